@@ -1,0 +1,85 @@
+/*
+ * kestrune-io.h - the transport record shared between a host and the library.
+ *
+ * The library never opens a connection. A host fills a kestrune_io record with
+ * its own HTTP functions and installs it with vund_set_io(). Every request of
+ * the library is one synchronous call of http_get or http_post on the thread
+ * that called into the library.
+ *
+ * Calling convention (both functions):
+ *   - url  : the full URL, NUL-terminated, valid only during the call.
+ *   - body : (POST only) the request body, never NULL ("" when empty).
+ *   - ct   : (POST only) the content type, always "application/json".
+ *   - *ob, *oe are NULL and *code is 0 before the call.
+ *   - Return 0 when an HTTP exchange took place, whatever its status; non-zero
+ *     when none did (the library reports ERR_TRANSPORT).
+ *   - On return *ob is the answer body (NUL-terminated, allocated by the
+ *     transport) or NULL, *code the HTTP status, *oe an error text allocated
+ *     by the transport or NULL. The library copies *ob, reads *code and never
+ *     reads *oe.
+ *   - Every non-NULL *ob and *oe is handed back exactly once through
+ *     free_buf(ctx, p), or released with free() when free_buf is NULL (a
+ *     transport without free_buf must therefore allocate with malloc).
+ *
+ * http_get is required for every request, http_post only for POST requests;
+ * a missing one makes the request fail with ERR_NO_IO. ctx may be anything.
+ */
+#ifndef KESTRUNE_IO_H
+#define KESTRUNE_IO_H
+
+#include <stdlib.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct kestrune_io {
+  void *ctx;
+  int (*http_get)(void *ctx, const char *url, char **ob, long *code, char **oe);
+  int (*http_post)(void *ctx, const char *url, const char *body, const char *ct,
+                   char **ob, long *code, char **oe);
+  void (*free_buf)(void *ctx, void *p);
+} kestrune_io;
+
+/*
+ * Percent-encodes every byte of s outside the RFC 3986 unreserved set
+ * (A-Z a-z 0-9 - . _ ~) as %XX with upper-case hex digits; a space becomes
+ * %20. NULL is treated as "". Returns a new malloc'ed string the caller frees,
+ * or NULL when memory is exhausted.
+ */
+static inline char *kestrune_percent_encode(const char *s) {
+  static const char hex[] = "0123456789ABCDEF";
+  const unsigned char *p;
+  size_t len = 0;
+  char *out, *w;
+  if (!s) s = "";
+  for (p = (const unsigned char *)s; *p; p++) {
+    int unreserved = (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') ||
+                     (*p >= '0' && *p <= '9') || *p == '-' || *p == '.' ||
+                     *p == '_' || *p == '~';
+    len += unreserved ? 1 : 3;
+  }
+  out = (char *)malloc(len + 1);
+  if (!out) return NULL;
+  w = out;
+  for (p = (const unsigned char *)s; *p; p++) {
+    int unreserved = (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') ||
+                     (*p >= '0' && *p <= '9') || *p == '-' || *p == '.' ||
+                     *p == '_' || *p == '~';
+    if (unreserved) {
+      *w++ = (char)*p;
+    } else {
+      *w++ = '%';
+      *w++ = hex[*p >> 4];
+      *w++ = hex[*p & 0x0F];
+    }
+  }
+  *w = '\0';
+  return out;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KESTRUNE_IO_H */

@@ -1,0 +1,412 @@
+// vund_core.cpp - the library frame: diagnostics, text helpers, service
+// configuration, request dispatch, release of the context's records and the
+// identifier generator.
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "vund_internal.h"
+
+vund_ctx g_vund;
+int g_inited;
+
+// ---- Diagnostics
+// -------------------------------------------------------------
+
+static constexpr const char *k_rc_name[14] = {
+    "ERR_INDEXERS",
+    "ERR_OOM",
+    "ERR_INVALID_ARG",
+    "ERR_NO_IO",
+    "ERR_NOT_ARMED",
+    "ERR_EMPTY",
+    "ERR_NOT_FOUND",
+    "ERR_NOT_CONFIGURED",
+    "ERR_JSON",
+    "ERR_AUTH",
+    "ERR_HTTP",
+    "ERR_TRANSPORT",
+    "OK",
+    "PARTIAL",
+};
+
+const char *vund_rc_name(int rc) {
+  if (rc < ERR_INDEXERS || rc > PARTIAL) return "ERR_UNKNOWN";
+  return k_rc_name[rc + 12];
+}
+
+void vund_begin(vund_ctx *c) {
+  for (int i = 0; i < c->nwarn; i++) {
+    free(c->warn[i]);
+    c->warn[i] = nullptr;
+  }
+  c->nwarn = 0;
+  c->err[0] = '\0';
+  c->last_http = 0;
+  c->last_rc = 0;
+}
+
+int vund_fail(vund_ctx *c, int rc, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(c->err, sizeof c->err, fmt, ap);
+  va_end(ap);
+  c->last_rc = rc;
+  return rc;
+}
+
+void vund_warnf(vund_ctx *c, const char *fmt, ...) {
+  if (c->nwarn >= VUND_MAX_WARN) return;
+  char tmp[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(tmp, sizeof tmp, fmt, ap);
+  va_end(ap);
+  char *w = vund_strdup(tmp);
+  if (w) c->warn[c->nwarn++] = w;  // an unallocatable warning is dropped
+}
+
+void vund_logf(vund_ctx *c, const char *key, const char *fmt, ...) {
+  if (c->nlog >= VUND_MAX_LOG) return;
+  char tmp[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(tmp, sizeof tmp, fmt, ap);
+  va_end(ap);
+  char *k = vund_strdup(key);
+  char *t = vund_strdup(tmp);
+  if (!k || !t) {
+    free(k);
+    free(t);
+    return;
+  }
+  c->log[c->nlog].key = k;
+  c->log[c->nlog].text = t;
+  c->nlog++;
+}
+
+void vund_log_clear(vund_ctx *c) {
+  for (int i = 0; i < c->nlog; i++) {
+    free(c->log[i].key);
+    free(c->log[i].text);
+    c->log[i] = vund_log{};
+  }
+  c->nlog = 0;
+}
+
+void vund_ctx_free(vund_ctx *c) {
+  vund_begin(c);
+  vund_log_clear(c);
+  vund_rset_free(&c->rs);
+  vund_lookup_free(c);
+  vund_qp_free(c);
+  for (vund_svc &s : c->svc) {
+    free(s.host);
+    free(s.key);
+    free(s.base);
+  }
+  free(c->json_out);
+  free(c->field_out);
+  memset(c, 0, sizeof *c);
+  c->lkmatch = -1;
+}
+
+// ---- Text helpers
+// ------------------------------------------------------------
+
+char *vund_strndup(const char *s, size_t n) {
+  if (!s) return nullptr;
+  char *p = static_cast<char *>(malloc(n + 1));
+  if (!p) return nullptr;
+  memcpy(p, s, n);
+  p[n] = '\0';
+  return p;
+}
+
+char *vund_strdup(const char *s) {
+  return s ? vund_strndup(s, strlen(s)) : nullptr;
+}
+
+int vund_ieq(const char *a, const char *b) {
+  if (!a || !b) return 0;
+  const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *y = reinterpret_cast<const unsigned char *>(b);
+  for (;; x++, y++) {
+    unsigned char p = *x, q = *y;
+    if (p >= 'A' && p <= 'Z') p |= 0x20;
+    if (q >= 'A' && q <= 'Z') q |= 0x20;
+    if (p != q) return 0;
+    if (!p) return 1;
+  }
+}
+
+void vund_buf_put(vund_buf *b, const char *s, size_t n) {
+  if (b->bad) return;
+  size_t need = b->n + n + 1;
+  if (need < n) {  // size_t overflow: treat as exhausted memory
+    b->bad = 1;
+    return;
+  }
+  if (need > b->cap) {
+    size_t cap = b->cap ? b->cap : 128;
+    while (cap < need) {
+      if (cap > SIZE_MAX / 2) {
+        b->bad = 1;
+        return;
+      }
+      cap *= 2;
+    }
+    char *p = static_cast<char *>(realloc(b->p, cap));
+    if (!p) {
+      b->bad = 1;
+      return;
+    }
+    b->p = p;
+    b->cap = cap;
+  }
+  if (n) memcpy(b->p + b->n, s, n);
+  b->n += n;
+  b->p[b->n] = '\0';
+}
+
+void vund_buf_puts(vund_buf *b, const char *s) {
+  vund_buf_put(b, s, strlen(s));
+}
+
+void vund_buf_free(vund_buf *b) {
+  free(b->p);
+  *b = vund_buf{};
+}
+
+char *vund_enc(const char *s) { return kestrune_percent_encode(s); }
+
+// ---- Service configuration
+// ---------------------------------------------------
+
+static constexpr const char *k_svc_name[3] = {"Jackett", "Sonarr", "Radarr"};
+static constexpr int k_default_port[3] = {9117, 8989, 7878};
+
+const char *vund_svc_name(int svc) {
+  return static_cast<unsigned>(svc) < 3 ? k_svc_name[svc] : "";
+}
+
+int vund_svc_default_port(int svc) {
+  return static_cast<unsigned>(svc) < 3 ? k_default_port[svc] : 0;
+}
+
+// A host is a name or an address, never anything that could add a user part,
+// path, query, fragment or escape to the URL it is placed in.
+static int host_ok(const char *h) {
+  if (!h) return 0;
+  size_t n = strlen(h);
+  if (n < 1 || n > 253) return 0;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(h); *p;
+       p++) {
+    if (*p <= 0x20 || *p == 0x7F) return 0;
+    if (strchr("\"#%/<>?@[\\]", *p)) return 0;
+  }
+  return 1;
+}
+
+int vund_svc_configure(vund_ctx *c, int svc, const char *host, int port,
+                       int https, const char *key) {
+  if (static_cast<unsigned>(svc) >= 3)
+    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const char *name = k_svc_name[svc];
+  if (!host_ok(host))
+    return vund_fail(c, ERR_INVALID_ARG, "%s: invalid host", name);
+  if (!key || !*key)
+    return vund_fail(c, ERR_INVALID_ARG, "%s: empty API key", name);
+  if (port >= 65536)
+    return vund_fail(c, ERR_INVALID_ARG, "%s: port out of range", name);
+  int eff = port <= 0 ? k_default_port[svc] : port;
+  int v6 = strchr(host, ':') != nullptr;
+  char base[400];
+  snprintf(base, sizeof base, "%s://%s%s%s:%d", https ? "https" : "http",
+           v6 ? "[" : "", host, v6 ? "]" : "", eff);
+
+  vund_svc &s = c->svc[svc];
+  free(s.host);
+  free(s.key);
+  free(s.base);
+  s.host = vund_strdup(host);
+  s.key = vund_strdup(key);
+  s.base = vund_strdup(base);
+  s.port = eff;
+  s.https = https ? 1 : 0;
+  s.set = s.host && s.key && s.base;
+  if (!s.set) return vund_fail(c, ERR_OOM, "out of memory");
+  return OK;
+}
+
+// ---- Request dispatch
+// --------------------------------------------------------
+
+const kestrune_io *vund_ctx_io(vund_ctx *c) {
+  if (c->io) return c->io;
+  if (c->use_fake) return vund_io_fake();
+  return vund_io_curl();
+}
+
+static void io_free(const kestrune_io *io, void *p) {
+  if (io->free_buf)
+    io->free_buf(io->ctx, p);
+  else
+    free(p);
+}
+
+int vund_http(vund_ctx *c, int svc, int post, const char *path,
+              const char *qrest, const char *body, const char *what,
+              char **out) {
+  const kestrune_io *io = vund_ctx_io(c);
+  *out = nullptr;
+  char *ob = nullptr, *oe = nullptr;
+  long code = 0;
+
+  if (static_cast<unsigned>(svc) >= 3)
+    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_svc &s = c->svc[svc];
+  const char *name = k_svc_name[svc];
+  if (!s.set)
+    return vund_fail(c, ERR_NOT_CONFIGURED, "%s is not configured", name);
+  if (!io || !io->http_get || (post && !io->http_post))
+    return vund_fail(c, ERR_NO_IO,
+                     "no transport installed (vund_set_io / vund_use_curl)");
+
+  char *key = vund_enc(s.key);
+  if (!key) return vund_fail(c, ERR_OOM, "out of memory");
+  vund_buf url{};
+  vund_buf_guard url_guard(&url);
+  vund_buf_puts(&url, s.base);
+  vund_buf_puts(&url, path);
+  vund_buf_puts(&url, "?apikey=");
+  vund_buf_puts(&url, key);
+  free(key);
+  if (qrest && *qrest) {
+    vund_buf_puts(&url, "&");
+    vund_buf_puts(&url, qrest);
+  }
+  if (url.bad) return vund_fail(c, ERR_OOM, "out of memory");
+
+  int r = post ? io->http_post(io->ctx, url.p, body ? body : "",
+                               "application/json", &ob, &code, &oe)
+               : io->http_get(io->ctx, url.p, &ob, &code, &oe);
+  vund_buf_free(&url);
+
+  char *copy = nullptr;
+  if (ob) {
+    copy = vund_strdup(ob);
+    io_free(io, ob);
+  }
+  if (oe) io_free(io, oe);  // the transport's own text is never shown
+  c->last_http = code;
+
+  if (r != 0) {
+    free(copy);
+    return vund_fail(c, ERR_TRANSPORT, "%s %s: transport failure", name, what);
+  }
+  if (ob && !copy) return vund_fail(c, ERR_OOM, "out of memory");
+  *out = copy;
+  if (code < 200 || code > 299) {
+    if (code == 401 || code == 403)
+      return vund_fail(c, ERR_AUTH, "%s %s: HTTP %ld (API key rejected)", name,
+                       what, code);
+    return vund_fail(c, ERR_HTTP, "%s %s: HTTP %ld", name, what, code);
+  }
+  if (!copy) {
+    *out = vund_strdup("");
+    if (!*out) return vund_fail(c, ERR_OOM, "out of memory");
+  }
+  return OK;
+}
+
+// ---- Record release
+// ------------------------------------------------------------
+
+void vund_row_free(vund_row *w) {
+  char *texts[] = {w->title,         w->tracker, w->tracker_id, w->guid,
+                   w->link,          w->details, w->magnet,     w->info_hash,
+                   w->category_desc, w->imdb,    w->tmdb,       w->tvdb};
+  for (char *t : texts) free(t);
+  free(w->cats);
+  *w = vund_row{};
+}
+
+void vund_rset_free(vund_rset *r) {
+  for (int i = 0; i < r->n; i++) vund_row_free(&r->rows[i]);
+  for (int i = 0; i < r->nidx; i++) {
+    free(r->idx[i].id);
+    free(r->idx[i].name);
+    free(r->idx[i].error);
+  }
+  free(r->rows);
+  free(r->idx);
+  yyjson_doc_free(r->doc);  // after the rows: their raw points into it
+  *r = vund_rset{};
+}
+
+void vund_lookup_free(vund_ctx *c) {
+  for (int i = 0; i < c->nlk; i++) {
+    free(c->lk[i].title);
+    free(c->lk[i].clean);
+    free(c->lk[i].imdb);
+  }
+  free(c->lk);
+  c->lk = nullptr;
+  c->nlk = 0;
+  c->lkmatch = -1;
+  yyjson_doc_free(c->lkdoc);
+  c->lkdoc = nullptr;
+}
+
+void vund_qp_free(vund_ctx *c) {
+  for (int i = 0; i < c->nqp; i++) free(c->qp_name[i]);
+  free(c->qp_name);
+  free(c->qp_id);
+  free(c->root);
+  c->qp_name = nullptr;
+  c->qp_id = nullptr;
+  c->root = nullptr;
+  c->nqp = 0;
+}
+
+// ---- Identifiers
+// ---------------------------------------------------------------
+
+static uint64_t g_uuid_counter;
+
+void vund_uuid4(char *out) {
+  unsigned char b[16];
+  size_t got = 0;
+  if (FILE *f = fopen("/dev/urandom", "rb")) {
+    got = fread(b, 1, 16, f);
+    fclose(f);
+  }
+  if (got < 16) {
+    // SplitMix64: distinct per call even within one second, by the counter
+    g_uuid_counter++;
+    uint64_t seed =
+        static_cast<uint64_t>(time(nullptr)) ^
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&g_uuid_counter)) ^
+        (g_uuid_counter * 0x9E3779B97F4A7C15ULL);
+    for (uint64_t i = 0; i < 16; i++) {
+      uint64_t z = seed + (i + 1) * 0x9E3779B97F4A7C15ULL;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+      z = z ^ (z >> 31);
+      b[i] = static_cast<unsigned char>(z & 0xFF);
+    }
+  }
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  static constexpr char hex[] = "0123456789abcdef";
+  char *w = out;
+  for (int i = 0; i < 16; i++) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *w++ = '-';
+    *w++ = hex[b[i] >> 4];
+    *w++ = hex[b[i] & 0x0F];
+  }
+  *w = '\0';
+}

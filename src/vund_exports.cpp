@@ -1,0 +1,634 @@
+// vund_exports.cpp - every exported function. Operation exports share one
+// frame: ensure(), vund_begin(), the operation, done(rc). Accessors, the
+// result JSON, the scripted-transport exports and the provider handler run
+// no prologue.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vund_internal.h"
+
+static void ensure() {
+  if (!g_inited) {
+    g_inited = 1;
+    g_vund.lkmatch = -1;
+  }
+}
+
+static int done(int rc) {
+  g_vund.last_rc = rc;
+  return rc;
+}
+
+static const char *S(const char *s) { return s ? s : ""; }
+
+// Operation export that runs op on the global context.
+template <typename F>
+static int run_op(F op) {
+  ensure();
+  vund_begin(&g_vund);
+  return done(op(&g_vund));
+}
+
+// ---- Version, result names, diagnostics -------------------------------------
+
+VUND_API const char *vund_version(void) { return "1.0.0"; }
+
+VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
+
+VUND_API int vund_last_rc(void) { return g_vund.last_rc; }
+
+VUND_API int vund_last_http_code(void) {
+  return static_cast<int>(g_vund.last_http);
+}
+
+VUND_API const char *vund_last_error(void) { return g_vund.err; }
+
+VUND_API int vund_warning_count(void) { return g_vund.nwarn; }
+
+VUND_API const char *vund_warning(int i) {
+  return i >= 0 && i < g_vund.nwarn ? S(g_vund.warn[i]) : "";
+}
+
+VUND_API int vund_test_log_count(void) { return g_vund.nlog; }
+
+VUND_API const char *vund_test_log_key(int i) {
+  return i >= 0 && i < g_vund.nlog ? S(g_vund.log[i].key) : "";
+}
+
+VUND_API const char *vund_test_log_text(int i) {
+  return i >= 0 && i < g_vund.nlog ? S(g_vund.log[i].text) : "";
+}
+
+VUND_API void vund_reset(void) {
+  vund_ctx_free(&g_vund);
+  vund_curl_set_timeout(0);
+  g_inited = 1;
+  g_vund.lkmatch = -1;
+}
+
+// ---- Service configuration
+// -----------------------------------------------------
+
+static int cfg(int svc, const char *host, int port, int https,
+               const char *key) {
+  ensure();
+  vund_begin(&g_vund);
+  return done(vund_svc_configure(&g_vund, svc, host, port, https, key));
+}
+
+VUND_API int vund_jackett_configure(const char *h, int p, int s,
+                                    const char *k) {
+  return cfg(0, h, p, s, k);
+}
+
+VUND_API int vund_sonarr_configure(const char *h, int p, int s, const char *k) {
+  return cfg(1, h, p, s, k);
+}
+
+VUND_API int vund_radarr_configure(const char *h, int p, int s, const char *k) {
+  return cfg(2, h, p, s, k);
+}
+
+VUND_API const char *vund_base_url(int svc) {
+  if (static_cast<unsigned>(svc) >= 3 || !g_vund.svc[svc].set) return "";
+  return S(g_vund.svc[svc].base);
+}
+
+VUND_API int vund_default_port(int svc) { return vund_svc_default_port(svc); }
+
+// ---- Transport selection and time-out
+// -------------------------------------------
+
+VUND_API void vund_set_io(const kestrune_io *io) {
+  ensure();
+  g_vund.io = io;
+  g_vund.use_fake = 0;
+}
+
+VUND_API void vund_use_fake(void) {
+  ensure();
+  g_vund.io = nullptr;
+  g_vund.use_fake = 1;
+}
+
+VUND_API int vund_use_curl(void) {
+  ensure();
+  g_vund.io = nullptr;
+  g_vund.use_fake = 0;
+  return vund_io_curl() ? OK : ERR_NO_IO;
+}
+
+VUND_API void vund_set_timeout_ms(int ms) { vund_curl_set_timeout(ms); }
+
+VUND_API int vund_timeout_ms(void) { return vund_curl_timeout(); }
+
+// ---- Scripted transport
+// ----------------------------------------------------------
+
+VUND_API int vund_fake_set(const char *url, int http_code, const char *body) {
+  return vund_io_fake_set(url, http_code, body);
+}
+
+VUND_API int vund_fake_fail(const char *url, const char *err) {
+  return vund_io_fake_fail(url, err);
+}
+
+VUND_API int vund_fake_calls(const char *url) {
+  return static_cast<int>(vund_io_fake_calls(url));
+}
+
+VUND_API int vund_fake_post_count(void) { return vund_io_fake_post_count(); }
+
+VUND_API const char *vund_fake_last_post_url(void) {
+  return vund_io_fake_last_post_url();
+}
+
+VUND_API const char *vund_fake_last_post_body(void) {
+  return vund_io_fake_last_post_body();
+}
+
+VUND_API void vund_fake_reset(void) { vund_io_fake_reset(); }
+
+// ---- IMDb ids
+// ----------------------------------------------------------------------
+
+VUND_API const char *vund_imdb_numeric(const char *id) {
+  vund_imdb_norm(id, g_vund.imdbnum, sizeof g_vund.imdbnum);
+  return g_vund.imdbnum;
+}
+
+// ---- Connection tests, root folder, quality profiles
+// -------------------------------
+
+VUND_API int vund_jackett_test(void) { return run_op(vund_do_jackett_test); }
+
+VUND_API int vund_sonarr_test(void) {
+  return run_op([](vund_ctx *c) { return vund_do_arr_test(c, 1); });
+}
+
+VUND_API int vund_radarr_test(void) {
+  return run_op([](vund_ctx *c) { return vund_do_arr_test(c, 2); });
+}
+
+VUND_API const char *vund_rootfolder(void) { return S(g_vund.root); }
+
+VUND_API int vund_quality_profile_count(void) { return g_vund.nqp; }
+
+VUND_API int vund_quality_profile_id(int i) {
+  return i >= 0 && i < g_vund.nqp ? g_vund.qp_id[i] : -1;
+}
+
+VUND_API const char *vund_quality_profile_name(int i) {
+  return i >= 0 && i < g_vund.nqp ? S(g_vund.qp_name[i]) : "";
+}
+
+VUND_API int vund_quality_profile_pick(const char *wanted) {
+  return vund_qp_pick(&g_vund, wanted);
+}
+
+// ---- Jackett search
+// ------------------------------------------------------------------
+
+VUND_API int vund_jackett_search_imdb(const char *imdb, const char *title,
+                                      const char *query) {
+  return run_op([=](vund_ctx *c) {
+    return vund_do_jackett_search(c, imdb, title, query);
+  });
+}
+
+VUND_API int vund_jackett_search_query(const char *query) {
+  return run_op([=](vund_ctx *c) {
+    if (!query || !*query) {
+      vund_rset_free(&c->rs);
+      c->stage = 0;
+      return vund_fail(c, ERR_INVALID_ARG, "Jackett search: empty query");
+    }
+    return vund_do_jackett_search(c, nullptr, nullptr, query);
+  });
+}
+
+VUND_API int vund_jackett_stage(void) { return g_vund.stage; }
+
+// ---- Lookups
+// -------------------------------------------------------------------------
+
+VUND_API int vund_sonarr_lookup(const char *imdb, const char *title) {
+  return run_op([=](vund_ctx *c) {
+    vund_log_clear(c);
+    return vund_do_sonarr_lookup(c, imdb, title);
+  });
+}
+
+VUND_API int vund_radarr_lookup_imdb(const char *imdb) {
+  return run_op([=](vund_ctx *c) {
+    vund_log_clear(c);
+    return vund_do_radarr_lookup(c, imdb);
+  });
+}
+
+static const vund_lrow *lrow(int i) {
+  return i >= 0 && i < g_vund.nlk ? &g_vund.lk[i] : nullptr;
+}
+
+VUND_API int vund_lookup_count(void) { return g_vund.nlk; }
+
+VUND_API int vund_lookup_match(void) {
+  return g_vund.nlk == 0 ? -1 : g_vund.lkmatch;
+}
+
+VUND_API const char *vund_lookup_title(int i) {
+  const vund_lrow *w = lrow(i);
+  return w ? S(w->title) : "";
+}
+
+VUND_API const char *vund_lookup_clean_title(int i) {
+  const vund_lrow *w = lrow(i);
+  return w ? S(w->clean) : "";
+}
+
+VUND_API const char *vund_lookup_imdb(int i) {
+  const vund_lrow *w = lrow(i);
+  return w ? S(w->imdb) : "";
+}
+
+VUND_API int vund_lookup_tvdb(int i) {
+  const vund_lrow *w = lrow(i);
+  return w ? w->tvdb : -1;
+}
+
+VUND_API int vund_lookup_tmdb(int i) {
+  const vund_lrow *w = lrow(i);
+  return w ? w->tmdb : -1;
+}
+
+VUND_API int vund_lookup_year(int i) {
+  const vund_lrow *w = lrow(i);
+  return w ? w->year : -1;
+}
+
+VUND_API int vund_lookup_library_id(int i) {
+  const vund_lrow *w = lrow(i);
+  return w ? w->libid : -1;
+}
+
+// ---- Library membership and release search
+// ----------------------------------------
+
+VUND_API int vund_sonarr_library_find(int id) {
+  return run_op([=](vund_ctx *c) { return vund_do_library_find(c, 1, id); });
+}
+
+VUND_API int vund_radarr_library_find(int id) {
+  return run_op([=](vund_ctx *c) { return vund_do_library_find(c, 2, id); });
+}
+
+VUND_API int vund_sonarr_releases(int series, int season, int episode) {
+  return run_op([=](vund_ctx *c) {
+    vund_log_clear(c);
+    return vund_do_sonarr_releases(c, series, season, episode);
+  });
+}
+
+VUND_API int vund_radarr_releases(int movie) {
+  return run_op([=](vund_ctx *c) {
+    vund_log_clear(c);
+    return vund_do_radarr_releases(c, movie);
+  });
+}
+
+// ---- Adding to the library
+// -----------------------------------------------------------
+
+static constexpr const char k_not_armed[] =
+    "library writes are not armed (vund_arm_library_writes)";
+
+VUND_API void vund_arm_library_writes(int armed) {
+  ensure();
+  g_vund.armed = armed ? 1 : 0;
+}
+
+VUND_API int vund_library_writes_armed(void) { return g_vund.armed; }
+
+VUND_API int vund_sonarr_add_series(int tvdb, const char *root, int qp) {
+  return run_op([=](vund_ctx *c) {
+    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+    vund_log_clear(c);
+    return vund_do_sonarr_add(c, tvdb, root, qp);
+  });
+}
+
+VUND_API int vund_radarr_add_movie(int tmdb, const char *root, int qp) {
+  return run_op([=](vund_ctx *c) {
+    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+    vund_log_clear(c);
+    return vund_do_radarr_add(c, tmdb, root, qp);
+  });
+}
+
+VUND_API int vund_sonarr_search_or_add(const char *imdb, const char *title,
+                                       int season, int episode,
+                                       const char *profile) {
+  return run_op([=](vund_ctx *c) {
+    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+    return vund_do_search_or_add(c, 1, imdb, title, season, episode, profile);
+  });
+}
+
+VUND_API int vund_radarr_search_or_add(const char *imdb, const char *profile) {
+  return run_op([=](vund_ctx *c) {
+    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+    return vund_do_search_or_add(c, 2, imdb, nullptr, 0, 0, profile);
+  });
+}
+
+// ---- Offline parsing
+// -----------------------------------------------------------------
+
+// The previous set goes first, so a failed parse leaves none.
+static void drop_set(vund_ctx *c) {
+  vund_rset_free(&c->rs);
+  c->stage = 0;
+}
+
+static int parse_into(int arr, const char *json) {
+  ensure();
+  vund_begin(&g_vund);
+  vund_ctx *c = &g_vund;
+  drop_set(c);
+  if (!json) return done(vund_fail(c, ERR_INVALID_ARG, "NULL input"));
+  vund_rset_guard fresh;
+  char *body = const_cast<char *>(json);  // read only: the parsers copy it
+  size_t len = strlen(json);
+  int rc = arr ? vund_rset_parse_arr(c, &fresh.r, body, len)
+               : vund_rset_parse_jackett(c, &fresh.r, body, len);
+  if (rc != OK) return done(rc);
+  vund_rset_store(c, fresh);
+  if (arr) {
+    if (c->rs.n == 0) return done(vund_fail(c, ERR_EMPTY, "no releases"));
+    return done(OK);
+  }
+  return done(vund_rset_classify(c));
+}
+
+VUND_API int vund_parse_jackett(const char *json) {
+  return parse_into(0, json);
+}
+
+VUND_API int vund_parse_arr_releases(const char *json) {
+  return parse_into(1, json);
+}
+
+VUND_API int vund_parse_torznab_indexers(const char *xml) {
+  ensure();
+  vund_begin(&g_vund);
+  vund_ctx *c = &g_vund;
+  drop_set(c);
+  vund_rset_guard fresh;
+  int rc = vund_torznab_parse(c, &fresh.r, xml);
+  if (rc != OK) return done(rc);
+  vund_rset_store(c, fresh);
+  return done(OK);
+}
+
+// ---- Result accessors
+// ------------------------------------------------------------------
+
+static const vund_row *row(int i) {
+  return i >= 0 && i < g_vund.rs.n ? &g_vund.rs.rows[i] : nullptr;
+}
+
+static const vund_indexer *ixr(int i) {
+  return i >= 0 && i < g_vund.rs.nidx ? &g_vund.rs.idx[i] : nullptr;
+}
+
+// Text field of row i, "" out of range.
+template <char *vund_row::*F>
+static const char *row_text(int i) {
+  const vund_row *w = row(i);
+  return w ? S(w->*F) : "";
+}
+
+// Integer field of row i, `none` out of range.
+template <int vund_row::*F, int none = -1>
+static int row_int(int i) {
+  const vund_row *w = row(i);
+  return w ? w->*F : none;
+}
+
+VUND_API int vund_result_count(void) { return g_vund.rs.n; }
+VUND_API const char *vund_result_title(int i) {
+  return row_text<&vund_row::title>(i);
+}
+VUND_API const char *vund_result_tracker(int i) {
+  return row_text<&vund_row::tracker>(i);
+}
+VUND_API const char *vund_result_tracker_id(int i) {
+  return row_text<&vund_row::tracker_id>(i);
+}
+VUND_API const char *vund_result_guid(int i) {
+  return row_text<&vund_row::guid>(i);
+}
+VUND_API const char *vund_result_link(int i) {
+  return row_text<&vund_row::link>(i);
+}
+VUND_API const char *vund_result_details(int i) {
+  return row_text<&vund_row::details>(i);
+}
+VUND_API const char *vund_result_magnet(int i) {
+  return row_text<&vund_row::magnet>(i);
+}
+VUND_API const char *vund_result_info_hash(int i) {
+  return row_text<&vund_row::info_hash>(i);
+}
+VUND_API const char *vund_result_category_desc(int i) {
+  return row_text<&vund_row::category_desc>(i);
+}
+VUND_API const char *vund_result_imdb(int i) {
+  return row_text<&vund_row::imdb>(i);
+}
+VUND_API const char *vund_result_tmdb(int i) {
+  return row_text<&vund_row::tmdb>(i);
+}
+VUND_API const char *vund_result_tvdb(int i) {
+  return row_text<&vund_row::tvdb>(i);
+}
+
+VUND_API int vund_result_size(int i, unsigned long long *out) {
+  const vund_row *w = row(i);
+  if (!w || !w->has_size) return ERR_NOT_FOUND;
+  if (out) *out = w->size;
+  return OK;
+}
+
+VUND_API int vund_result_seeders(int i) {
+  return row_int<&vund_row::seeders>(i);
+}
+VUND_API int vund_result_peers(int i) { return row_int<&vund_row::peers>(i); }
+VUND_API int vund_result_files(int i) { return row_int<&vund_row::files>(i); }
+VUND_API int vund_result_category_count(int i) {
+  return row_int<&vund_row::ncats, 0>(i);
+}
+
+VUND_API int vund_result_category(int i, int n) {
+  const vund_row *w = row(i);
+  return w && n >= 0 && n < w->ncats ? w->cats[n] : -1;
+}
+
+VUND_API long long vund_result_publish_date(int i) {
+  const vund_row *w = row(i);
+  return w ? w->pub : -1;
+}
+
+VUND_API int vund_result_download_volume_factor(int i) {
+  return row_int<&vund_row::dvf>(i);
+}
+VUND_API int vund_result_season(int i) { return row_int<&vund_row::season>(i); }
+VUND_API int vund_result_episode(int i) {
+  return row_int<&vund_row::episode>(i);
+}
+VUND_API int vund_result_full_season(int i) {
+  return row_int<&vund_row::full_season, 0>(i);
+}
+
+VUND_API const char *vund_result_field(int i, const char *name) {
+  free(g_vund.field_out);  // the previous answer ends here, whatever follows
+  g_vund.field_out = nullptr;
+  const vund_row *w = row(i);
+  if (!w || !name) return "";
+  g_vund.field_out = vund_val_str(vund_obj_iget(w->raw, name), nullptr);
+  return S(g_vund.field_out);
+}
+
+VUND_API int vund_indexer_count(void) { return g_vund.rs.nidx; }
+
+VUND_API const char *vund_indexer_id(int i) {
+  const vund_indexer *x = ixr(i);
+  return x ? S(x->id) : "";
+}
+
+VUND_API const char *vund_indexer_name(int i) {
+  const vund_indexer *x = ixr(i);
+  return x ? S(x->name) : "";
+}
+
+VUND_API int vund_indexer_status(int i) {
+  const vund_indexer *x = ixr(i);
+  return x ? x->status : -1;
+}
+
+VUND_API int vund_indexer_results(int i) {
+  const vund_indexer *x = ixr(i);
+  return x ? x->results : -1;
+}
+
+VUND_API const char *vund_indexer_error(int i) {
+  const vund_indexer *x = ixr(i);
+  return x ? S(x->error) : "";
+}
+
+VUND_API int vund_indexers_errored(void) { return g_vund.rs.errored; }
+
+// ---- Result JSON
+// -------------------------------------------------------------------
+
+// Keys are constant texts and referenced; values are copied into the document.
+static void add_s(yyjson_mut_doc *m, yyjson_mut_val *o, const char *k,
+                  const char *v) {
+  if (!o || !yyjson_mut_is_obj(o) || !k) return;
+  yyjson_mut_obj_add_strcpy(m, o, k, v ? v : "");
+}
+
+static void add_row(yyjson_mut_doc *m, yyjson_mut_val *arr, const vund_row &w) {
+  yyjson_mut_val *o = yyjson_mut_obj(m);
+  yyjson_mut_val *cats = yyjson_mut_arr(m);
+  if (!o) return;
+  add_s(m, o, "title", w.title);
+  add_s(m, o, "tracker", w.tracker);
+  add_s(m, o, "tracker_id", w.tracker_id);
+  add_s(m, o, "guid", w.guid);
+  add_s(m, o, "link", w.link);
+  add_s(m, o, "details", w.details);
+  add_s(m, o, "magnet", w.magnet);
+  add_s(m, o, "info_hash", w.info_hash);
+  add_s(m, o, "category_desc", w.category_desc);
+  add_s(m, o, "imdb", w.imdb);
+  add_s(m, o, "tmdb", w.tmdb);
+  add_s(m, o, "tvdb", w.tvdb);
+  if (w.has_size)
+    yyjson_mut_obj_add_uint(m, o, "size", w.size);
+  else
+    yyjson_mut_obj_add_null(m, o, "size");
+  yyjson_mut_obj_add_int(m, o, "seeders", w.seeders);
+  yyjson_mut_obj_add_int(m, o, "peers", w.peers);
+  yyjson_mut_obj_add_int(m, o, "files", w.files);
+  if (cats) {
+    for (int k = 0; k < w.ncats; k++)
+      yyjson_mut_arr_add_int(m, cats, w.cats[k]);
+    yyjson_mut_obj_add_val(m, o, "category", cats);
+  }
+  yyjson_mut_obj_add_int(m, o, "publish_date", w.pub);
+  yyjson_mut_obj_add_int(m, o, "download_volume_factor", w.dvf);
+  yyjson_mut_obj_add_int(m, o, "season", w.season);
+  yyjson_mut_obj_add_int(m, o, "episode", w.episode);
+  yyjson_mut_obj_add_bool(m, o, "full_season", w.full_season != 0);
+  yyjson_mut_arr_append(arr, o);
+}
+
+VUND_API const char *vund_result_json(void) {
+  vund_ctx *c = &g_vund;
+  vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
+  free(c->json_out);  // never valid after a new call, even a failing one
+  c->json_out = nullptr;
+  yyjson_mut_doc *m = doc.d;
+  if (!m) return "";
+  yyjson_mut_val *root = yyjson_mut_obj(m);
+  yyjson_mut_doc_set_root(m, root);
+  yyjson_mut_obj_add_int(m, root, "stage", c->stage);
+  yyjson_mut_obj_add_int(m, root, "rc", c->last_rc);
+
+  if (yyjson_mut_val *results = yyjson_mut_arr(m)) {
+    for (int i = 0; i < c->rs.n; i++) add_row(m, results, c->rs.rows[i]);
+    yyjson_mut_obj_add_val(m, root, "results", results);
+  }
+  if (yyjson_mut_val *ixs = yyjson_mut_arr(m)) {
+    for (int i = 0; i < c->rs.nidx; i++) {
+      const vund_indexer &x = c->rs.idx[i];
+      yyjson_mut_val *o = yyjson_mut_obj(m);
+      if (!o) continue;
+      add_s(m, o, "id", x.id);
+      add_s(m, o, "name", x.name);
+      yyjson_mut_obj_add_int(m, o, "status", x.status);
+      yyjson_mut_obj_add_int(m, o, "results", x.results);
+      add_s(m, o, "error", x.error);
+      yyjson_mut_arr_append(ixs, o);
+    }
+    yyjson_mut_obj_add_val(m, root, "indexers", ixs);
+  }
+  yyjson_mut_obj_add_int(m, root, "indexers_errored", c->rs.errored);
+  if (yyjson_mut_val *warns = yyjson_mut_arr(m)) {
+    for (int i = 0; i < c->nwarn; i++)
+      if (c->warn[i]) yyjson_mut_arr_add_strcpy(m, warns, c->warn[i]);
+    yyjson_mut_obj_add_val(m, root, "warnings", warns);
+  }
+  c->json_out = yyjson_mut_write(m, 0, nullptr);
+  return S(c->json_out);
+}
+
+// ---- Provider handler
+// -------------------------------------------------------------
+
+static int v_jackett(const kestrune_io *, const char *, char *out, int cap) {
+  if (out && cap > 0) out[0] = '\0';
+  return QENTA_E_NOTSUPPORTED;
+}
+
+static constexpr qenta_handler k_jackett = {"JACKETT", 0x20,    v_jackett,
+                                            nullptr,   nullptr, nullptr};
+
+VUND_API const qenta_handler *vund_qenta_handler(const char *rt) {
+  (void)rt;
+  return nullptr;
+}
+
+VUND_API const qenta_handler *qenta_get(void) { return &k_jackett; }
