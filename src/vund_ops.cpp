@@ -13,7 +13,27 @@ int vund_do_jackett_search(vund_ctx *c, const char *, const char *,
                            const char *) {
   return stub(c);
 }
-int vund_rset_classify(vund_ctx *c) { return stub(c); }
+// Outcome of a Jackett set by its rows and failed indexers.
+int vund_rset_classify(vund_ctx *c) {
+  const vund_rset &r = c->rs;
+  if (r.nidx > 0 && r.errored == r.nidx) {
+    if (r.n == 0)
+      return vund_fail(c, ERR_INDEXERS,
+                       "Jackett: all %d indexers failed; nothing was searched",
+                       r.nidx);
+    return vund_fail(
+        c, PARTIAL,
+        "Jackett: %d of %d indexers failed; %d results from the rest", r.nidx,
+        r.nidx, r.n);
+  }
+  if (r.errored > 0)
+    return vund_fail(
+        c, PARTIAL,
+        "Jackett: %d of %d indexers failed; %d results from the rest",
+        r.errored, r.nidx, r.n);
+  if (r.n > 0) return OK;
+  return vund_fail(c, ERR_EMPTY, "Jackett: no results");
+}
 int vund_do_sonarr_lookup(vund_ctx *c, const char *, const char *) {
   return stub(c);
 }
