@@ -2,6 +2,7 @@
 // frame: ensure(), vund_begin(), the operation, done(rc). Accessors, the
 // result JSON, the scripted-transport exports and the provider handler run
 // no prologue.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -618,16 +619,185 @@ VUND_API const char *vund_result_json(void) {
 // ---- Provider handler
 // -------------------------------------------------------------
 
-static int v_jackett(const kestrune_io *, const char *, char *out, int cap) {
-  if (out && cap > 0) out[0] = '\0';
-  return QENTA_E_NOTSUPPORTED;
+// The settings member k when it is a JSON string; the first member of that
+// exact name counts.
+static const char *sget(yyjson_val *root, const char *k) {
+  yyjson_obj_iter it = yyjson_obj_iter_with(root);
+  size_t klen = strlen(k);
+  while (yyjson_val *key = yyjson_obj_iter_next(&it)) {
+    if (yyjson_get_len(key) == klen &&
+        memcmp(yyjson_get_str(key), k, klen) == 0) {
+      yyjson_val *v = yyjson_obj_iter_get_val(key);
+      return yyjson_is_str(v) ? yyjson_get_str(v) : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+static int parse_port(const char *s, int svc, int *warned) {
+  if (!s || !*s) return vund_svc_default_port(svc);
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(s, &end, 10);
+  bool digits = false;
+  for (const char *p = s; p < end; p++)
+    if (*p >= '0' && *p <= '9') digits = true;
+  if (errno == 0 && digits && *end == '\0' && v >= 1 && v <= 65535)
+    return static_cast<int>(v);
+  *warned = 1;
+  return vund_svc_default_port(svc);
+}
+
+static int put_out(char *out, int cap, const char *s) {
+  size_t n = strlen(s);
+  if (n + 1 > static_cast<size_t>(cap)) {
+    out[0] = '\0';
+    return QENTA_E_BUFFER;
+  }
+  memcpy(out, s, n + 1);
+  return QENTA_OK;
+}
+
+// Writes {"error": msg}; an answer that does not fit leaves out empty but
+// keeps the error's own code.
+static int err_out(char *out, int cap, int code, const char *msg) {
+  out[0] = '\0';
+  vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
+  yyjson_mut_doc *m = doc.d;
+  if (!m) return code;
+  yyjson_mut_val *root = yyjson_mut_obj(m);
+  if (!root || !yyjson_mut_obj_add_strcpy(m, root, "error", msg ? msg : ""))
+    return code;
+  yyjson_mut_doc_set_root(m, root);
+  vund_heap<> text(yyjson_mut_write(m, 0, nullptr));
+  if (text.p) put_out(out, cap, text.p);
+  return code;
+}
+
+static int to_qenta(int rc, long http) {
+  switch (rc) {
+    case OK:
+    case PARTIAL:
+      return QENTA_OK;
+    case ERR_TRANSPORT:
+    case ERR_NO_IO:
+      return QENTA_E_NETWORK;
+    case ERR_HTTP:
+      if (http == 429) return QENTA_E_RATE;
+      if (http == 404) return QENTA_E_NOTFOUND;
+      if (http >= 500) return QENTA_E_NETWORK;
+      return QENTA_E_PROTOCOL;
+    case ERR_AUTH:
+      return QENTA_E_AUTH;
+    case ERR_JSON:
+      return QENTA_E_PROTOCOL;
+    case ERR_NOT_FOUND:
+      return QENTA_E_NOTFOUND;
+    default:
+      return QENTA_E_CONFIG;
+  }
+}
+
+// Releases a private context on scope exit.
+struct ctx_guard {
+  vund_ctx *c;
+  ~ctx_guard() { vund_ctx_free(c); }
+};
+
+// Success answer: {"RuntimeType","URL"[,"ID"][,"Port"]}, or NULL when memory
+// ran out.
+static char *success_answer(const char *rtype, const char *url, bool new_id,
+                            int port_warned, int port) {
+  vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
+  yyjson_mut_doc *m = doc.d;
+  if (!m) return nullptr;
+  yyjson_mut_val *root = yyjson_mut_obj(m);
+  if (!root) return nullptr;
+  yyjson_mut_doc_set_root(m, root);
+  bool ok = yyjson_mut_obj_add_str(m, root, "RuntimeType", rtype) &&
+            yyjson_mut_obj_add_strcpy(m, root, "URL", url);
+  if (ok && new_id) {
+    char id[37];
+    vund_uuid4(id);
+    ok = yyjson_mut_obj_add_strcpy(m, root, "ID", id);
+  }
+  if (ok && port_warned) {
+    char p[16];
+    snprintf(p, sizeof p, "%d", port);
+    ok = yyjson_mut_obj_add_strcpy(m, root, "Port", p);
+  }
+  return ok ? yyjson_mut_write(m, 0, nullptr) : nullptr;
+}
+
+static int validate_common(int svc, const char *rtype, const kestrune_io *io,
+                           const char *settings, char *out, int cap) {
+  if (!out || cap < 1) return QENTA_E_BUFFER;
+  out[0] = '\0';
+  if (!settings) return err_out(out, cap, QENTA_E_CONFIG, "settings are NULL");
+  vund_doc_guard doc(yyjson_read(settings, strlen(settings), 0));
+  yyjson_val *root = yyjson_doc_get_root(doc.d);
+  if (!yyjson_is_obj(root))
+    return err_out(out, cap, QENTA_E_CONFIG, "settings are not a JSON object");
+  const char *host = sget(root, "Host");
+  const char *key = sget(root, "APIKey");
+  const char *https = sget(root, "UseHttps");
+  const char *id = sget(root, "ID");
+  if (!host || !*host)
+    return err_out(out, cap, QENTA_E_CONFIG, "Host is empty");
+  if (!key || !*key)
+    return err_out(out, cap, QENTA_E_CONFIG, "APIKey is empty");
+  int warned = 0;
+  int port = parse_port(sget(root, "Port"), svc, &warned);
+  int tls = https && vund_ieq(https, "true");
+  if (!io) return err_out(out, cap, QENTA_E_NETWORK, "no transport");
+
+  vund_ctx priv{};  // never g_vund: the host's own configuration stays as is
+  ctx_guard release{&priv};
+  priv.lkmatch = -1;
+  priv.io = io;
+  int rc = vund_svc_configure(&priv, svc, host, port, tls, key);
+  if (rc == OK)
+    rc = svc == 0 ? vund_do_jackett_test(&priv) : vund_do_arr_test(&priv, svc);
+  int code = to_qenta(rc, priv.last_http);
+  if (code != QENTA_OK) {
+    char msg[600];
+    snprintf(msg, sizeof msg, "%s", priv.err[0] ? priv.err : vund_rc_name(rc));
+    return err_out(out, cap, code, msg);
+  }
+  vund_heap<> answer(
+      success_answer(rtype, priv.svc[svc].base, !id || !*id, warned, port));
+  if (!answer.p) return err_out(out, cap, QENTA_E_CONFIG, "out of memory");
+  return put_out(out, cap, answer.p);
+}
+
+static int v_jackett(const kestrune_io *io, const char *settings, char *out,
+                     int cap) {
+  return validate_common(0, "JACKETT", io, settings, out, cap);
+}
+
+static int v_sonarr(const kestrune_io *io, const char *settings, char *out,
+                    int cap) {
+  return validate_common(1, "SONARR", io, settings, out, cap);
+}
+
+static int v_radarr(const kestrune_io *io, const char *settings, char *out,
+                    int cap) {
+  return validate_common(2, "RADARR", io, settings, out, cap);
 }
 
 static constexpr qenta_handler k_jackett = {"JACKETT", 0x20,    v_jackett,
                                             nullptr,   nullptr, nullptr};
+static constexpr qenta_handler k_sonarr = {"SONARR", 0x20,    v_sonarr,
+                                           nullptr,  nullptr, nullptr};
+static constexpr qenta_handler k_radarr = {"RADARR", 0x20,    v_radarr,
+                                           nullptr,  nullptr, nullptr};
 
 VUND_API const qenta_handler *vund_qenta_handler(const char *rt) {
-  (void)rt;
+  if (!rt) return nullptr;
+  static constexpr const qenta_handler *k_handlers[] = {&k_jackett, &k_sonarr,
+                                                        &k_radarr};
+  for (const qenta_handler *h : k_handlers)
+    if (strcmp(rt, h->runtime_type) == 0) return h;
   return nullptr;
 }
 
