@@ -1,18 +1,582 @@
 // vund_ops.cpp - the request sequences against the three services.
+//
+// Every request goes through vund_http; every answer that becomes rows is
+// kept as a document (rs.doc, lkdoc), every other answer is read, used and
+// released at once. Memory exhaustion anywhere is ERR_OOM "out of memory"
+// and leaves the context in a state its release functions accept.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "vund_internal.h"
 
-static int stub(vund_ctx *c) {
-  return vund_fail(c, ERR_INVALID_ARG, "not built yet");
+static constexpr int k_max_profiles = 10000;
+static constexpr int k_max_lookup_rows = 100000;
+static constexpr long long k_max_libid = 2147483646;
+
+static constexpr const char k_not_armed[] =
+    "library writes are not armed (vund_arm_library_writes)";
+
+static int oom(vund_ctx *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
+
+// Sonarr for 1, Radarr for anything else.
+static int arr_svc(int svc) { return svc == 1 ? 1 : 2; }
+
+// Reads an answer body (copied, never modified). *nomem tells a document
+// that could not be built for memory apart from one that is not JSON.
+static yyjson_doc *read_json(const char *body, bool *nomem) {
+  *nomem = false;
+  if (!body) return nullptr;
+  yyjson_read_err e{};
+  yyjson_doc *d =
+      yyjson_read_opts(const_cast<char *>(body), strlen(body), 0, nullptr, &e);
+  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
+  return d;
 }
-int vund_do_jackett_test(vund_ctx *c) { return stub(c); }
-int vund_do_arr_test(vund_ctx *c, int) { return stub(c); }
-int vund_qp_pick(vund_ctx *c, const char *) {
-  return c->nqp ? c->qp_id[0] : -1;
+
+// Integer member k of o cut to 32 bits; 0 when absent or not convertible.
+static int int_member(yyjson_val *o, const char *k) {
+  long long v = 0;
+  if (!vund_val_int(vund_obj_iget(o, k), &v)) return 0;
+  return static_cast<int>(v);
 }
-int vund_do_jackett_search(vund_ctx *c, const char *, const char *,
-                           const char *) {
-  return stub(c);
+
+// Integer member k of o when it converts to 1 .. 2147483646, else 0.
+static int id_member(yyjson_val *o, const char *k) {
+  long long v = 0;
+  if (!vund_val_int(vund_obj_iget(o, k), &v)) return 0;
+  return v >= 1 && v <= k_max_libid ? static_cast<int>(v) : 0;
 }
+
+// ---- Connection tests, root folder, quality profiles ------------------------
+
+// Trailing backslashes first, then trailing slashes: "D:\x\/" keeps its
+// backslash, "/" becomes "".
+static void trim_root(char *p) {
+  size_t n = strlen(p);
+  while (n > 0 && p[n - 1] == '\\') p[--n] = '\0';
+  while (n > 0 && p[n - 1] == '/') p[--n] = '\0';
+}
+
+static const char *lower_name(int svc) {
+  return svc == 1 ? "sonarr" : "radarr";
+}
+
+static void log_no_root(vund_ctx *c, int svc) {
+  vund_logf(c, svc == 1 ? "SonarrV3_NoRootfolder" : "RadarrV3_NoRootfolder",
+            "rootfolder is not set for %s", lower_name(svc));
+}
+
+static int fetch_root(vund_ctx *c, int svc) {
+  svc = arr_svc(svc);
+  const char *name = vund_svc_name(svc);
+  free(c->root);
+  c->root = nullptr;
+  vund_logf(c, svc == 1 ? "SonarrV3_Get_Rootfolder" : "RadarrV3_Get_Rootfolder",
+            "Get first %s Rootfolder", name);
+
+  vund_heap<char> body;
+  int rc = vund_http(c, svc, 0, "/api/v3/rootfolder", nullptr, nullptr,
+                     "rootfolder", &body.p);
+  if (rc != OK) return rc;
+  bool nomem = false;
+  vund_doc_guard doc(read_json(body.p, &nomem));
+  body.reset();
+  if (nomem) return oom(c);
+  yyjson_val *arr = yyjson_doc_get_root(doc.d);
+  if (!yyjson_is_arr(arr))
+    return vund_fail(c, ERR_JSON, "%s rootfolder: not a JSON array", name);
+
+  // Only the first entry counts, even when its path is empty.
+  yyjson_val *first = yyjson_arr_get_first(arr);
+  c->root = vund_val_str(vund_obj_iget(first, "path"), nullptr);
+  if (!c->root) return oom(c);
+  trim_root(c->root);
+  if (*c->root)
+    vund_logf(c, svc == 1 ? "SonarrV3_Rootfolder" : "RadarrV3_Rootfolder",
+              "rootfolder: %s", c->root);
+  else
+    log_no_root(c, svc);
+  return OK;
+}
+
+static int fetch_profiles(vund_ctx *c, int svc) {
+  svc = arr_svc(svc);
+  const char *name = vund_svc_name(svc);
+  char *keep = c->root;  // only the profile list is replaced
+  c->root = nullptr;
+  vund_qp_free(c);
+  c->root = keep;
+  vund_logf(
+      c,
+      svc == 1 ? "SonarrV3_Get_QualityProfile" : "RadarrV3_Get_QualityProfile",
+      "Getting quality profiles...");
+
+  vund_heap<char> body;
+  int rc = vund_http(c, svc, 0, "/api/v3/qualityprofile", nullptr, nullptr,
+                     "qualityprofile", &body.p);
+  if (rc != OK) return rc;
+  bool nomem = false;
+  vund_doc_guard doc(read_json(body.p, &nomem));
+  body.reset();
+  if (nomem) return oom(c);
+  yyjson_val *arr = yyjson_doc_get_root(doc.d);
+  if (!yyjson_is_arr(arr))
+    return vund_fail(c, ERR_JSON, "%s qualityprofile: not a JSON array", name);
+
+  size_t len = yyjson_arr_size(arr);
+  size_t slots = len > static_cast<size_t>(k_max_profiles)
+                     ? static_cast<size_t>(k_max_profiles)
+                     : len;
+  if (slots < 1) slots = 1;
+  vund_heap<int> ids(static_cast<int *>(malloc(slots * sizeof(int))));
+  vund_heap<char *> names(static_cast<char **>(malloc(slots * sizeof(char *))));
+  if (!ids.p || !names.p) return oom(c);
+  c->qp_id = ids.release();
+  c->qp_name = names.release();
+
+  vund_buf joined{};
+  vund_buf_guard joined_guard(&joined);
+  int taken = 0;
+  size_t i, max;
+  yyjson_val *el;
+  yyjson_arr_foreach(arr, i, max, el) {
+    if (taken >= k_max_profiles) break;
+    if (!yyjson_is_obj(el)) continue;
+    long long id = 0;
+    if (!vund_val_int(vund_obj_iget(el, "id"), &id)) continue;
+    char *pname = vund_val_str(vund_obj_iget(el, "name"), nullptr);
+    if (!pname) {
+      c->nqp = taken;
+      return oom(c);
+    }
+    c->qp_id[taken] = static_cast<int>(id);
+    c->qp_name[taken] = pname;
+    taken++;
+    if (taken > 1) vund_buf_puts(&joined, ", ");
+    vund_buf_puts(&joined, pname);
+  }
+  c->nqp = taken;
+  if (joined.bad) return oom(c);
+  if (taken > 0)
+    vund_logf(c,
+              svc == 1 ? "SonarrV3_QualityProfile" : "RadarrV3_QualityProfile",
+              "profile: %s", joined.p ? joined.p : "");
+  else
+    vund_logf(
+        c, svc == 1 ? "SonarrV3_NoQualityProfile" : "RadarrV3_NoQualityProfile",
+        "not quality profiles availble");
+  return OK;
+}
+
+// ---- Jackett search --------------------------------------------------------
+
+static int classify(vund_ctx *c) { return vund_rset_classify(c); }
+
+// One request to the aggregate results endpoint for the text q.
+static int jackett_query(vund_ctx *c, const char *q, vund_rset *out) {
+  *out = vund_rset{};
+  vund_heap<char> enc(vund_enc(q));
+  if (!enc.p) return oom(c);
+  size_t cap = strlen(enc.p) + 8;
+  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
+  if (!qs.p) return oom(c);
+  snprintf(qs.p, cap, "Query=%s", enc.p);
+
+  vund_heap<char> body;
+  int rc = vund_http(c, 0, 0, "/api/v2.0/indexers/all/results", qs.p, nullptr,
+                     "search", &body.p);
+  if (rc != OK) {
+    if (rc == ERR_HTTP && c->last_http == 404)
+      return vund_fail(c, ERR_NOT_FOUND, "Jackett search: HTTP 404");
+    return rc;
+  }
+  rc = vund_rset_parse_jackett(c, out, body.p, strlen(body.p));
+  body.reset();
+  if (rc != OK) {
+    vund_rset_free(out);
+    return rc;
+  }
+  return OK;
+}
+
+// Drops, in place, the rows that carry an IMDb id other than num.
+static void filter_imdb(vund_ctx *c, vund_rset *r, const char *num) {
+  if (r->n < 1) {
+    r->n = 0;
+    return;
+  }
+  int kept = 0, dropped = 0;
+  for (int i = 0; i < r->n; i++) {
+    vund_row &w = r->rows[i];
+    if (w.imdb && *w.imdb && strcmp(w.imdb, num) != 0) {
+      vund_row_free(&w);
+      dropped++;
+      continue;
+    }
+    if (kept != i) {
+      r->rows[kept] = w;
+      w = vund_row{};
+    }
+    kept++;
+  }
+  r->n = kept;
+  if (dropped)
+    vund_warnf(c, "stage2: dropped %d rows with a different Imdb", dropped);
+}
+
+// ---- Series and movie lookup
+// -------------------------------------------------
+
+static bool is_not_found_500(const char *body) {
+  return body &&
+         (strstr(body, "NotFoundException") || strstr(body, "was not found"));
+}
+
+// One Sonarr series lookup; *body may hold an answer even on failure.
+static int sonarr_term(vund_ctx *c, const char *term, char **body) {
+  *body = nullptr;
+  vund_heap<char> enc(vund_enc(term));
+  if (!enc.p) return oom(c);
+  size_t cap = strlen(enc.p) + 8;
+  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
+  if (!qs.p) return oom(c);
+  snprintf(qs.p, cap, "term=%s", enc.p);
+  return vund_http(c, 1, 0, "/api/v3/series/lookup", qs.p, nullptr,
+                   "series lookup", body);
+}
+
+static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
+  w->raw = o;
+  w->title = vund_val_str(vund_obj_iget(o, "title"), nullptr);
+  w->clean = vund_val_str(vund_obj_iget(o, "cleanTitle"), nullptr);
+  w->imdb = vund_val_str(vund_obj_iget(o, "imdbId"), nullptr);
+  w->tvdb = int_member(o, "tvdbId");
+  w->tmdb = int_member(o, "tmdbId");
+  w->year = int_member(o, "year");
+  w->libid = int_member(o, "id");
+  if (!w->title || !w->clean || !w->imdb) return oom(c);
+  return OK;
+}
+
+// Replaces the lookup state by the rows of body, which it takes over.
+static int lk_parse(vund_ctx *c, char *body, int svc) {
+  vund_heap<char> owned(body);
+  vund_lookup_free(c);
+  bool nomem = false;
+  c->lkdoc = read_json(owned.p, &nomem);
+  owned.reset();
+  if (nomem) return oom(c);
+  const char *name = vund_svc_name(arr_svc(svc));
+  if (!c->lkdoc) return vund_fail(c, ERR_JSON, "%s lookup: not JSON", name);
+  yyjson_val *root = yyjson_doc_get_root(c->lkdoc);
+
+  if (yyjson_is_arr(root)) {
+    size_t len = yyjson_arr_size(root);
+    size_t slots = len > static_cast<size_t>(k_max_lookup_rows)
+                       ? static_cast<size_t>(k_max_lookup_rows)
+                       : len;
+    if (slots < 1) slots = 1;
+    c->lk = static_cast<vund_lrow *>(calloc(slots, sizeof(vund_lrow)));
+    if (!c->lk) return oom(c);
+    size_t i, max;
+    yyjson_val *el;
+    yyjson_arr_foreach(root, i, max, el) {
+      if (c->nlk >= k_max_lookup_rows) break;
+      if (!yyjson_is_obj(el)) continue;
+      // Counted before filling, so a half-filled row is still released.
+      vund_lrow *w = &c->lk[c->nlk++];
+      int rc = lk_fill_one(c, w, el);
+      if (rc != OK) return rc;
+    }
+    return OK;
+  }
+  if (yyjson_is_obj(root)) {
+    c->lk = static_cast<vund_lrow *>(calloc(1, sizeof(vund_lrow)));
+    if (!c->lk) return oom(c);
+    c->nlk = 1;
+    return lk_fill_one(c, &c->lk[0], root);
+  }
+  return vund_fail(c, ERR_JSON, "%s lookup: not JSON", name);
+}
+
+// ---- Library membership and release search ---------------------------------
+
+// One release search into rs.
+static int releases_get(vund_ctx *c, int svc, const char *q) {
+  svc = arr_svc(svc);
+  vund_rset_free(&c->rs);
+  c->stage = 0;
+  vund_heap<char> body;
+  int rc = vund_http(c, svc, 0, "/api/v3/release", q, nullptr, "release search",
+                     &body.p);
+  if (rc != OK) return rc;
+  vund_rset_guard fresh;
+  rc = vund_rset_parse_arr(c, &fresh.r, body.p, strlen(body.p));
+  body.reset();
+  if (rc != OK) return rc;
+  vund_rset_store(c, fresh);
+  if (c->rs.n == 0)
+    return vund_fail(c, ERR_EMPTY, "%s: no releases", vund_svc_name(svc));
+  return OK;
+}
+
+// ---- Adding to the library -------------------------------------------------
+
+// Library id from an add answer (an object, or an array whose first element
+// is one); 0 when there is none. *nomem is set when the answer could not be
+// read for memory.
+static int id_from_body(const char *body, bool *nomem) {
+  vund_doc_guard doc(read_json(body, nomem));
+  yyjson_val *v = yyjson_doc_get_root(doc.d);
+  if (yyjson_is_arr(v)) v = yyjson_arr_get_first(v);
+  return id_member(v, "id");
+}
+
+// Builds the add body from a copy of the lookup object; null only for memory
+// (or for text the writer refuses as not UTF-8).
+static char *add_body(int svc, yyjson_val *lookup, const char *path,
+                      const char *root, int qp) {
+  vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
+  yyjson_mut_doc *m = doc.d;
+  if (!m) return nullptr;
+  yyjson_mut_val *o = yyjson_val_mut_copy(m, lookup);
+  if (!o) return nullptr;
+  yyjson_mut_doc_set_root(m, o);
+
+  static constexpr const char *k_replaced[] = {
+      "path", "rootFolderPath", "qualityProfileId", "monitored", "addOptions"};
+  for (const char *k : k_replaced) yyjson_mut_obj_remove_key(o, k);
+  if (svc == 1) {
+    yyjson_mut_obj_remove_key(o, "seasonFolder");
+    yyjson_mut_obj_remove_key(o, "monitorNewItems");
+    // The series is added unmonitored, season by season too.
+    yyjson_mut_val *seasons = yyjson_mut_obj_get(o, "seasons");
+    if (yyjson_mut_is_arr(seasons)) {
+      size_t i, max;
+      yyjson_mut_val *s;
+      yyjson_mut_arr_foreach(seasons, i, max, s) {
+        if (!yyjson_mut_is_obj(s)) continue;
+        yyjson_mut_obj_remove_key(s, "monitored");
+        if (!yyjson_mut_obj_add_bool(m, s, "monitored", false)) return nullptr;
+      }
+    }
+  }
+
+  bool ok = yyjson_mut_obj_add_strcpy(m, o, "path", path) &&
+            yyjson_mut_obj_add_strcpy(m, o, "rootFolderPath", root) &&
+            yyjson_mut_obj_add_int(m, o, "qualityProfileId", qp) &&
+            yyjson_mut_obj_add_bool(m, o, "monitored", false);
+  if (ok && svc == 1)
+    ok = yyjson_mut_obj_add_bool(m, o, "seasonFolder", true) &&
+         yyjson_mut_obj_add_str(m, o, "monitorNewItems", "none");
+  yyjson_mut_val *opts = ok ? yyjson_mut_obj(m) : nullptr;
+  if (!opts) return nullptr;
+  if (svc == 1)
+    ok =
+        yyjson_mut_obj_add_str(m, opts, "monitor", "none") &&
+        yyjson_mut_obj_add_bool(m, opts, "searchForMissingEpisodes", false) &&
+        yyjson_mut_obj_add_bool(m, opts, "searchForCutoffUnmetEpisodes", false);
+  else
+    ok = yyjson_mut_obj_add_bool(m, opts, "searchForMovie", false) &&
+         yyjson_mut_obj_add_str(m, opts, "monitor", "none");
+  if (!ok || !yyjson_mut_obj_add_val(m, o, "addOptions", opts)) return nullptr;
+  return yyjson_mut_write(m, 0, nullptr);
+}
+
+// Posts a copy of the lookup object with the storage members replaced.
+// Returns the new library id or a negative code.
+static int add_from_lookup(vund_ctx *c, int svc, yyjson_val *lookup,
+                           const char *root, int qp,
+                           const char *imdb_for_path) {
+  svc = arr_svc(svc);
+  const char *name = vund_svc_name(svc);
+  if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+  if (!lookup || !yyjson_is_obj(lookup))
+    return vund_fail(c, ERR_NOT_FOUND, "%s add: no lookup object", name);
+  if (!root || !*root)
+    return vund_fail(c, ERR_INVALID_ARG, "%s add: empty root folder (F11)",
+                     name);
+  const char *idkey = svc == 1 ? "tvdbId" : "tmdbId";
+  int ext = id_member(lookup, idkey);
+  if (ext == 0)
+    return vund_fail(c, ERR_NOT_FOUND, "%s add: lookup object has no %s", name,
+                     idkey);
+
+  yyjson_val *cv = vund_obj_iget(lookup, "cleanTitle");
+  const char *clean = yyjson_is_str(cv) && yyjson_get_len(cv) > 0
+                          ? yyjson_get_str(cv)
+                          : "untitled";
+  vund_heap<char> trimmed(vund_strdup(root));
+  if (!trimmed.p) return oom(c);
+  trim_root(trimmed.p);
+
+  bool with_imdb = imdb_for_path && *imdb_for_path;
+  const char *imdb = with_imdb ? imdb_for_path : "";
+  size_t cap = strlen(root) + strlen(clean) + strlen(imdb) + 4;
+  vund_heap<char> path(static_cast<char *>(malloc(cap)));
+  if (!path.p) return oom(c);
+  if (with_imdb)
+    snprintf(path.p, cap, "%s/%s-%s", trimmed.p, clean, imdb);
+  else
+    snprintf(path.p, cap, "%s/%s", trimmed.p, clean);
+
+  vund_heap<char> json(add_body(svc, lookup, path.p, trimmed.p, qp));
+  if (!json.p) return oom(c);
+
+  vund_heap<char> body;
+  int rc;
+  if (svc == 1) {
+    vund_logf(c, "SonarrV3_Series_Add",
+              "Adding series details to library for %s and tvdbId is %d", clean,
+              ext);
+    char q[32];
+    snprintf(q, sizeof q, "tvdbId=%d", ext);
+    rc = vund_http(c, 1, 1, "/api/v3/series", q, json.p, "add series", &body.p);
+  } else {
+    vund_logf(c, "RadarrV3_Movie_Add",
+              "Adding movie details to library for %s and tmdbid is %d", clean,
+              ext);
+    rc = vund_http(c, 2, 1, "/api/v3/movie", nullptr, json.p, "add movie",
+                   &body.p);
+  }
+  if (rc != OK) return rc;
+  bool nomem = false;
+  int id = id_from_body(body.p, &nomem);
+  if (nomem) return oom(c);
+  if (id > 0) return id;
+  return vund_fail(c, ERR_JSON, "%s add: the answer carries no id", name);
+}
+
+// ---- Connection tests, root folder, quality profiles ------------------------
+
+int vund_do_jackett_test(vund_ctx *c) {
+  vund_log_clear(c);
+  vund_rset_free(&c->rs);
+  vund_logf(c, "JackettV2_Test_Indexers",
+            "Listing configured Jackett indexers (no search)...");
+  vund_heap<char> body;
+  int rc =
+      vund_http(c, 0, 0, "/api/v2.0/indexers/all/results/torznab/api",
+                "t=indexers&configured=true", nullptr, "indexer list", &body.p);
+  if (rc != OK) return rc;
+  vund_rset_guard fresh;
+  rc = vund_torznab_parse(c, &fresh.r, body.p);
+  body.reset();
+  if (rc != OK) return rc;
+  vund_rset_store(c, fresh);
+
+  if (c->rs.nidx == 0) {
+    vund_warnf(c, "Jackett: no indexer is configured");
+    vund_logf(c, "JackettV2_NoIndexers", "no indexer is configured in Jackett");
+    return OK;
+  }
+  vund_buf joined{};
+  vund_buf_guard joined_guard(&joined);
+  for (int i = 0; i < c->rs.nidx; i++) {
+    if (i) vund_buf_puts(&joined, ", ");
+    vund_buf_puts(&joined, c->rs.idx[i].name ? c->rs.idx[i].name : "");
+  }
+  if (joined.bad) return oom(c);
+  vund_logf(c, "JackettV2_Indexers", "indexers: %s", joined.p ? joined.p : "");
+  return OK;
+}
+
+int vund_do_arr_test(vund_ctx *c, int svc) {
+  svc = arr_svc(svc);
+  vund_log_clear(c);
+  vund_qp_free(c);
+  int rc = fetch_root(c, svc);
+  if (rc == ERR_NO_IO || rc == ERR_NOT_CONFIGURED) return rc;
+  if (rc != OK) {
+    log_no_root(c, svc);
+    return rc;
+  }
+  rc = fetch_profiles(c, svc);
+  if (rc != OK) return rc;
+
+  const char *name = vund_svc_name(svc);
+  bool has_root = c->root && *c->root;
+  if (has_root && c->nqp > 0) return OK;
+  if (has_root) return vund_fail(c, ERR_EMPTY, "%s: no quality profile", name);
+  if (c->nqp > 0)
+    return vund_fail(c, ERR_EMPTY, "%s: no root folder configured", name);
+  return vund_fail(c, ERR_EMPTY, "%s: no root folder and no quality profile",
+                   name);
+}
+
+// Ids are tried over the whole list before names, so "4" means id 4 even
+// when another profile is named "4".
+int vund_qp_pick(vund_ctx *c, const char *wanted) {
+  if (c->nqp <= 0) return -1;
+  if (wanted && *wanted) {
+    for (int i = 0; i < c->nqp; i++) {
+      char num[24];
+      snprintf(num, sizeof num, "%d", c->qp_id[i]);
+      if (strcmp(num, wanted) == 0) return c->qp_id[i];
+    }
+    for (int i = 0; i < c->nqp; i++)
+      if (c->qp_name[i] && strcmp(c->qp_name[i], wanted) == 0)
+        return c->qp_id[i];
+  }
+  return c->qp_id[0];
+}
+
+// ---- Jackett search --------------------------------------------------------
+
+int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
+                           const char *query) {
+  bool have_imdb = imdb && *imdb;
+  bool have_title = title && *title;
+  bool have_q = query && *query;
+  vund_log_clear(c);
+  vund_rset_free(&c->rs);
+  c->stage = 0;
+  if (!have_imdb && !have_q)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "Jackett search: no IMDb id and no query");
+  if (!c->svc[0].set)
+    return vund_fail(c, ERR_NOT_CONFIGURED, "Jackett is not configured");
+
+  if (have_imdb) {
+    vund_logf(c, "JackettV3_Movie_Lookup_By_IMDbID",
+              "Searching movie by using IMDbID:%s...", imdb);
+    vund_rset_guard fresh;
+    int rc = jackett_query(c, imdb, &fresh.r);
+    if (rc != OK) return rc;
+    vund_rset_store(c, fresh);
+    if (c->rs.n > 0) {
+      c->stage = 1;
+      return classify(c);
+    }
+    if (have_title) {
+      char num[64];
+      vund_imdb_norm(imdb, num, sizeof num);
+      vund_logf(c, "JackettV2_Lookup_By_Title", "Searching by title:%s...",
+                title);
+      vund_rset_guard by_title;
+      rc = jackett_query(c, title, &by_title.r);
+      if (rc != OK) return rc;
+      vund_rset_store(c, by_title);
+      filter_imdb(c, &c->rs, num);
+      if (c->rs.n > 0) {
+        c->stage = 2;
+        return classify(c);
+      }
+    }
+  }
+  if (have_q) {
+    vund_logf(c, "JackettV2_Lookup_By_Query", "Searching by query:%s...",
+              query);
+    vund_rset_guard by_query;
+    int rc = jackett_query(c, query, &by_query.r);
+    if (rc != OK) return rc;
+    vund_rset_store(c, by_query);
+    if (c->rs.n > 0) c->stage = 3;
+  }
+  return classify(c);
+}
+
 // Outcome of a Jackett set by its rows and failed indexers.
 int vund_rset_classify(vund_ctx *c) {
   const vund_rset &r = c->rs;
@@ -34,16 +598,297 @@ int vund_rset_classify(vund_ctx *c) {
   if (r.n > 0) return OK;
   return vund_fail(c, ERR_EMPTY, "Jackett: no results");
 }
-int vund_do_sonarr_lookup(vund_ctx *c, const char *, const char *) {
-  return stub(c);
+
+// ---- Series and movie lookup
+// -------------------------------------------------
+
+int vund_do_sonarr_lookup(vund_ctx *c, const char *imdb, const char *title) {
+  vund_lookup_free(c);
+  bool have_imdb = imdb && *imdb;
+  bool have_title = title && *title;
+  if (!have_imdb && !have_title)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "Sonarr lookup: no IMDb id and no title");
+
+  if (have_imdb) {
+    vund_logf(c, "SonarrV3_Series_Lookup_By_IMDbID",
+              "Searching series by using IMDbID:%s...", imdb);
+    vund_heap<char> body;
+    int rc = sonarr_term(c, imdb, &body.p);
+    if (rc != OK) return rc;
+    rc = lk_parse(c, body.release(), 1);
+    if (rc != OK) return rc;
+  }
+  // The title only finds candidates when the IMDb id found none.
+  if (have_title && c->nlk == 0) {
+    vund_logf(c, "SonarrV3_Series_Lookup_By_Title",
+              "Searching series by using Title:%s...", title);
+    vund_heap<char> body;
+    int rc = sonarr_term(c, title, &body.p);
+    if (rc != OK) return rc;
+    rc = lk_parse(c, body.release(), 1);
+    if (rc != OK) return rc;
+  }
+
+  c->lkmatch = -1;
+  if (have_imdb)
+    for (int i = 0; i < c->nlk; i++)
+      if (strcmp(c->lk[i].imdb, imdb) == 0 && c->lk[i].tvdb > 0) {
+        c->lkmatch = i;
+        break;
+      }
+  if (c->nlk == 0)
+    return vund_fail(c, ERR_EMPTY, "Sonarr lookup: no series found");
+  if (c->lkmatch < 0)
+    return vund_fail(
+        c, ERR_NOT_FOUND,
+        "Sonarr lookup: %d series, none with that IMDb id and a TVDB id",
+        c->nlk);
+  const vund_lrow &m = c->lk[c->lkmatch];
+  vund_logf(c, "SonarrV3_Series_Found", "Found series %s and tvdbId is %d",
+            m.clean, m.tvdb);
+  return OK;
 }
-int vund_do_radarr_lookup(vund_ctx *c, const char *) { return stub(c); }
-int vund_do_library_find(vund_ctx *c, int, int) { return stub(c); }
-int vund_do_sonarr_releases(vund_ctx *c, int, int, int) { return stub(c); }
-int vund_do_radarr_releases(vund_ctx *c, int) { return stub(c); }
-int vund_do_sonarr_add(vund_ctx *c, int, const char *, int) { return stub(c); }
-int vund_do_radarr_add(vund_ctx *c, int, const char *, int) { return stub(c); }
-int vund_do_search_or_add(vund_ctx *c, int, const char *, const char *, int,
-                          int, const char *) {
-  return stub(c);
+
+int vund_do_radarr_lookup(vund_ctx *c, const char *imdb) {
+  vund_lookup_free(c);
+  if (!imdb || !*imdb)
+    return vund_fail(c, ERR_INVALID_ARG, "Radarr lookup: no IMDb id");
+  vund_logf(c, "RadarrV3_Movie_Lookup_By_IMDbID",
+            "Searching movie by using IMDbID:%s...", imdb);
+
+  vund_heap<char> enc(vund_enc(imdb));
+  if (!enc.p) return oom(c);
+  size_t cap = strlen(enc.p) + 10;
+  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
+  if (!qs.p) return oom(c);
+  snprintf(qs.p, cap, "imdbId=%s", enc.p);
+
+  vund_heap<char> body;
+  int rc = vund_http(c, 2, 0, "/api/v3/movie/lookup/imdb", qs.p, nullptr,
+                     "movie lookup", &body.p);
+  if (rc != OK) {
+    if (rc == ERR_HTTP && (c->last_http == 404 ||
+                           (c->last_http == 500 && is_not_found_500(body.p))))
+      return vund_fail(c, ERR_NOT_FOUND,
+                       "Radarr lookup: movie not found (HTTP %ld)",
+                       c->last_http);
+    return rc;
+  }
+  rc = lk_parse(c, body.release(), 2);
+  if (rc != OK) return rc;
+
+  c->lkmatch = -1;
+  if (c->nlk > 0 && strcmp(c->lk[0].imdb, imdb) == 0 && c->lk[0].tmdb > 0) {
+    c->lkmatch = 0;
+    vund_logf(c, "RadarrV3_Movie_Found", "Found movie %s and tmdbId is %d",
+              c->lk[0].title, c->lk[0].tmdb);
+    return OK;
+  }
+  return vund_fail(
+      c, ERR_NOT_FOUND,
+      "Radarr lookup: the answer is for a different IMDb id or has no TMDb id");
+}
+
+// ---- Library membership and release search ---------------------------------
+
+int vund_do_library_find(vund_ctx *c, int svc, int ext_id) {
+  svc = arr_svc(svc);
+  const char *name = vund_svc_name(svc);
+  const char *key = svc == 1 ? "tvdbId" : "tmdbId";
+  if (ext_id <= 0)
+    return vund_fail(c, ERR_INVALID_ARG, "%s: invalid %s", name, key);
+  char q[64];
+  snprintf(q, sizeof q, "%s=%d", key, ext_id);
+  vund_heap<char> body;
+  int rc = vund_http(c, svc, 0, svc == 1 ? "/api/v3/series" : "/api/v3/movie",
+                     q, nullptr, "library", &body.p);
+  if (rc != OK) return rc;
+  bool nomem = false;
+  vund_doc_guard doc(read_json(body.p, &nomem));
+  body.reset();
+  if (nomem) return oom(c);
+  yyjson_val *arr = yyjson_doc_get_root(doc.d);
+  if (!yyjson_is_arr(arr))
+    return vund_fail(c, ERR_JSON, "%s library: not a JSON array", name);
+
+  // Every element is examined: an answer listing the whole library still
+  // gives the right item.
+  size_t i, max;
+  yyjson_val *el;
+  yyjson_arr_foreach(arr, i, max, el) {
+    if (!yyjson_is_obj(el)) continue;
+    long long ext = 0;
+    if (!vund_val_int(vund_obj_iget(el, key), &ext) || ext != ext_id) continue;
+    int id = id_member(el, "id");
+    if (id > 0) return id;
+  }
+  return 0;
+}
+
+int vund_do_sonarr_releases(vund_ctx *c, int series_id, int season,
+                            int episode) {
+  if (series_id <= 0 || season < 0 || episode < 0)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "Sonarr releases: invalid series/season/episode");
+  char q[96];
+  if (episode > 0) {
+    vund_logf(c, "SonarrV3_Series_Get_All_Episode",
+              "Get all episodes for series %d", series_id);
+    snprintf(q, sizeof q, "seriesId=%d&seasonNumber=%d", series_id, season);
+    vund_heap<char> body;
+    int rc = vund_http(c, 1, 0, "/api/v3/episode", q, nullptr, "episode list",
+                       &body.p);
+    if (rc != OK) return rc;
+    bool nomem = false;
+    vund_doc_guard doc(read_json(body.p, &nomem));
+    body.reset();
+    if (nomem) return oom(c);
+    yyjson_val *arr = yyjson_doc_get_root(doc.d);
+    if (!yyjson_is_arr(arr))
+      return vund_fail(c, ERR_JSON, "Sonarr episode list: not a JSON array");
+    int epid = 0;
+    size_t i, max;
+    yyjson_val *el;
+    yyjson_arr_foreach(arr, i, max, el) {
+      long long en = 0, sn = 0;
+      if (!vund_val_int(vund_obj_iget(el, "episodeNumber"), &en) ||
+          en != episode)
+        continue;
+      if (!vund_val_int(vund_obj_iget(el, "seasonNumber"), &sn) || sn != season)
+        continue;
+      epid = id_member(el, "id");
+      if (epid > 0) break;
+    }
+    if (epid > 0) {
+      vund_logf(c, "SonarrV3_Series_Search_Release_Episode",
+                "Searching available releases for episode %d in season %d "
+                "with Sonarr episodeId %d",
+                episode, season, epid);
+      snprintf(q, sizeof q, "episodeId=%d", epid);
+      return releases_get(c, 1, q);
+    }
+    vund_warnf(c,
+               "Sonarr: episode S%dE%d not found, searching the whole season",
+               season, episode);
+  }
+  vund_logf(c, "SonarrV3_Series_Search_Release_Season",
+            "Searching available releases for episodes for season %d", season);
+  snprintf(q, sizeof q, "seriesId=%d&seasonNumber=%d", series_id, season);
+  return releases_get(c, 1, q);
+}
+
+int vund_do_radarr_releases(vund_ctx *c, int movie_id) {
+  if (movie_id <= 0)
+    return vund_fail(c, ERR_INVALID_ARG, "Radarr releases: invalid movie id");
+  vund_logf(c, "RadarrV3_Movie_Search_Release",
+            "Searching available releases for movie");
+  char q[48];
+  snprintf(q, sizeof q, "movieId=%d", movie_id);
+  return releases_get(c, 2, q);
+}
+
+// ---- Adding to the library -------------------------------------------------
+
+int vund_do_sonarr_add(vund_ctx *c, int tvdb_id, const char *root, int qp) {
+  if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+  if (tvdb_id <= 0 || !root || qp <= 0 || !*root)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "Sonarr add: invalid tvdb id / root / profile");
+  char term[32];
+  snprintf(term, sizeof term, "tvdb:%d", tvdb_id);
+  vund_heap<char> body;
+  int rc = sonarr_term(c, term, &body.p);
+  if (rc != OK) return rc;
+  rc = lk_parse(c, body.release(), 1);
+  if (rc != OK) return rc;
+
+  const vund_lrow *w = nullptr;
+  for (int i = 0; i < c->nlk && !w; i++)
+    if (c->lk[i].tvdb == tvdb_id) w = &c->lk[i];
+  if (!w) return vund_fail(c, ERR_NOT_FOUND, "Sonarr add: tvdb id not found");
+  if (w->libid > 0)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "Sonarr add: series is already in the library (id %d)",
+                     w->libid);
+  return add_from_lookup(c, 1, w->raw, root, qp, w->imdb);
+}
+
+int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp) {
+  if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+  if (tmdb_id <= 0 || !root || qp <= 0 || !*root)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "Radarr add: invalid tmdb id / root / profile");
+  char q[32];
+  snprintf(q, sizeof q, "tmdbId=%d", tmdb_id);
+  vund_heap<char> body;
+  int rc = vund_http(c, 2, 0, "/api/v3/movie/lookup/tmdb", q, nullptr,
+                     "movie lookup", &body.p);
+  if (rc != OK) {
+    if (rc == ERR_HTTP && (c->last_http == 404 ||
+                           (c->last_http == 500 && is_not_found_500(body.p))))
+      return vund_fail(c, ERR_NOT_FOUND, "Radarr add: tmdb id not found");
+    return rc;
+  }
+  rc = lk_parse(c, body.release(), 2);
+  if (rc != OK) return rc;
+
+  if (c->nlk == 0 || c->lk[0].tmdb != tmdb_id)
+    return vund_fail(c, ERR_NOT_FOUND, "Radarr add: tmdb id not found");
+  const vund_lrow &w = c->lk[0];
+  if (w.libid > 0)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "Radarr add: movie is already in the library (id %d)",
+                     w.libid);
+  return add_from_lookup(c, 2, w.raw, root, qp, w.imdb);
+}
+
+// ---- Search-or-add workflow ------------------------------------------------
+
+int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
+                          const char *title, int season, int episode,
+                          const char *profile) {
+  svc = arr_svc(svc);
+  const char *name = vund_svc_name(svc);
+  if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+  if (!imdb || !*imdb)
+    return vund_fail(c, ERR_INVALID_ARG, "search_or_add: no IMDb id");
+  if (svc == 1 && (season < 0 || episode < 0))
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "search_or_add: invalid season/episode");
+  vund_log_clear(c);
+
+  int rc = svc == 1 ? vund_do_sonarr_lookup(c, imdb, title)
+                    : vund_do_radarr_lookup(c, imdb);
+  if (rc != OK) return rc;
+  const vund_lrow &m = c->lk[c->lkmatch];
+  int libid = vund_do_library_find(c, svc, svc == 1 ? m.tvdb : m.tmdb);
+  if (libid < 0) return libid;
+
+  if (libid == 0) {
+    // Root folder and profiles leave the lookup rows alone, so raw stays
+    // valid up to the add.
+    yyjson_val *raw = m.raw;
+    rc = fetch_root(c, svc);
+    if (rc != OK) return rc;
+    rc = fetch_profiles(c, svc);
+    if (rc != OK) return rc;
+    if (!c->root || !*c->root)
+      return vund_fail(c, ERR_EMPTY,
+                       "%s: no root folder, refusing to add at '/' (F11)",
+                       name);
+    int qp = vund_qp_pick(c, profile);
+    if (qp <= 0)
+      return vund_fail(c, ERR_EMPTY, "%s: no quality profile (F12)", name);
+    vund_logf(c,
+              svc == 1 ? "SonarrV3_Set_QualityProfile"
+                       : "RadarrV3_Set_QualityProfile",
+              "Set up quality profile to %d", qp);
+    vund_heap<char> root(vund_strdup(c->root));
+    if (!root.p) return oom(c);
+    libid = add_from_lookup(c, svc, raw, root.p, qp, imdb);
+    if (libid < 0) return libid;
+  }
+  return svc == 1 ? vund_do_sonarr_releases(c, libid, season, episode)
+                  : vund_do_radarr_releases(c, libid);
 }

@@ -1,25 +1,897 @@
 // vund_parse.cpp - lenient JSON access and the answer parsers.
+//
+// Answers are read once into a yyjson document; rows copy the members the set
+// models and keep a pointer to their own object so that any other member can
+// still be read later. Every allocation failure turns into ERR_OOM with the
+// set left for vund_rset_free.
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "vund_internal.h"
 
-yyjson_val *vund_obj_iget(yyjson_val *, const char *) { return nullptr; }
-char *vund_val_str(yyjson_val *, int *weird) {
+namespace {
+
+constexpr int k_max_rows = 200000;
+constexpr int k_max_cats = 4096;
+
+// How a member name of length n matches a key of the same length: 2 byte for
+// byte, 1 with ASCII letters folded (every other byte exact), 0 not at all.
+int name_match(const char *a, const char *b, size_t n) {
+  int m = 2;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (x >= 'A' && x <= 'Z') x |= 0x20;
+    if (y >= 'A' && y <= 'Z') y |= 0x20;
+    if (x != y) return 0;
+    m = 1;
+  }
+  return m;
+}
+
+// Member names a row reads, resolved in one walk over the row's object with
+// the same rule as vund_obj_iget: for every key the first exact name, else
+// the first name equal without regard to case.
+constexpr int k_key_len_max = 31;
+
+// Candidates are found by length and by the first byte's low five bits, which
+// a letter shares with its other case; name_match then decides.
+template <int N>
+struct key_set {
+  static_assert(N <= 32, "one bit per key");
+  const char *name[N];
+  uint32_t cand[k_key_len_max + 1][32];  // bit i: key i may match
+
+  constexpr explicit key_set(const char *const (&names)[N]) : name{}, cand{} {
+    for (int i = 0; i < N; i++) {
+      name[i] = names[i];
+      int n = 0;
+      while (names[i][n]) n++;
+      cand[n][static_cast<unsigned char>(names[i][0]) & 31] |= 1u << i;
+    }
+  }
+};
+
+template <int N>
+void pick(yyjson_val *o, const key_set<N> &ks, yyjson_val *(&out)[N]) {
+  yyjson_val *folded[N] = {};
+  for (yyjson_val *&v : out) v = nullptr;
+  size_t idx, max;
+  yyjson_val *k, *v;
+  yyjson_obj_foreach(o, idx, max, k, v) {
+    const size_t len = unsafe_yyjson_get_len(k);
+    if (len > static_cast<size_t>(k_key_len_max)) continue;
+    const char *name = unsafe_yyjson_get_str(k);
+    const unsigned first = static_cast<unsigned char>(name[0]) & 31;
+    for (uint32_t m = ks.cand[len][first]; m; m &= m - 1) {
+      const int i = __builtin_ctz(m);
+      const int how = name_match(name, ks.name[i], len);
+      if (how == 2 && !out[i])
+        out[i] = v;
+      else if (how == 1 && !folded[i])
+        folded[i] = v;
+    }
+  }
+  for (int i = 0; i < N; i++)
+    if (!out[i]) out[i] = folded[i];
+}
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Decimal text of v into buf (at least 21 bytes); returns the length.
+size_t fmt_u64(unsigned long long v, char *buf) {
+  char tmp[24];
+  size_t n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (size_t i = 0; i < n; i++) buf[i] = tmp[n - 1 - i];
+  buf[n] = '\0';
+  return n;
+}
+
+// Text of a scalar into a 64-byte scratch buffer, without allocating. Returns
+// the text (the string's own bytes for a string, else buf) and its length;
+// null for an array, an object or any other kind.
+const char *scalar_text(yyjson_val *v, char *buf, size_t *len) {
+  switch (yyjson_get_type(v)) {
+    case YYJSON_TYPE_NONE:  // a missing member
+    case YYJSON_TYPE_NULL:
+      buf[0] = '\0';
+      *len = 0;
+      return buf;
+    case YYJSON_TYPE_STR:
+      *len = yyjson_get_len(v);
+      return yyjson_get_str(v);
+    case YYJSON_TYPE_BOOL:
+      if (yyjson_get_bool(v)) {
+        memcpy(buf, "true", 5);
+        *len = 4;
+      } else {
+        memcpy(buf, "false", 6);
+        *len = 5;
+      }
+      return buf;
+    case YYJSON_TYPE_NUM:
+      break;
+    default:
+      return nullptr;
+  }
+  if (yyjson_is_uint(v)) {
+    *len = fmt_u64(yyjson_get_uint(v), buf);
+  } else if (yyjson_is_sint(v)) {
+    long long s = yyjson_get_sint(v);
+    if (s < 0) {
+      buf[0] = '-';
+      // negate through unsigned: -LLONG_MIN does not fit a long long
+      *len = 1 + fmt_u64(0ULL - static_cast<unsigned long long>(s), buf + 1);
+    } else {
+      *len = fmt_u64(static_cast<unsigned long long>(s), buf);
+    }
+  } else {
+    double d = yyjson_get_real(v);
+    int n = isfinite(d) && d == floor(d) && fabs(d) < 9e15
+                ? snprintf(buf, 64, "%.0f", d)
+                : snprintf(buf, 64, "%.17g", d);
+    *len = n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  return buf;
+}
+
+// Checks and truncation shared by reals and numeric texts.
+bool real_to_ll(double d, long long *out) {
+  if (!isfinite(d) || d < -9.2e18 || d > 9.2e18) return false;
+  *out = static_cast<long long>(d);  // truncates toward zero
+  return true;
+}
+
+}  // namespace
+
+// ---- Field access and value conversion
+// ---------------------------------------------------------
+
+// One walk: an exact name returns at once; otherwise the first name equal
+// without regard to case. Names are compared by their stored length, so a
+// name with an embedded NUL never matches a shorter key.
+yyjson_val *vund_obj_iget(yyjson_val *obj, const char *key) {
+  if (!yyjson_is_obj(obj) || !key) return nullptr;
+  const size_t klen = strlen(key);
+  yyjson_val *folded = nullptr;
+  size_t idx, max;
+  yyjson_val *k, *v;
+  yyjson_obj_foreach(obj, idx, max, k, v) {
+    if (unsafe_yyjson_get_len(k) != klen) continue;
+    const int m = name_match(unsafe_yyjson_get_str(k), key, klen);
+    if (m == 2) return v;
+    if (m == 1 && !folded) folded = v;
+  }
+  return folded;
+}
+
+char *vund_val_str(yyjson_val *v, int *weird) {
   if (weird) *weird = 0;
-  return vund_strdup("");
+  char buf[64];
+  size_t len = 0;
+  const char *t = scalar_text(v, buf, &len);
+  if (!t) {
+    if (weird) *weird = 1;
+    return vund_strndup("", 0);
+  }
+  return vund_strndup(t, len);
 }
-int vund_val_int(yyjson_val *, long long *) { return 0; }
-long long vund_parse_iso(const char *) { return -1; }
-void vund_imdb_norm(const char *, char *out, size_t cap) {
-  if (cap) out[0] = '\0';
+
+int vund_val_int(yyjson_val *v, long long *out) {
+  if (!v) return 0;
+  if (yyjson_is_uint(v)) {
+    unsigned long long u = yyjson_get_uint(v);
+    if (u > static_cast<unsigned long long>(LLONG_MAX)) return 0;
+    *out = static_cast<long long>(u);
+    return 1;
+  }
+  if (yyjson_is_sint(v)) {
+    *out = yyjson_get_sint(v);
+    return 1;
+  }
+  if (yyjson_is_real(v)) return real_to_ll(yyjson_get_real(v), out) ? 1 : 0;
+  if (!yyjson_is_str(v)) return 0;
+  size_t len = yyjson_get_len(v);
+  if (len == 0) return 0;
+  const char *s = yyjson_get_str(v);
+  char *end = nullptr;
+  double d = strtod(s, &end);
+  // only blanks may follow, up to the string's stored end
+  for (const char *p = end; p < s + len; p++)
+    if (*p != ' ') return 0;
+  long long r;
+  if (!real_to_ll(d, &r)) return 0;
+  *out = r;
+  return 1;
 }
-int vund_rset_parse_jackett(vund_ctx *c, vund_rset *r, char *, size_t) {
+
+// Exactly n digits at s.
+static bool dig(const char *s, int n, int *out) {
+  int v = 0;
+  for (int i = 0; i < n; i++) {
+    if (!is_digit(s[i])) return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+// Proleptic Gregorian days since 1970-01-01.
+static long long days_from_civil(long long y, unsigned int m, unsigned int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+long long vund_parse_iso(const char *s) {
+  if (!s || strnlen(s, 10) < 10) return -1;
+  int y, mo, d;
+  if (!dig(s, 4, &y) || s[4] != '-' || !dig(s + 5, 2, &mo) || s[7] != '-' ||
+      !dig(s + 8, 2, &d))
+    return -1;
+  if (y < 1900 || mo < 1 || mo > 12 || d < 1 || d > 31) return -1;
+  const char *p = s + 10;
+  int hh = 0, mi = 0, ss = 0, ms = 0;
+  if (*p == 'T' || *p == ' ') {
+    p++;
+    if (!dig(p, 2, &hh) || p[2] != ':' || !dig(p + 3, 2, &mi)) return -1;
+    if (hh > 23 || mi > 59) return -1;
+    p += 5;
+    if (*p == ':') {
+      if (!dig(p + 1, 2, &ss) || ss > 60) return -1;
+      p += 3;
+      if (*p == '.') {
+        p++;
+        int scale = 100;
+        for (; is_digit(*p); p++) {
+          ms += (*p - '0') * scale;
+          scale /= 10;  // past the third digit the rest adds nothing
+        }
+      }
+    }
+  }
+  long long off = 0;  // seconds east of UTC
+  if (*p == 'Z' || *p == 'z') {
+    p++;
+  } else if (*p == '+' || *p == '-') {
+    const int sign = *p == '+' ? 1 : -1;
+    int oh, om = 0;
+    if (!dig(p + 1, 2, &oh)) return -1;
+    p += 3;
+    if (*p == ':') {
+      if (!dig(p + 1, 2, &om)) return -1;
+      p += 3;
+    } else if (is_digit(*p)) {
+      if (!dig(p, 2, &om)) return -1;
+      p += 2;
+    }
+    off = sign * (oh * 3600LL + om * 60LL);
+  }
+  if (*p) return -1;
+  long long t = ((days_from_civil(y, static_cast<unsigned>(mo),
+                                  static_cast<unsigned>(d)) *
+                      24 +
+                  hh) *
+                     60 +
+                 mi) *
+                    60 +
+                ss - off;
+  return t * 1000 + ms;
+}
+
+void vund_imdb_norm(const char *in, char *out, size_t cap) {
+  if (cap >= 1) out[0] = '\0';
+  if (!in || cap < 2) return;
+  const char *p = in;
+  while (*p == ' ') p++;
+  if ((p[0] == 't' || p[0] == 'T') && (p[1] == 't' || p[1] == 'T')) p += 2;
+  if (!is_digit(*p)) return;
+  while (*p == '0' && is_digit(p[1])) p++;
+  const char *start = p;
+  while (is_digit(*p)) p++;
+  const size_t n = static_cast<size_t>(p - start);
+  while (*p == ' ') p++;
+  if (*p || n > cap - 1) return;
+  memcpy(out, start, n);
+  out[n] = '\0';
+}
+
+// ---- Rows shared by the two JSON parsers
+// -------------------------------------------------------
+
+// A zero-filled row at the end of the set, or null when memory is exhausted.
+static vund_row *rs_add(vund_rset *r) {
+  if (r->n == r->cap) {
+    const int cap = r->cap ? r->cap * 2 : 64;
+    void *p = realloc(r->rows, static_cast<size_t>(cap) * sizeof(vund_row));
+    if (!p) return nullptr;
+    r->rows = static_cast<vund_row *>(p);
+    r->cap = cap;
+  }
+  vund_row *w = &r->rows[r->n++];
+  *w = vund_row{};
+  return w;
+}
+
+// Text of the member v, named k in the warning.
+static char *fstr(vund_ctx *c, yyjson_val *v, const char *k, int *oom) {
+  int weird = 0;
+  char *s = vund_val_str(v, &weird);
+  if (!s) *oom = 1;
+  if (weird)
+    vund_warnf(c,
+               "field %s: object/array where a scalar was expected, treated "
+               "as empty",
+               k);
+  return s;
+}
+
+static int clamp_int(long long v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < -INT_MAX) return -INT_MAX;
+  return static_cast<int>(v);
+}
+
+static int opt_int(yyjson_val *v, int unknown) {
+  long long n;
+  return vund_val_int(v, &n) ? clamp_int(n) : unknown;
+}
+
+// The normalised IMDb number; a zero id is no id.
+static void imdb_field(vund_row *w, yyjson_val *v, int *oom) {
+  char buf[64], num[64];
+  size_t len;
+  const char *t = scalar_text(v, buf, &len);
+  vund_imdb_norm(t ? t : "", num, sizeof num);
+  if (num[0] == '0' && num[1] == '\0') num[0] = '\0';
+  w->imdb = vund_strdup(num);
+  if (!w->imdb) *oom = 1;
+}
+
+// Category numbers from a number, an array of numbers or of objects with an
+// id; numeric texts do not count. Returns 0 only when memory is exhausted.
+static int cats_from(vund_row *w, yyjson_val *cv) {
+  long long v;
+  if (yyjson_is_arr(cv)) {
+    size_t room = yyjson_arr_size(cv);
+    if (room < 1) room = 1;
+    if (room > k_max_cats) room = k_max_cats;
+    w->cats = static_cast<int *>(calloc(room, sizeof(int)));
+    if (!w->cats) return 0;
+    size_t idx, max;
+    yyjson_val *e;
+    yyjson_arr_foreach(cv, idx, max, e) {
+      if (w->ncats >= k_max_cats) break;
+      if (yyjson_is_obj(e)) e = vund_obj_iget(e, "id");
+      if (e && !yyjson_is_str(e) && vund_val_int(e, &v))
+        w->cats[w->ncats++] = clamp_int(v);
+    }
+    return 1;
+  }
+  if (cv && !yyjson_is_str(cv) && vund_val_int(cv, &v)) {
+    w->cats = static_cast<int *>(malloc(sizeof(int)));
+    if (!w->cats) return 0;
+    w->cats[0] = clamp_int(v);
+    w->ncats = 1;
+  }
+  return 1;
+}
+
+static void size_field(vund_row *w, yyjson_val *v) {
+  long long n;
+  if (vund_val_int(v, &n) && n >= 0) {
+    w->has_size = 1;
+    w->size = static_cast<uint64_t>(n);
+  }
+}
+
+// A time stamp can only come from a text: the text of a number or a boolean
+// never reads as a date.
+static int64_t pub_field(yyjson_val *v) {
+  return yyjson_is_str(v) ? vund_parse_iso(yyjson_get_str(v)) : -1;
+}
+
+// Reads a JSON body into r->doc. Returns 1 with a document, 0 when the body
+// is not JSON, -1 when memory ran out while reading.
+static int read_doc(vund_rset *r, char *body, size_t len) {
+  yyjson_read_err err;
+  r->doc = yyjson_read_opts(body, len, 0, nullptr, &err);
+  if (r->doc) return 1;
+  return err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION ? -1 : 0;
+}
+
+static int non_object_count(size_t n) {
+  return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+}
+
+// ---- Jackett results
+// -------------------------------------------------------------------------
+
+// Download volume factor in thousandths from DownloadVolumeFactor, -1 when
+// unknown.
+static int dvf_from(yyjson_val *v) {
+  if (!v) return -1;
+  double d;
+  if (yyjson_is_str(v)) {
+    const char *s = yyjson_get_str(v);
+    char *end = nullptr;
+    d = strtod(s, &end);
+    if (end == s || end != s + yyjson_get_len(v)) return -1;
+  } else if (yyjson_is_num(v)) {
+    d = yyjson_get_num(v);
+  } else {
+    return -1;
+  }
+  if (!isfinite(d) || d < 0 || d > 1000) return -1;
+  return static_cast<int>(d * 1000 + 0.5);
+}
+
+static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {
+  if (r->nidx == r->idxcap) {
+    const int cap = r->idxcap ? r->idxcap * 2 : 16;
+    void *p = realloc(r->idx, static_cast<size_t>(cap) * sizeof(vund_indexer));
+    if (!p) {
+      *oom = 1;
+      return;
+    }
+    r->idx = static_cast<vund_indexer *>(p);
+    r->idxcap = cap;
+  }
+  vund_indexer *x = &r->idx[r->nidx];
+  *x = vund_indexer{};
+  x->id = vund_val_str(vund_obj_iget(ix, "ID"), nullptr);
+  x->name = vund_val_str(vund_obj_iget(ix, "Name"), nullptr);
+  x->error = vund_val_str(vund_obj_iget(ix, "Error"), nullptr);
+  x->status = opt_int(vund_obj_iget(ix, "Status"), 0);
+  x->results = opt_int(vund_obj_iget(ix, "Results"), 0);
+  if (!x->id || !x->name || !x->error) {
+    free(x->id);
+    free(x->name);
+    free(x->error);
+    *x = vund_indexer{};
+    *oom = 1;
+    return;
+  }
+  if (x->status == 1) r->errored++;
+  r->nidx++;
+}
+
+enum {
+  J_TITLE,
+  J_TRACKER,
+  J_TRACKER_ID,
+  J_GUID,
+  J_LINK,
+  J_DETAILS,
+  J_MAGNET,
+  J_INFO_HASH,
+  J_CATEGORY_DESC,
+  J_TMDB,
+  J_TVDB,
+  J_IMDB,
+  J_SIZE,
+  J_SEEDERS,
+  J_PEERS,
+  J_FILES,
+  J_CATEGORY,
+  J_PUBLISH_DATE,
+  J_DVF,
+  J_COUNT
+};
+
+static constexpr const char *k_jackett_names[J_COUNT] = {
+    "Title",
+    "Tracker",
+    "TrackerId",
+    "Guid",
+    "Link",
+    "Details",
+    "MagnetUri",
+    "InfoHash",
+    "CategoryDesc",
+    "TMDb",
+    "TVDBId",
+    "Imdb",
+    "Size",
+    "Seeders",
+    "Peers",
+    "Files",
+    "Category",
+    "PublishDate",
+    "DownloadVolumeFactor"};
+static constexpr key_set<J_COUNT> k_jackett_keys(k_jackett_names);
+
+static void jackett_row(vund_ctx *c, vund_row *w, yyjson_val *o, int *oom) {
+  yyjson_val *m[J_COUNT];
+  pick(o, k_jackett_keys, m);
+  const char *const *k = k_jackett_names;
+  w->raw = o;
+  w->title = fstr(c, m[J_TITLE], k[J_TITLE], oom);
+  w->tracker = fstr(c, m[J_TRACKER], k[J_TRACKER], oom);
+  w->tracker_id = fstr(c, m[J_TRACKER_ID], k[J_TRACKER_ID], oom);
+  w->guid = fstr(c, m[J_GUID], k[J_GUID], oom);
+  w->link = fstr(c, m[J_LINK], k[J_LINK], oom);
+  w->details = fstr(c, m[J_DETAILS], k[J_DETAILS], oom);
+  w->magnet = fstr(c, m[J_MAGNET], k[J_MAGNET], oom);
+  w->info_hash = fstr(c, m[J_INFO_HASH], k[J_INFO_HASH], oom);
+  w->category_desc = fstr(c, m[J_CATEGORY_DESC], k[J_CATEGORY_DESC], oom);
+  w->tmdb = fstr(c, m[J_TMDB], k[J_TMDB], oom);
+  w->tvdb = fstr(c, m[J_TVDB], k[J_TVDB], oom);
+  imdb_field(w, m[J_IMDB], oom);
+  size_field(w, m[J_SIZE]);
+  w->seeders = opt_int(m[J_SEEDERS], -1);
+  w->peers = opt_int(m[J_PEERS], -1);
+  w->files = opt_int(m[J_FILES], -1);
+  if (!cats_from(w, m[J_CATEGORY])) *oom = 1;
+  w->pub = pub_field(m[J_PUBLISH_DATE]);
+  w->dvf = dvf_from(m[J_DVF]);
+  w->season = -1;
+  w->episode = -1;
+  w->full_season = 0;
+}
+
+int vund_rset_parse_jackett(vund_ctx *c, vund_rset *r, char *body, size_t len) {
   *r = vund_rset{};
-  return vund_fail(c, ERR_JSON, "not built yet");
+  const int got = read_doc(r, body, len);
+  if (got < 0) return vund_fail(c, ERR_OOM, "out of memory");
+  if (!got) return vund_fail(c, ERR_JSON, "Jackett: response is not JSON");
+  yyjson_val *root = yyjson_doc_get_root(r->doc);
+  if (!yyjson_is_obj(root))
+    return vund_fail(c, ERR_JSON, "Jackett: response is not a JSON object");
+  yyjson_val *results = vund_obj_iget(root, "Results");
+  if (!yyjson_is_arr(results))
+    return vund_fail(c, ERR_JSON, "Jackett: Results is %s, not an array",
+                     results ? yyjson_get_type_desc(results) : "missing");
+
+  int oom = 0;
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_val *ixs = vund_obj_iget(root, "Indexers");
+  if (yyjson_is_arr(ixs)) {
+    yyjson_arr_foreach(ixs, idx, max, e) {
+      if (oom) break;
+      if (yyjson_is_obj(e)) add_indexer(r, e, &oom);
+    }
+  } else if (ixs && !yyjson_is_null(ixs)) {
+    vund_warnf(c, "Jackett: Indexers is not an array, ignored");
+  }
+
+  size_t skipped = 0;
+  yyjson_arr_foreach(results, idx, max, e) {
+    if (oom) break;
+    if (!yyjson_is_obj(e)) {
+      skipped++;
+      continue;
+    }
+    if (r->n >= k_max_rows) {
+      vund_warnf(c, "Jackett: more than %d results, the rest dropped",
+                 k_max_rows);
+      break;
+    }
+    vund_row *w = rs_add(r);
+    if (!w) {
+      oom = 1;
+      break;
+    }
+    jackett_row(c, w, e, &oom);
+  }
+  if (oom) return vund_fail(c, ERR_OOM, "out of memory");
+  if (skipped)
+    vund_warnf(c, "Jackett: %d non-object rows in Results ignored",
+               non_object_count(skipped));
+  return OK;
 }
-int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *, size_t) {
-  *r = vund_rset{};
-  return vund_fail(c, ERR_JSON, "not built yet");
+
+// ---- Sonarr/Radarr release lists
+// -------------------------------------------------------------
+
+static bool text_ieq(yyjson_val *s, const char *lit, size_t n) {
+  return yyjson_get_len(s) == n && name_match(yyjson_get_str(s), lit, n) != 0;
 }
-int vund_torznab_parse(vund_ctx *c, vund_rset *r, const char *) {
+
+// Download volume factor from indexerFlags: a bit set (1 freeleech, 2
+// halfleech) or a list of flag names.
+static int flags_dvf(yyjson_val *v) {
+  if (!v) return -1;
+  if (yyjson_is_int(v)) {
+    const uint64_t bits = yyjson_get_uint(v);  // a negative keeps its bits
+    if (bits & 1) return 0;
+    if (bits & 2) return 500;
+    return 1000;
+  }
+  int dvf = 1000;
+  if (yyjson_is_arr(v)) {
+    size_t idx, max;
+    yyjson_val *e;
+    yyjson_arr_foreach(v, idx, max, e) {
+      if (!yyjson_is_str(e)) continue;
+      if (text_ieq(e, "G_Freeleech", 11))
+        dvf = 0;
+      else if (text_ieq(e, "G_Halfleech", 11) && dvf != 0)
+        dvf = 500;
+    }
+  }
+  return dvf;
+}
+
+static int first_episode(yyjson_val *v) {
+  long long n;
+  if (yyjson_is_arr(v) && yyjson_arr_size(v) > 0 &&
+      vund_val_int(yyjson_arr_get_first(v), &n))
+    return clamp_int(n);
+  return -1;
+}
+
+// A service that knows no id sends 0.
+static void zero_is_none(char *s) {
+  if (s && s[0] == '0' && s[1] == '\0') s[0] = '\0';
+}
+
+enum {
+  R_TITLE,
+  R_INDEXER,
+  R_INDEXER_ID,
+  R_GUID,
+  R_DOWNLOAD_URL,
+  R_INFO_URL,
+  R_MAGNET_URL,
+  R_INFO_HASH,
+  R_TMDB,
+  R_TVDB,
+  R_IMDB,
+  R_SIZE,
+  R_SEEDERS,
+  R_LEECHERS,
+  R_CATEGORIES,
+  R_PUBLISH_DATE,
+  R_FLAGS,
+  R_SEASON,
+  R_EPISODES,
+  R_FULL_SEASON,
+  R_COUNT
+};
+
+static constexpr const char *k_release_names[R_COUNT] = {
+    "title",        "indexer",      "indexerId",      "guid",
+    "downloadUrl",  "infoUrl",      "magnetUrl",      "infoHash",
+    "tmdbId",       "tvdbId",       "imdbId",         "size",
+    "seeders",      "leechers",     "categories",     "publishDate",
+    "indexerFlags", "seasonNumber", "episodeNumbers", "fullSeason"};
+static constexpr key_set<R_COUNT> k_release_keys(k_release_names);
+
+static void release_row(vund_ctx *c, vund_row *w, yyjson_val *o, int *oom) {
+  yyjson_val *m[R_COUNT];
+  pick(o, k_release_keys, m);
+  const char *const *k = k_release_names;
+  w->raw = o;
+  w->title = fstr(c, m[R_TITLE], k[R_TITLE], oom);
+  w->tracker = fstr(c, m[R_INDEXER], k[R_INDEXER], oom);
+  w->tracker_id = fstr(c, m[R_INDEXER_ID], k[R_INDEXER_ID], oom);
+  w->guid = fstr(c, m[R_GUID], k[R_GUID], oom);
+  w->link = fstr(c, m[R_DOWNLOAD_URL], k[R_DOWNLOAD_URL], oom);
+  w->details = fstr(c, m[R_INFO_URL], k[R_INFO_URL], oom);
+  w->magnet = fstr(c, m[R_MAGNET_URL], k[R_MAGNET_URL], oom);
+  w->info_hash = fstr(c, m[R_INFO_HASH], k[R_INFO_HASH], oom);
+  w->category_desc = vund_strndup("", 0);
+  if (!w->category_desc) *oom = 1;
+  w->tmdb = fstr(c, m[R_TMDB], k[R_TMDB], oom);
+  w->tvdb = fstr(c, m[R_TVDB], k[R_TVDB], oom);
+  zero_is_none(w->tmdb);
+  zero_is_none(w->tvdb);
+  imdb_field(w, m[R_IMDB], oom);
+  size_field(w, m[R_SIZE]);
+  w->seeders = opt_int(m[R_SEEDERS], -1);
+  w->peers = opt_int(m[R_LEECHERS], -1);
+  w->files = -1;
+  if (!cats_from(w, m[R_CATEGORIES])) *oom = 1;
+  w->pub = pub_field(m[R_PUBLISH_DATE]);
+  w->dvf = flags_dvf(m[R_FLAGS]);
+  w->season = opt_int(m[R_SEASON], -1);
+  w->episode = first_episode(m[R_EPISODES]);
+  w->full_season = yyjson_is_true(m[R_FULL_SEASON]) ? 1 : 0;
+}
+
+int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *body, size_t len) {
   *r = vund_rset{};
-  return vund_fail(c, ERR_JSON, "not built yet");
+  const int got = read_doc(r, body, len);
+  if (got < 0) return vund_fail(c, ERR_OOM, "out of memory");
+  if (!got) return vund_fail(c, ERR_JSON, "release list is not JSON");
+  yyjson_val *root = yyjson_doc_get_root(r->doc);
+  if (!yyjson_is_arr(root))
+    return vund_fail(c, ERR_JSON, "release list is %s, not an array",
+                     yyjson_get_type_desc(root));
+  int oom = 0;
+  size_t skipped = 0;
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(root, idx, max, e) {
+    if (oom) break;
+    if (!yyjson_is_obj(e)) {
+      skipped++;
+      continue;
+    }
+    if (r->n >= k_max_rows) {
+      vund_warnf(c, "more than %d releases, the rest dropped", k_max_rows);
+      break;
+    }
+    vund_row *w = rs_add(r);
+    if (!w) {
+      oom = 1;
+      break;
+    }
+    release_row(c, w, e, &oom);
+  }
+  if (oom) return vund_fail(c, ERR_OOM, "out of memory");
+  if (skipped)
+    vund_warnf(c, "%d non-object release rows ignored",
+               non_object_count(skipped));
+  return OK;
+}
+
+// ---- Torznab indexer listing
+// -----------------------------------------------------------------
+
+namespace {
+struct ent {
+  const char *text;
+  size_t len;
+  char ch;
+};
+}  // namespace
+
+static constexpr ent ents[5] = {
+    {"&amp;", 5, '&'},  {"&lt;", 4, '<'},    {"&gt;", 4, '>'},
+    {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
+};
+
+static bool xml_ws(char ch) {
+  return ch == '\t' || ch == '\n' || ch == '\r' || ch == ' ';
+}
+
+// Value of attribute name inside the start tag [tag, tag_end). The search
+// never leaves the tag, so a tag without the attribute costs only its length.
+static const char *attr(const char *tag, const char *tag_end, const char *name,
+                        size_t *vlen) {
+  const size_t nl = strlen(name);
+  const char *p = tag;
+  while (p < tag_end) {
+    const char *h = static_cast<const char *>(
+        memmem(p, static_cast<size_t>(tag_end - p), name, nl));
+    if (!h) return nullptr;
+    const char *q = h + nl;  // the '=' and then the quote
+    if (h > tag && xml_ws(h[-1]) && q + 1 < tag_end && q[0] == '=' &&
+        (q[1] == '"' || q[1] == '\'')) {
+      const char *start = q + 2;
+      if (start >= tag_end) return nullptr;
+      const char *end = static_cast<const char *>(
+          memchr(start, q[1], static_cast<size_t>(tag_end - start)));
+      if (!end) return nullptr;
+      *vlen = static_cast<size_t>(end - start);
+      return start;
+    }
+    p = h + 1;
+  }
+  return nullptr;
+}
+
+// n bytes of s with the five named entities decoded; null when memory ran
+// out. Any other '&' is kept as it is.
+static char *xml_text(const char *s, size_t n) {
+  if (n == 0) return vund_strndup("", 0);
+  vund_buf b{};
+  vund_buf_guard guard(&b);
+  const char *end = s + n;
+  const char *run = s;  // start of bytes not yet appended
+  for (const char *p = s; p < end; p++) {
+    if (*p != '&') continue;
+    for (const ent &e : ents) {
+      if (static_cast<size_t>(end - p) >= e.len &&
+          memcmp(p, e.text, e.len) == 0) {
+        vund_buf_put(&b, run, static_cast<size_t>(p - run));
+        vund_buf_put(&b, &e.ch, 1);
+        p += e.len - 1;
+        run = p + 1;
+        break;
+      }
+    }
+  }
+  vund_buf_put(&b, run, static_cast<size_t>(end - run));
+  if (b.bad) return nullptr;
+  char *out = b.p;
+  b = vund_buf{};  // handed to the caller
+  return out;
+}
+
+static const char *find_in(const char *from, const char *to, const char *what) {
+  if (from >= to) return nullptr;
+  return static_cast<const char *>(
+      memmem(from, static_cast<size_t>(to - from), what, strlen(what)));
+}
+
+static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
+                         const char *title, size_t tlen) {
+  if (r->nidx == r->idxcap) {
+    const int cap = r->idxcap ? r->idxcap * 2 : 16;
+    void *p = realloc(r->idx, static_cast<size_t>(cap) * sizeof(vund_indexer));
+    if (!p) return false;
+    r->idx = static_cast<vund_indexer *>(p);
+    r->idxcap = cap;
+  }
+  vund_heap<> xid(xml_text(id, idlen));
+  vund_heap<> xname(xml_text(title, tlen));
+  vund_heap<> xerr(vund_strndup("", 0));
+  if (!xid.p || !xname.p || !xerr.p) return false;
+  vund_indexer &x = r->idx[r->nidx++];
+  x.id = xid.release();
+  x.name = xname.release();
+  x.error = xerr.release();
+  x.status = 2;
+  x.results = 0;
+  return true;
+}
+
+int vund_torznab_parse(vund_ctx *c, vund_rset *r, const char *xml) {
+  *r = vund_rset{};
+  if (!xml) return vund_fail(c, ERR_JSON, "Jackett: empty indexer list");
+  const char *text_end = xml + strlen(xml);
+
+  if (const char *e = strstr(xml, "<error")) {
+    if (const char *gt = strchr(e, '>')) {
+      size_t n = 0;
+      const char *code = attr(e, gt, "code", &n);
+      if (code && n == 3 && memcmp(code, "100", 3) == 0)
+        return vund_fail(c, ERR_AUTH,
+                         "Jackett: API key rejected (Torznab error 100)");
+      if (!code) {
+        code = "?";
+        n = 1;
+      }
+      return vund_fail(c, ERR_HTTP, "Jackett: Torznab error %.*s",
+                       static_cast<int>(n < 8 ? n : 8), code);
+    }
+  }
+  if (!strstr(xml, "<indexers"))
+    return vund_fail(c, ERR_JSON, "Jackett: not a Torznab indexer list");
+
+  const char *p = xml;
+  while ((p = strstr(p, "<indexer")) != nullptr) {
+    const char after = p[8];
+    if (after != '\t' && after != '\n' && after != ' ' && after != '>') {
+      p += 8;  // "<indexers" or another element
+      continue;
+    }
+    const char *gt = strchr(p + 8, '>');
+    if (!gt) break;
+    size_t idlen = 0, cfglen = 0;
+    const char *id = attr(p, gt, "id", &idlen);
+    const char *cfg = attr(p, gt, "configured", &cfglen);
+    const char *close = strstr(gt + 1, "</indexer>");
+    const char *elem_end = close ? close : text_end;
+    const char *title = nullptr;
+    size_t tlen = 0;
+    if (const char *t = find_in(gt + 1, elem_end, "<title>")) {
+      if (const char *te = find_in(t + 7, elem_end, "</title>")) {
+        title = t + 7;
+        tlen = static_cast<size_t>(te - title);
+      }
+    }
+    const bool dropped =
+        !id || (cfg && cfglen == 5 && memcmp(cfg, "false", 5) == 0);
+    if (!dropped && !keep_indexer(r, id, idlen, title ? title : "", tlen))
+      return vund_fail(c, ERR_OOM, "out of memory");
+    if (!close) break;
+    p = close + 10;
+  }
+  return OK;
 }
