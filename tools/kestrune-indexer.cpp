@@ -1,0 +1,832 @@
+// kestrune-indexer - command-line host of the indexer client library. It
+// supplies the transport the library lacks: libcurl against real services,
+// or the library's scripted transport loaded with the sample answers in
+// examples/ when no service is named.
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "curl_io.h"
+#include "kestrune-quorvane-indexer-client.h"
+#include "report.h"
+#include "routes.h"
+
+#ifndef KI_SOURCE_EXAMPLES
+#define KI_SOURCE_EXAMPLES ""
+#endif
+#ifndef KI_INSTALLED_EXAMPLES
+#define KI_INSTALLED_EXAMPLES ""
+#endif
+
+namespace {
+
+// ---- Exit codes -------------------------------------------------------------
+
+enum {
+  EXIT_OK = 0,
+  EXIT_TOOL = 1,   // a file could not be read, libcurl failed to start
+  EXIT_USAGE = 2,  // bad command line
+  EXIT_PARTIAL = 3,
+  EXIT_RC_BASE = 10,     // + |result code| for ERR_TRANSPORT .. ERR_INDEXERS
+  EXIT_UNKNOWN = 23,     // a result code outside the table
+  EXIT_QENTA_BASE = 30,  // + |QENTA_E_*| for validate
+};
+
+int exit_for(int rc) {
+  if (rc == VUND_OK) return EXIT_OK;
+  if (rc == VUND_PARTIAL) return EXIT_PARTIAL;
+  if (rc <= -1 && rc >= -12) return EXIT_RC_BASE - rc;
+  return EXIT_UNKNOWN;
+}
+
+const char *const k_svc[3] = {"jackett", "sonarr", "radarr"};
+const char *const k_svc_upper[3] = {"JACKETT", "SONARR", "RADARR"};
+
+const char k_usage[] =
+    "usage: kestrune-indexer [options] COMMAND [arguments]\n"
+    "\n"
+    "Commands:\n"
+    "  demo                       scripted run on the sample answers: a "
+    "Jackett\n"
+    "                             search, a Sonarr and a Radarr search-or-add\n"
+    "  test jackett|sonarr|radarr connection test (indexers; root folder and\n"
+    "                             quality profiles)\n"
+    "  search --imdb ID [--title T] [--query Q]\n"
+    "  search --query Q           Jackett search: IMDb id, then title, then "
+    "query\n"
+    "  lookup sonarr --imdb ID [--title T]\n"
+    "  lookup radarr --imdb ID    series or movie lookup\n"
+    "  find sonarr --tvdb ID\n"
+    "  find radarr --tmdb ID      library id of an item (0: not in the "
+    "library)\n"
+    "  releases sonarr --series ID --season N [--episode N]\n"
+    "  releases radarr --movie ID release search (episode 0: whole season)\n"
+    "  add sonarr --tvdb ID [--root PATH] [--profile ID|NAME] --arm\n"
+    "  add radarr --tmdb ID [--root PATH] [--profile ID|NAME] --arm\n"
+    "                             add unmonitored; root and profile are "
+    "fetched\n"
+    "                             from the service when not given\n"
+    "  search-or-add sonarr --imdb ID [--title T] --season N [--episode N]\n"
+    "                [--profile ID|NAME] --arm\n"
+    "  search-or-add radarr --imdb ID [--profile ID|NAME] --arm\n"
+    "                             lookup, add when missing, release search\n"
+    "  parse jackett|releases|torznab FILE\n"
+    "                             offline parse of a stored answer (- = "
+    "stdin)\n"
+    "  validate jackett|sonarr|radarr FILE\n"
+    "                             provider validation of a settings JSON file\n"
+    "                             over HTTP (--scripted: from the routes "
+    "file)\n"
+    "\n"
+    "Services (any --SVC-host selects the HTTP transport; with none, every\n"
+    "command runs on the scripted sample answers of the routes file):\n"
+    "  --SVC-host HOST            SVC is jackett, sonarr or radarr\n"
+    "  --SVC-port N               default 9117, 8989, 7878\n"
+    "  --SVC-https                use HTTPS\n"
+    "  --SVC-key-env NAME         read the API key from variable NAME\n"
+    "  --SVC-key KEY              the API key itself (visible in shell "
+    "history\n"
+    "                             and process lists; prefer --SVC-key-env)\n"
+    "                             without either, KESTRUNE_SVC_KEY is read\n"
+    "                             (KESTRUNE_JACKETT_KEY, ...)\n"
+    "Transport and output:\n"
+    "  --timeout MS               request time-out (default 100000)\n"
+    "  --cacert FILE              CA bundle for HTTPS\n"
+    "  --verbose, -v              each request (API key masked) on stderr\n"
+    "  --routes FILE              scripted answers (default: the sample\n"
+    "                             routes.txt in the examples folder)\n"
+    "  --examples DIR             folder of the sample answers\n"
+    "  --json                     print the library's result JSON; steps go\n"
+    "                             to stderr\n"
+    "  --arm                      allow adds to the library (add,\n"
+    "                             search-or-add)\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit codes:\n"
+    "   0  OK (find and add: also a library id)\n"
+    "   1  the tool failed (unreadable file, bad routes file, libcurl)\n"
+    "   2  usage error\n"
+    "   3  PARTIAL: some Jackett indexers failed; results usable\n"
+    "  11  ERR_TRANSPORT     12  ERR_HTTP       13  ERR_AUTH\n"
+    "  14  ERR_JSON          15  ERR_NOT_CONFIGURED\n"
+    "  16  ERR_NOT_FOUND     17  ERR_EMPTY      18  ERR_NOT_ARMED\n"
+    "  19  ERR_NO_IO         20  ERR_INVALID_ARG\n"
+    "  21  ERR_OOM           22  ERR_INDEXERS   23  any other result code\n"
+    "  validate: 0 QENTA_OK, 31 E_AUTH, 32 E_NOTFOUND, 33 E_RATE,\n"
+    "  34 E_NETWORK, 35 E_PROTOCOL, 36 E_NOTSUPPORTED, 37 E_REFUSED_WRITE,\n"
+    "  38 E_CONFIG, 39 E_BUFFER\n";
+
+// ---- Command line -----------------------------------------------------------
+
+struct svc_opts {
+  std::string host, port, key, key_env;
+  bool https = false;
+  bool host_set = false;
+};
+
+struct options {
+  svc_opts svc[3];
+  std::map<std::string, std::string> val;  // --name VALUE options
+  std::set<std::string> flags;             // --name flags
+  std::vector<std::string> pos;            // command and its words
+};
+
+const std::set<std::string> k_flag_opts = {"json",     "verbose", "arm",
+                                           "scripted", "help",    "version"};
+const std::set<std::string> k_val_opts = {
+    "imdb",    "title",   "query",   "tvdb",   "tmdb",
+    "series",  "season",  "episode", "movie",  "root",
+    "profile", "timeout", "cacert",  "routes", "examples"};
+
+int usage_error(const std::string &msg) {
+  fprintf(stderr, "kestrune-indexer: %s\n(see kestrune-indexer --help)\n",
+          msg.c_str());
+  return EXIT_USAGE;
+}
+
+// Parses argv into o; returns -1 when fine, else the exit code.
+int parse_args(int argc, char **argv, options *o) {
+  bool only_pos = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (only_pos || a.size() < 2 || a[0] != '-') {
+      o->pos.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      only_pos = true;
+      continue;
+    }
+    if (a == "-v") a = "--verbose";
+    if (a == "-h") a = "--help";
+    if (a.compare(0, 2, "--") != 0) return usage_error("unknown option " + a);
+    std::string name = a.substr(2), value;
+    bool has_value = false;
+    size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    // Per-service options: --jackett-host and friends.
+    int svc = -1;
+    std::string what;
+    for (int s = 0; s < 3; s++) {
+      std::string p = std::string(k_svc[s]) + "-";
+      if (name.compare(0, p.size(), p) == 0) {
+        svc = s;
+        what = name.substr(p.size());
+      }
+    }
+    bool is_flag = svc >= 0 ? what == "https" : k_flag_opts.count(name) > 0;
+    bool is_val = svc >= 0 ? (what == "host" || what == "port" ||
+                              what == "key" || what == "key-env")
+                           : k_val_opts.count(name) > 0;
+    if (!is_flag && !is_val) return usage_error("unknown option --" + name);
+    if (is_flag) {
+      if (has_value) return usage_error("--" + name + " takes no value");
+      if (svc >= 0)
+        o->svc[svc].https = true;
+      else
+        o->flags.insert(name);
+      continue;
+    }
+    if (!has_value) {
+      if (i + 1 >= argc) return usage_error("--" + name + " needs a value");
+      value = argv[++i];
+    }
+    if (svc >= 0) {
+      svc_opts &so = o->svc[svc];
+      if (what == "host") {
+        so.host = value;
+        so.host_set = true;
+      } else if (what == "port") {
+        so.port = value;
+      } else if (what == "key") {
+        so.key = value;
+      } else {
+        so.key_env = value;
+      }
+    } else {
+      o->val[name] = value;
+    }
+  }
+  return -1;
+}
+
+bool to_int(const std::string &s, long lo, long hi, int *out) {
+  if (s.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(s.c_str(), &end, 10);
+  if (errno || *end || v < lo || v > hi) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// ---- Run state --------------------------------------------------------------
+
+struct run {
+  options o;
+  bool live = false;    // HTTP transport in use
+  kestrune_io io = {};  // the HTTP transport when live
+  bool io_open = false;
+  bool json = false;
+  FILE *steps = stdout;  // stderr with --json
+  int width = 0;
+};
+
+bool has(const run &r, const char *flag) { return r.o.flags.count(flag) > 0; }
+
+std::string opt(const run &r, const char *name) {
+  auto it = r.o.val.find(name);
+  return it == r.o.val.end() ? std::string() : it->second;
+}
+
+bool has_opt(const run &r, const char *name) { return r.o.val.count(name) > 0; }
+
+// Integer option; -1 when fine, else the exit code of a usage error.
+int int_opt(const run &r, const char *name, bool required, long lo, long hi,
+            int *out) {
+  if (!has_opt(r, name)) {
+    if (required) return usage_error(std::string("--") + name + " is required");
+    return -1;
+  }
+  if (!to_int(opt(r, name), lo, hi, out))
+    return usage_error(std::string("--") + name + ": expected a number from " +
+                       std::to_string(lo) + " to " + std::to_string(hi));
+  return -1;
+}
+
+std::string exe_dir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  buf[n] = '\0';
+  std::string p = buf;
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? std::string() : p.substr(0, s);
+}
+
+bool file_exists(const std::string &p) { return access(p.c_str(), R_OK) == 0; }
+
+// The folder of the sample answers: --examples, next to an installed tool,
+// then the source tree the tool was built from.
+std::string examples_dir(const run &r) {
+  if (has_opt(r, "examples")) return opt(r, "examples");
+  std::string inst = exe_dir() + "/" + KI_INSTALLED_EXAMPLES;
+  if (KI_INSTALLED_EXAMPLES[0] && file_exists(inst + "/routes.txt")) {
+    char *real = realpath(inst.c_str(), nullptr);
+    if (real) {
+      inst = real;
+      free(real);
+    }
+    return inst;
+  }
+  return KI_SOURCE_EXAMPLES;
+}
+
+// Prints the outcome of one library call: steps, warnings, error.
+void report(run &r, int rc) {
+  print_steps(r.steps);
+  fflush(r.steps);  // steps, warnings and errors in the order they came
+  print_warnings();
+  if (rc == VUND_OK) return;
+  const char *msg = vund_last_error();
+  fprintf(stderr, "%s: %s\n", rc == VUND_PARTIAL ? "partial" : "error",
+          term_safe(msg[0] ? std::string(vund_strerror(rc)) + ": " + msg
+                           : std::string(vund_strerror(rc)))
+              .c_str());
+  if (rc == VUND_ERR_TRANSPORT && r.live) {
+    std::string t = curl_io_last_error(&r.io);
+    if (!t.empty()) fprintf(stderr, "transport: %s\n", term_safe(t).c_str());
+  } else if (rc == VUND_ERR_TRANSPORT) {
+    fprintf(stderr,
+            "transport: no scripted answer for that request (the routes file "
+            "answers the sample items only; --SVC-host reaches a real "
+            "service)\n");
+  }
+}
+
+void print_json(run &r) {
+  if (r.json) printf("%s\n", vund_result_json());
+}
+
+// ---- Transport selection ----------------------------------------------------
+
+// Resolves the API key of a service given on the command line.
+bool key_of(const svc_opts &so, int svc, std::string *key, std::string *err) {
+  if (!so.key.empty()) {
+    *key = so.key;
+    return true;
+  }
+  std::string env = so.key_env;
+  if (env.empty()) {
+    env = std::string("KESTRUNE_") + k_svc_upper[svc] + "_KEY";
+    const char *v = getenv(env.c_str());
+    if (v && *v) {
+      *key = v;
+      return true;
+    }
+    *err = std::string("no API key for ") + k_svc[svc] + ": give --" +
+           k_svc[svc] + "-key-env NAME, --" + k_svc[svc] + "-key KEY or set " +
+           env;
+    return false;
+  }
+  const char *v = getenv(env.c_str());
+  if (!v || !*v) {
+    *err = std::string("--") + k_svc[svc] + "-key-env: variable " + env +
+           " is not set or empty";
+    return false;
+  }
+  *key = v;
+  return true;
+}
+
+int open_http(run &r) {
+  curl_io_opts co;
+  co.verbose = has(r, "verbose");
+  co.cacert = opt(r, "cacert");
+  std::string err;
+  if (!curl_io_open(&r.io, co, &err)) {
+    fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
+    return EXIT_TOOL;
+  }
+  r.io_open = true;
+  vund_set_io(&r.io);
+  return -1;
+}
+
+// Selects the transport and configures the services. -1 when fine, else
+// the exit code.
+int setup(run &r, bool allow_live) {
+  int timeout = 0;
+  int e = int_opt(r, "timeout", false, 1, INT_MAX, &timeout);
+  if (e >= 0) return e;
+  if (timeout > 0) vund_set_timeout_ms(timeout);
+  for (int s = 0; s < 3; s++) {
+    const svc_opts &so = r.o.svc[s];
+    if (so.host_set) r.live = true;
+    if (!so.host_set && (!so.port.empty() || so.https || !so.key.empty() ||
+                         !so.key_env.empty()))
+      return usage_error(std::string("--") + k_svc[s] +
+                         "-host is required with the other --" + k_svc[s] +
+                         "-* options");
+  }
+  if (r.live && !allow_live)
+    return usage_error(
+        "demo runs on the scripted sample answers only; drop the service "
+        "options");
+  if (!r.live) {
+    std::string routes = has_opt(r, "routes") ? opt(r, "routes")
+                                              : examples_dir(r) + "/routes.txt";
+    scripted_set set;
+    std::string err;
+    if (!load_routes(routes, &set, &err) || !install_routes(set, &err)) {
+      fprintf(stderr, "kestrune-indexer: %s\n", term_safe(err).c_str());
+      return EXIT_TOOL;
+    }
+    return -1;
+  }
+  e = open_http(r);
+  if (e >= 0) return e;
+  static int (*const cfg[3])(const char *, int, int, const char *) = {
+      vund_jackett_configure, vund_sonarr_configure, vund_radarr_configure};
+  for (int s = 0; s < 3; s++) {
+    const svc_opts &so = r.o.svc[s];
+    if (!so.host_set) continue;
+    int port = 0;
+    if (!so.port.empty() && !to_int(so.port, 1, 65535, &port))
+      return usage_error(std::string("--") + k_svc[s] +
+                         "-port: expected a number from 1 to 65535");
+    std::string key, err;
+    if (!key_of(so, s, &key, &err)) return usage_error(err);
+    int rc = cfg[s](so.host.c_str(), port, so.https ? 1 : 0, key.c_str());
+    if (rc != VUND_OK) {
+      report(r, rc);
+      return exit_for(rc);
+    }
+  }
+  return -1;
+}
+
+// Service word of a command: "sonarr" -> 1. allowed is a bit set of indexes.
+int svc_arg(const run &r, size_t at, unsigned allowed, int *svc) {
+  std::string want;
+  for (int s = 0; s < 3; s++)
+    if (allowed & (1u << s))
+      want += std::string(want.empty() ? "" : "|") + k_svc[s];
+  if (r.o.pos.size() <= at)
+    return usage_error(r.o.pos[0] + ": expected " + want);
+  for (int s = 0; s < 3; s++)
+    if ((allowed & (1u << s)) && r.o.pos[at] == k_svc[s]) {
+      *svc = s;
+      return -1;
+    }
+  return usage_error(r.o.pos[0] + ": expected " + want + ", not '" +
+                     r.o.pos[at] + "'");
+}
+
+// ---- Commands
+// -----------------------------------------------------------------
+
+const char *stage_name(int st) {
+  switch (st) {
+    case 1:
+      return "IMDb id";
+    case 2:
+      return "title";
+    case 3:
+      return "query";
+    default:
+      return "none";
+  }
+}
+
+void show_releases(run &r, const char *what) {
+  if (r.json) return;
+  int n = vund_result_count();
+  printf("%s: %d release%s\n", what, n, n == 1 ? "" : "s");
+  if (n > 0) print_releases(stdout, r.width);
+}
+
+int do_search(run &r, const std::string &imdb, const std::string &title,
+              const std::string &query) {
+  int rc =
+      imdb.empty() && title.empty()
+          ? vund_jackett_search_query(query.c_str())
+          : vund_jackett_search_imdb(imdb.empty() ? nullptr : imdb.c_str(),
+                                     title.empty() ? nullptr : title.c_str(),
+                                     query.empty() ? nullptr : query.c_str());
+  report(r, rc);
+  if (!r.json) {
+    show_releases(r, (std::string("Jackett search (stage ") +
+                      std::to_string(vund_jackett_stage()) + ": " +
+                      stage_name(vund_jackett_stage()) + ")")
+                         .c_str());
+    if (vund_indexer_count() > 0) print_indexers(stdout, r.width);
+  }
+  print_json(r);
+  return rc;
+}
+
+int cmd_search(run &r) {
+  if (r.o.pos.size() > 1) return usage_error("search takes options only");
+  if (!has_opt(r, "imdb") && !has_opt(r, "query"))
+    return usage_error("search needs --imdb ID or --query TEXT");
+  return exit_for(
+      do_search(r, opt(r, "imdb"), opt(r, "title"), opt(r, "query")));
+}
+
+int cmd_test(run &r) {
+  int svc = 0, e = svc_arg(r, 1, 7, &svc);
+  if (e >= 0) return e;
+  int rc = svc == 0   ? vund_jackett_test()
+           : svc == 1 ? vund_sonarr_test()
+                      : vund_radarr_test();
+  report(r, rc);
+  if (!r.json) {
+    if (svc == 0)
+      print_indexers(stdout, r.width);
+    else
+      print_profiles(stdout);
+  }
+  print_json(r);
+  return exit_for(rc);
+}
+
+int cmd_lookup(run &r) {
+  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  if (e >= 0) return e;
+  if (!has_opt(r, "imdb") && !(svc == 1 && has_opt(r, "title")))
+    return usage_error(svc == 1
+                           ? "lookup sonarr needs --imdb ID (and/or --title T)"
+                           : "lookup radarr needs --imdb ID");
+  std::string imdb = opt(r, "imdb"), title = opt(r, "title");
+  int rc = svc == 1
+               ? vund_sonarr_lookup(imdb.empty() ? nullptr : imdb.c_str(),
+                                    title.empty() ? nullptr : title.c_str())
+               : vund_radarr_lookup_imdb(imdb.c_str());
+  report(r, rc);
+  if (!r.json) print_lookup(stdout, r.width);
+  print_json(r);
+  return exit_for(rc);
+}
+
+int cmd_find(run &r) {
+  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  if (e >= 0) return e;
+  const char *key = svc == 1 ? "tvdb" : "tmdb";
+  int id = 0;
+  e = int_opt(r, key, true, 1, INT_MAX, &id);
+  if (e >= 0) return e;
+  int rc =
+      svc == 1 ? vund_sonarr_library_find(id) : vund_radarr_library_find(id);
+  report(r, rc > 0 ? VUND_OK : rc);
+  if (!r.json) {
+    if (rc > 0)
+      printf("%s with %s id %d: library id %d\n", svc == 1 ? "series" : "movie",
+             svc == 1 ? "TVDB" : "TMDb", id, rc);
+    else if (rc == 0)
+      printf("%s with %s id %d: not in the library\n",
+             svc == 1 ? "series" : "movie", svc == 1 ? "TVDB" : "TMDb", id);
+  }
+  print_json(r);
+  return rc >= 0 ? EXIT_OK : exit_for(rc);
+}
+
+int cmd_releases(run &r) {
+  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  if (e >= 0) return e;
+  int rc;
+  if (svc == 1) {
+    int series = 0, season = 0, episode = 0;
+    if ((e = int_opt(r, "series", true, 1, INT_MAX, &series)) >= 0) return e;
+    if ((e = int_opt(r, "season", true, 0, INT_MAX, &season)) >= 0) return e;
+    if ((e = int_opt(r, "episode", false, 0, INT_MAX, &episode)) >= 0) return e;
+    rc = vund_sonarr_releases(series, season, episode);
+  } else {
+    int movie = 0;
+    if ((e = int_opt(r, "movie", true, 1, INT_MAX, &movie)) >= 0) return e;
+    rc = vund_radarr_releases(movie);
+  }
+  report(r, rc);
+  show_releases(r, svc == 1 ? "Sonarr releases" : "Radarr releases");
+  print_json(r);
+  return exit_for(rc);
+}
+
+int need_arm(const run &r) {
+  if (has(r, "arm")) return -1;
+  fprintf(stderr,
+          "kestrune-indexer: %s writes to the library; refusing without "
+          "--arm\n",
+          r.o.pos[0].c_str());
+  return exit_for(VUND_ERR_NOT_ARMED);
+}
+
+int cmd_add(run &r) {
+  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  if (e >= 0) return e;
+  int id = 0;
+  if ((e = int_opt(r, svc == 1 ? "tvdb" : "tmdb", true, 1, INT_MAX, &id)) >= 0)
+    return e;
+  if ((e = need_arm(r)) >= 0) return e;
+  std::string root = opt(r, "root"), profile = opt(r, "profile");
+  int qp = 0;
+  bool qp_given = to_int(profile, 1, INT_MAX, &qp);
+  if (root.empty() || !qp_given) {
+    // Root folder or profile from the service, as its connection test sees it.
+    int rc = svc == 1 ? vund_sonarr_test() : vund_radarr_test();
+    report(r, rc);
+    if (!r.json) print_profiles(stdout);
+    if (root.empty()) root = vund_rootfolder();
+    if (!qp_given)
+      qp = vund_quality_profile_pick(profile.empty() ? nullptr
+                                                     : profile.c_str());
+    if (root.empty() || qp <= 0) {
+      fprintf(stderr, "kestrune-indexer: no %s; give --root and --profile\n",
+              root.empty() ? "root folder" : "quality profile");
+      return rc < 0 ? exit_for(rc) : exit_for(VUND_ERR_EMPTY);
+    }
+  }
+  vund_arm_library_writes(1);
+  int rc = svc == 1 ? vund_sonarr_add_series(id, root.c_str(), qp)
+                    : vund_radarr_add_movie(id, root.c_str(), qp);
+  vund_arm_library_writes(0);
+  report(r, rc > 0 ? VUND_OK : rc);  // a positive result is the library id
+  if (!r.json && rc > 0)
+    printf("added %s (root %s, quality profile %d): library id %d\n",
+           svc == 1 ? "series" : "movie", term_safe(root).c_str(), qp, rc);
+  print_json(r);
+  return rc > 0 ? EXIT_OK : exit_for(rc);
+}
+
+int do_search_or_add(run &r, int svc, const std::string &imdb,
+                     const std::string &title, int season, int episode,
+                     const std::string &profile) {
+  vund_arm_library_writes(1);
+  const char *p = profile.empty() ? nullptr : profile.c_str();
+  int rc = svc == 1 ? vund_sonarr_search_or_add(
+                          imdb.c_str(), title.empty() ? nullptr : title.c_str(),
+                          season, episode, p)
+                    : vund_radarr_search_or_add(imdb.c_str(), p);
+  vund_arm_library_writes(0);
+  report(r, rc);
+  show_releases(r, svc == 1 ? "Sonarr releases" : "Radarr releases");
+  print_json(r);
+  return rc;
+}
+
+int cmd_search_or_add(run &r) {
+  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  if (e >= 0) return e;
+  if (!has_opt(r, "imdb")) return usage_error("search-or-add needs --imdb ID");
+  int season = 0, episode = 0;
+  if (svc == 1) {
+    if ((e = int_opt(r, "season", true, 0, INT_MAX, &season)) >= 0) return e;
+    if ((e = int_opt(r, "episode", false, 0, INT_MAX, &episode)) >= 0) return e;
+  }
+  if ((e = need_arm(r)) >= 0) return e;
+  return exit_for(do_search_or_add(r, svc, opt(r, "imdb"), opt(r, "title"),
+                                   season, episode, opt(r, "profile")));
+}
+
+int cmd_parse(run &r) {
+  if (r.o.pos.size() != 3)
+    return usage_error("parse: expected jackett|releases|torznab FILE");
+  const std::string &kind = r.o.pos[1];
+  if (kind != "jackett" && kind != "releases" && kind != "torznab")
+    return usage_error("parse: expected jackett, releases or torznab, not '" +
+                       kind + "'");
+  std::string text, err;
+  if (!read_file(r.o.pos[2], &text, &err)) {
+    fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
+    return EXIT_TOOL;
+  }
+  int rc = kind == "jackett"    ? vund_parse_jackett(text.c_str())
+           : kind == "releases" ? vund_parse_arr_releases(text.c_str())
+                                : vund_parse_torznab_indexers(text.c_str());
+  report(r, rc);
+  if (!r.json) {
+    if (kind == "torznab") {
+      print_indexers(stdout, r.width);
+    } else {
+      show_releases(r, kind == "jackett" ? "Jackett answer" : "release list");
+      if (vund_indexer_count() > 0) print_indexers(stdout, r.width);
+    }
+  }
+  print_json(r);
+  return exit_for(rc);
+}
+
+// A transport that answers from the routes file, for validate --scripted
+// (the provider handler takes a transport record, not the library's
+// selection).
+int routes_get(void *ctx, const char *url, char **ob, long *code, char **oe) {
+  const scripted_set *set = static_cast<const scripted_set *>(ctx);
+  for (const scripted_route &rt : set->routes) {
+    if (rt.url != url) continue;
+    const std::string &s =
+        rt.fail ? (rt.err.empty() ? std::string("scripted failure") : rt.err)
+                : rt.body;
+    char *p = static_cast<char *>(malloc(s.size() + 1));
+    if (p) memcpy(p, s.c_str(), s.size() + 1);
+    if (rt.fail) {
+      *oe = p;
+      return -1;
+    }
+    *ob = p;
+    *code = rt.status;
+    return p ? 0 : -1;
+  }
+  return -1;
+}
+
+int cmd_validate(run &r) {
+  int svc = 0, e = svc_arg(r, 1, 7, &svc);
+  if (e >= 0) return e;
+  if (r.o.pos.size() != 3)
+    return usage_error("validate: expected jackett|sonarr|radarr FILE");
+  std::string settings, err;
+  if (!read_file(r.o.pos[2], &settings, &err)) {
+    fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
+    return EXIT_TOOL;
+  }
+  int timeout = 0;
+  if ((e = int_opt(r, "timeout", false, 1, INT_MAX, &timeout)) >= 0) return e;
+  if (timeout > 0) vund_set_timeout_ms(timeout);
+  scripted_set set;
+  kestrune_io rio = {&set, routes_get, nullptr, nullptr};
+  const kestrune_io *io = &rio;
+  if (has(r, "scripted")) {
+    std::string routes = has_opt(r, "routes") ? opt(r, "routes")
+                                              : examples_dir(r) + "/routes.txt";
+    if (!load_routes(routes, &set, &err)) {
+      fprintf(stderr, "kestrune-indexer: %s\n", term_safe(err).c_str());
+      return EXIT_TOOL;
+    }
+  } else {
+    if ((e = open_http(r)) >= 0) return e;
+    r.live = true;
+    io = &r.io;
+  }
+  const qenta_handler *h = vund_qenta_handler(k_svc_upper[svc]);
+  if (!h) {
+    fprintf(stderr, "kestrune-indexer: no provider handler for %s\n",
+            k_svc_upper[svc]);
+    return EXIT_TOOL;
+  }
+  std::vector<char> out(65536);
+  int q = h->validate(io, settings.c_str(), out.data(),
+                      static_cast<int>(out.size()));
+  printf("%s\n", out.data());
+  if (q != QENTA_OK) {
+    static const char *const names[] = {"QENTA_OK",
+                                        "QENTA_E_AUTH",
+                                        "QENTA_E_NOTFOUND",
+                                        "QENTA_E_RATE",
+                                        "QENTA_E_NETWORK",
+                                        "QENTA_E_PROTOCOL",
+                                        "QENTA_E_NOTSUPPORTED",
+                                        "QENTA_E_REFUSED_WRITE",
+                                        "QENTA_E_CONFIG",
+                                        "QENTA_E_BUFFER"};
+    fprintf(stderr, "error: %s\n", q <= 0 && q >= -9 ? names[-q] : "QENTA_?");
+    if (r.live) {
+      std::string t = curl_io_last_error(&r.io);
+      if (!t.empty()) fprintf(stderr, "transport: %s\n", term_safe(t).c_str());
+    }
+  }
+  return q == QENTA_OK      ? EXIT_OK
+         : q < 0 && q >= -9 ? EXIT_QENTA_BASE - q
+                            : EXIT_TOOL;
+}
+
+// The demo's items match the sample answers in examples/.
+int cmd_demo(run &r) {
+  if (r.o.pos.size() > 1) return usage_error("demo takes no arguments");
+  int worst = EXIT_OK;
+  auto note = [&](int rc) {
+    int x = exit_for(rc);
+    if (worst == EXIT_OK) worst = x;
+  };
+  auto head = [&](const char *t) {
+    if (!r.json) printf("%s== %s ==\n", t[0] == '1' ? "" : "\n", t);
+  };
+  head("1/3 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
+  note(do_search(r, "tt8765432", "The Lantern Keeper", ""));
+  head("2/3 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
+  note(do_search_or_add(r, 1, "tt7654321", "Harbor Lights", 1, 3, "HD-1080p"));
+  head("3/3 Radarr search-or-add: tt8765432, profile HD-1080p");
+  note(do_search_or_add(r, 2, "tt8765432", "", 0, 0, "HD-1080p"));
+  if (!r.json)
+    printf("\n(scripted: sample answers from %s; nothing left this machine)\n",
+           has_opt(r, "routes")
+               ? term_safe(opt(r, "routes")).c_str()
+               : term_safe(examples_dir(r) + "/routes.txt").c_str());
+  return worst;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);  // keeps stdout in step with stderr
+  run r;
+  int e = parse_args(argc, argv, &r.o);
+  if (e >= 0) return e;
+  if (has(r, "help") || (!r.o.pos.empty() && r.o.pos[0] == "help")) {
+    fputs(k_usage, stdout);
+    return EXIT_OK;
+  }
+  if (has(r, "version")) {
+    printf("kestrune-indexer %s\n", vund_version());
+    return EXIT_OK;
+  }
+  if (r.o.pos.empty()) {
+    fputs(k_usage, stderr);
+    return EXIT_USAGE;
+  }
+  r.json = has(r, "json");
+  r.steps = r.json ? stderr : stdout;
+  r.width = term_width();
+  const std::string cmd = r.o.pos[0];
+  static const std::map<std::string, int (*)(run &)> cmds = {
+      {"demo", cmd_demo},     {"test", cmd_test},
+      {"search", cmd_search}, {"lookup", cmd_lookup},
+      {"find", cmd_find},     {"releases", cmd_releases},
+      {"add", cmd_add},       {"search-or-add", cmd_search_or_add},
+      {"parse", cmd_parse},   {"validate", cmd_validate}};
+  auto it = cmds.find(cmd);
+  if (it == cmds.end()) return usage_error("unknown command '" + cmd + "'");
+  bool offline = cmd == "validate" || cmd == "parse";
+  for (int s = 0; s < 3 && offline; s++)
+    if (r.o.svc[s].host_set)
+      return usage_error(cmd +
+                         (cmd == "parse" ? " makes no request"
+                                         : " takes the service from "
+                                           "the settings file") +
+                         "; drop the service options");
+  if (!offline) {
+    e = setup(r, cmd != "demo");
+    if (e >= 0) {
+      if (r.io_open) curl_io_close(&r.io);
+      return e;
+    }
+  }
+  int rc = it->second(r);
+  fflush(stdout);
+  vund_set_io(nullptr);
+  vund_reset();
+  vund_fake_reset();
+  if (r.io_open) curl_io_close(&r.io);
+  return rc;
+}

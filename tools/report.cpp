@@ -1,0 +1,228 @@
+// report.cpp - tables and diagnostics of the command-line host.
+#include "report.h"
+
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "kestrune-quorvane-indexer-client.h"
+
+namespace {
+
+// Code points of a UTF-8 text (continuation bytes are not counted).
+size_t cols(const std::string &s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) n++;
+  return n;
+}
+
+// First n code points of s.
+std::string cut(const std::string &s, size_t n) {
+  size_t seen = 0, i = 0;
+  for (; i < s.size(); i++) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (seen == n) break;
+      seen++;
+    }
+  }
+  return s.substr(0, i);
+}
+
+std::string num_or_dash(long long v) {
+  return v < 0 ? std::string("-") : std::to_string(v);
+}
+
+}  // namespace
+
+std::string term_safe(const std::string &s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += '?';
+    } else if (c == 0xC2 && i + 1 < s.size() &&
+               static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      out += '?';  // C1 control, U+0080..U+009F
+      i++;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string human_size(unsigned long long bytes) {
+  static const char *const unit[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  double v = static_cast<double>(bytes);
+  int u = 0;
+  while (v >= 1024.0 && u < 5) {
+    v /= 1024.0;
+    u++;
+  }
+  char buf[32];
+  snprintf(buf, sizeof buf, v < 10.0 ? "%.2f %s" : "%.1f %s", v, unit[u]);
+  return buf;
+}
+
+std::string utc_date(long long ms) {
+  if (ms < 0) return "-";
+  time_t t = static_cast<time_t>(ms / 1000);
+  struct tm tm;
+  if (!gmtime_r(&t, &tm)) return "-";
+  char buf[32];
+  strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+  return buf;
+}
+
+std::string freeleech(int dvf) {
+  if (dvf == 0) return "free";
+  if (dvf == 500) return "half";
+  if (dvf < 0 || dvf == 1000) return "";
+  return std::to_string(dvf / 10) + "%";
+}
+
+int term_width() {
+  if (!isatty(STDOUT_FILENO)) return 0;
+  struct winsize w;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0)
+    return w.ws_col;
+  return 80;
+}
+
+void print_table(FILE *f, const std::vector<std::string> &head,
+                 const std::vector<std::vector<std::string>> &rows_in, int flex,
+                 const std::vector<int> &right, int width) {
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back(head);
+  for (const auto &r : rows_in) {
+    std::vector<std::string> s;
+    for (const auto &c : r) s.push_back(term_safe(c));
+    rows.push_back(s);
+  }
+  std::vector<size_t> w(head.size(), 0);
+  for (const auto &r : rows)
+    for (size_t i = 0; i < r.size() && i < w.size(); i++)
+      w[i] = std::max(w[i], cols(r[i]));
+  if (width > 0 && flex >= 0 && flex < static_cast<int>(w.size())) {
+    size_t total = 0;
+    for (size_t x : w) total += x + 2;
+    if (total > static_cast<size_t>(width)) {
+      size_t over = total - width;
+      size_t floor = std::max<size_t>(cols(head[flex]), 12);
+      w[flex] = w[flex] > floor + over ? w[flex] - over : floor;
+    }
+  }
+  for (size_t ri = 0; ri < rows.size(); ri++) {
+    std::string line;
+    for (size_t i = 0; i < w.size(); i++) {
+      std::string c = i < rows[ri].size() ? rows[ri][i] : "";
+      if (cols(c) > w[i]) c = cut(c, w[i] - 1) + "\xE2\x80\xA6";
+      std::string pad(w[i] - cols(c), ' ');
+      bool r = std::find(right.begin(), right.end(), static_cast<int>(i)) !=
+               right.end();
+      if (i) line += "  ";
+      line += r ? pad + c : (i + 1 == w.size() ? c : c + pad);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    fprintf(f, "%s\n", line.c_str());
+  }
+}
+
+void print_releases(FILE *f, int width) {
+  int n = vund_result_count();
+  if (n == 0) {
+    fprintf(f, "no releases\n");
+    return;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; i++) {
+    unsigned long long size = 0;
+    std::string sz =
+        vund_result_size(i, &size) == VUND_OK ? human_size(size) : "-";
+    std::string sp = num_or_dash(vund_result_seeders(i)) + "/" +
+                     num_or_dash(vund_result_peers(i));
+    rows.push_back({std::to_string(i + 1), vund_result_title(i),
+                    vund_result_tracker(i), sz, sp,
+                    utc_date(vund_result_publish_date(i)),
+                    freeleech(vund_result_download_volume_factor(i))});
+  }
+  print_table(f, {"#", "Title", "Tracker", "Size", "S/P", "Date", "Free"}, rows,
+              1, {0, 3, 4}, width);
+}
+
+void print_indexers(FILE *f, int width) {
+  int n = vund_indexer_count();
+  if (n == 0) {
+    fprintf(f, "no indexers\n");
+    return;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; i++) {
+    int st = vund_indexer_status(i);
+    rows.push_back({vund_indexer_id(i), vund_indexer_name(i),
+                    st == 1 ? std::string("failed") : std::to_string(st),
+                    std::to_string(vund_indexer_results(i)),
+                    vund_indexer_error(i)});
+  }
+  print_table(f, {"Indexer", "Name", "Status", "Results", "Error"}, rows, 4,
+              {3}, width);
+  if (vund_indexers_errored() > 0)
+    fprintf(f, "%d of %d indexers failed\n", vund_indexers_errored(), n);
+}
+
+void print_lookup(FILE *f, int width) {
+  int n = vund_lookup_count();
+  if (n == 0) {
+    fprintf(f, "no lookup rows\n");
+    return;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; i++) {
+    auto id = [](int v) {
+      return v > 0 ? std::to_string(v) : std::string("-");
+    };
+    rows.push_back(
+        {(i == vund_lookup_match() ? "*" : " ") + std::to_string(i + 1),
+         vund_lookup_title(i), id(vund_lookup_year(i)), vund_lookup_imdb(i),
+         id(vund_lookup_tvdb(i)), id(vund_lookup_tmdb(i)),
+         id(vund_lookup_library_id(i))});
+  }
+  print_table(f, {"#", "Title", "Year", "IMDb", "TVDB", "TMDb", "Library"},
+              rows, 1, {0, 2, 4, 5, 6}, width);
+  if (vund_lookup_match() >= 0)
+    fprintf(f, "match: row %d\n", vund_lookup_match() + 1);
+}
+
+void print_profiles(FILE *f) {
+  const char *root = vund_rootfolder();
+  fprintf(f, "root folder: %s\n", root[0] ? term_safe(root).c_str() : "(none)");
+  int n = vund_quality_profile_count();
+  if (n == 0) {
+    fprintf(f, "quality profiles: (none)\n");
+    return;
+  }
+  fprintf(f, "quality profiles:\n");
+  for (int i = 0; i < n; i++)
+    fprintf(f, "  %4d  %s\n", vund_quality_profile_id(i),
+            term_safe(vund_quality_profile_name(i)).c_str());
+}
+
+void print_steps(FILE *f) {
+  int n = vund_test_log_count();
+  if (n == 0) return;
+  fprintf(f, "steps:\n");
+  for (int i = 0; i < n; i++)
+    fprintf(f, "  - %s: %s\n", term_safe(vund_test_log_key(i)).c_str(),
+            term_safe(vund_test_log_text(i)).c_str());
+}
+
+void print_warnings() {
+  for (int i = 0; i < vund_warning_count(); i++)
+    fprintf(stderr, "warning: %s\n", term_safe(vund_warning(i)).c_str());
+}

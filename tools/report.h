@@ -1,0 +1,40 @@
+// report.h - what the command-line host prints: tables of releases, indexers,
+// lookup rows and profiles, the test log, warnings and errors.
+#pragma once
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+// Text from a service made safe for a terminal: control characters (C0, DEL,
+// C1) become '?', so an answer cannot move the cursor or retitle the window.
+std::string term_safe(const std::string &s);
+
+// "1.4 GiB", "512 B".
+std::string human_size(unsigned long long bytes);
+// "2024-03-05 14:10" (UTC), "-" when ms is negative.
+std::string utc_date(long long ms);
+// "free", "half", "" (full or unknown) or "NN%".
+std::string freeleech(int dvf);
+
+// A table with a header line. Columns listed in right are right-aligned; the
+// column flex is shortened (with an ellipsis) to fit width when width > 0.
+void print_table(FILE *f, const std::vector<std::string> &head,
+                 const std::vector<std::vector<std::string>> &rows, int flex,
+                 const std::vector<int> &right, int width);
+
+// Width of the terminal on standard output, 0 when it is not a terminal.
+int term_width();
+
+// The current result set's releases and indexers, the lookup rows, the
+// profiles and root folder, as tables on f.
+void print_releases(FILE *f, int width);
+void print_indexers(FILE *f, int width);
+void print_lookup(FILE *f, int width);
+void print_profiles(FILE *f);
+
+// The test log, in order, as "  - KEY: text".
+void print_steps(FILE *f);
+// Warnings of the last operation on stderr.
+void print_warnings();
