@@ -33,13 +33,13 @@ int name_match(const char *a, const char *b, size_t n) {
   return m;
 }
 
-// Member names a row reads, resolved in one walk over the row's object with
-// the same rule as vund_obj_iget: for every key the first exact name, else
-// the first name equal without regard to case.
 constexpr int k_key_len_max = 31;
 
-// Candidates are found by length and by the first byte's low five bits, which
-// a letter shares with its other case; name_match then decides.
+// The member names a row reads. A row's object is walked once and each name
+// resolved with the rule of vund_obj_iget: for every key the first exact
+// name, else the first name equal without regard to case. Candidates are
+// found by length and by the first byte's low five bits, which a letter
+// shares with its other case; the bytes then decide.
 template <int N>
 struct key_set {
   static_assert(N <= 32, "one bit per key");
@@ -69,7 +69,10 @@ void pick(yyjson_val *o, const key_set<N> &ks, yyjson_val *(&out)[N]) {
     const unsigned first = static_cast<unsigned char>(name[0]) & 31;
     for (uint32_t m = ks.cand[len][first]; m; m &= m - 1) {
       const int i = __builtin_ctz(m);
-      const int how = name_match(name, ks.name[i], len);
+      // names usually match exactly; the folded walk is the rare case
+      const int how = memcmp(name, ks.name[i], len) == 0
+                          ? 2
+                          : name_match(name, ks.name[i], len);
       if (how == 2 && !out[i])
         out[i] = v;
       else if (how == 1 && !folded[i])
@@ -373,8 +376,8 @@ static int cats_from(vund_row *w, yyjson_val *cv) {
     yyjson_val *e;
     yyjson_arr_foreach(cv, idx, max, e) {
       if (w->ncats >= k_max_cats) break;
-      if (yyjson_is_obj(e)) e = vund_obj_iget(e, "id");
-      if (e && !yyjson_is_str(e) && vund_val_int(e, &v))
+      yyjson_val *num = yyjson_is_obj(e) ? vund_obj_iget(e, "id") : e;
+      if (num && !yyjson_is_str(num) && vund_val_int(num, &v))
         w->cats[w->ncats++] = clamp_int(v);
     }
     return 1;
