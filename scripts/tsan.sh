@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the scripted transport's lock test with ThreadSanitizer in build-tsan
+# and runs it: one thread scripting and resetting routes while another runs
+# operations. Any race report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup-deps.sh
+# g++ links its ThreadSanitizer runtime into the shared object as well, which
+# the library's -Wl,--no-undefined needs.
+ls /usr/lib/gcc/*/*/libtsan.so >/dev/null 2>&1 ||
+  { apt-get -qq update && apt-get -qq install -y libgcc-12-dev >/dev/null; }
+
+CC=gcc CXX=g++ cmake -S . -B build-tsan -G Ninja -DVUND_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUND_BUILD_BENCH=OFF \
+  -DVUND_BUILD_TOOLS=OFF \
+  "-DCMAKE_C_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" \
+  "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread" >/dev/null
+cmake --build build-tsan --target vund_stress_lock
+TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
+  ./build-tsan/tests/stress/vund_stress_lock
+echo "tsan: no race reported"

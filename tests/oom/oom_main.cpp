@@ -1,0 +1,879 @@
+// Every allocation of a library call made to fail in turn: for each scenario,
+// allocation k fails (alone, then k and every later one) for k = 1, 2, ...
+// until a run completes without reaching it. Each run must end with ERR_OOM or
+// the degraded outcome specified for that allocation, leave nothing allocated
+// once vund_reset and vund_fake_reset have run, and leave the library giving
+// its normal result again.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <yyjson.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestrune-quorvane-indexer-client.h"
+#include "oom_alloc.h"
+
+namespace {
+
+// ---- Fixtures, URLs ---------------------------------------------------------
+
+std::string fixture(const char *name) {
+  std::ifstream f(std::string(VUND_FIXTURES) + "/" + name, std::ios::binary);
+  if (!f) {
+    fprintf(stderr, "missing fixture %s\n", name);
+    exit(2);
+  }
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+constexpr const char *kKey = "oom key/+";
+constexpr const char *kKeyEnc = "oom%20key%2F%2B";
+
+const char *base(int svc) {
+  static const char *const b[] = {
+      "http://10.0.0.1:9117", "http://10.0.0.2:8989", "http://[fe80::3]:7878"};
+  return b[svc];
+}
+
+std::string url(int svc, const std::string &path, const std::string &q = "") {
+  std::string u = std::string(base(svc)) + path + "?apikey=" + kKeyEnc;
+  if (!q.empty()) u += "&" + q;
+  return u;
+}
+
+// ---- A host transport answering from a table --------------------------------
+
+struct route {
+  std::string url;
+  bool post;
+  long code;
+  std::string body;
+};
+
+std::vector<route> g_routes;
+int g_requests;
+std::vector<std::string> g_posted;
+
+int answer(const char *u, bool post, char **ob, long *code, char **oe) {
+  oom::suspend s;  // the host's own memory: never failed, never tracked
+  g_requests++;
+  for (const route &r : g_routes) {
+    if (r.post == post && r.url == u) {
+      *ob = strdup(r.body.c_str());
+      *code = r.code;
+      return 0;
+    }
+  }
+  fprintf(stderr, "oom: no route for %s %s\n", post ? "POST" : "GET", u);
+  *oe = strdup("host: no route");
+  return -1;
+}
+
+int host_get(void *, const char *u, char **ob, long *code, char **oe) {
+  return answer(u, false, ob, code, oe);
+}
+
+int host_post(void *, const char *u, const char *body, const char *, char **ob,
+              long *code, char **oe) {
+  {
+    oom::suspend s;
+    g_posted.emplace_back(body);
+  }
+  return answer(u, true, ob, code, oe);
+}
+
+void host_free(void *, void *p) {
+  oom::suspend s;
+  free(p);
+}
+
+const kestrune_io g_host = {nullptr, host_get, host_post, host_free};
+
+void configure_all() {
+  vund_jackett_configure("10.0.0.1", 0, 0, kKey);
+  vund_sonarr_configure("10.0.0.2", 0, 0, kKey);
+  vund_radarr_configure("fe80::3", 0, 0, kKey);
+}
+
+void host_setup() {
+  configure_all();
+  vund_set_io(&g_host);
+  vund_arm_library_writes(1);
+}
+
+// ---- What a call leaves behind
+// ------------------------------------------------
+
+// Outputs of the call under test that are not in the context (texts are read
+// after the armed window: copying them would allocate).
+struct out_t {
+  int rc = 0;
+  const char *text = nullptr;
+  int rcs[32] = {};
+  int nrcs = 0;
+  char buf[4096] = {};
+};
+
+struct outcome {
+  std::string call;  // the call's own result and the requests it made
+  std::string core;  // the context: everything but warnings and log
+  std::vector<std::string> warns;
+  std::vector<std::string> log;
+  std::string text;  // the call's text answer, if any
+  std::vector<std::string> posted;
+  int rc = 0;
+  std::string err;
+};
+
+std::string esc(const char *s) { return std::string("\"") + s + "\""; }
+
+outcome observe(const out_t &o) {
+  outcome r;
+  std::ostringstream c;
+  r.rc = o.rc;
+  r.err = vund_last_error();
+  r.call = "rc=" + std::to_string(o.rc) + " req=" + std::to_string(g_requests);
+  c << "last=" << vund_last_rc() << " http=" << vund_last_http_code()
+    << " err=" << esc(vund_last_error()) << " stage=" << vund_jackett_stage()
+    << " armed=" << vund_library_writes_armed() << "\n";
+  for (int s = 0; s < 3; s++)
+    c << "base" << s << "=" << vund_base_url(s) << "\n";
+  for (int i = 0; i < o.nrcs; i++) c << "rcs" << i << "=" << o.rcs[i] << "\n";
+  int n = vund_result_count();
+  c << "rows=" << n << "\n";
+  for (int i = 0; i < n; i++) {
+    unsigned long long sz = 0;
+    int has = vund_result_size(i, &sz);
+    c << " " << esc(vund_result_title(i)) << esc(vund_result_tracker(i))
+      << esc(vund_result_tracker_id(i)) << esc(vund_result_guid(i))
+      << esc(vund_result_link(i)) << esc(vund_result_details(i))
+      << esc(vund_result_magnet(i)) << esc(vund_result_info_hash(i))
+      << esc(vund_result_category_desc(i)) << esc(vund_result_imdb(i))
+      << esc(vund_result_tmdb(i)) << esc(vund_result_tvdb(i)) << has << "/"
+      << sz << " " << vund_result_seeders(i) << " " << vund_result_peers(i)
+      << " " << vund_result_files(i) << " cats";
+    for (int k = 0; k < vund_result_category_count(i); k++)
+      c << " " << vund_result_category(i, k);
+    c << " " << vund_result_publish_date(i) << " "
+      << vund_result_download_volume_factor(i) << " " << vund_result_season(i)
+      << " " << vund_result_episode(i) << " " << vund_result_full_season(i)
+      << "\n";
+  }
+  c << "indexers=" << vund_indexer_count()
+    << " errored=" << vund_indexers_errored() << "\n";
+  for (int i = 0; i < vund_indexer_count(); i++)
+    c << " " << esc(vund_indexer_id(i)) << esc(vund_indexer_name(i))
+      << esc(vund_indexer_error(i)) << vund_indexer_status(i) << " "
+      << vund_indexer_results(i) << "\n";
+  c << "lookup=" << vund_lookup_count() << " match=" << vund_lookup_match()
+    << "\n";
+  for (int i = 0; i < vund_lookup_count(); i++)
+    c << " " << esc(vund_lookup_title(i)) << esc(vund_lookup_clean_title(i))
+      << esc(vund_lookup_imdb(i)) << vund_lookup_tvdb(i) << " "
+      << vund_lookup_tmdb(i) << " " << vund_lookup_year(i) << " "
+      << vund_lookup_library_id(i) << "\n";
+  c << "root=" << esc(vund_rootfolder())
+    << " qp=" << vund_quality_profile_count();
+  for (int i = 0; i < vund_quality_profile_count(); i++)
+    c << " " << vund_quality_profile_id(i) << esc(vund_quality_profile_name(i));
+  c << "\nposts=" << g_posted.size() << "\n";
+  for (const std::string &p : g_posted) c << " " << p << "\n";
+  r.core = c.str();
+  r.posted = g_posted;
+  for (int i = 0; i < vund_warning_count(); i++)
+    r.warns.emplace_back(vund_warning(i));
+  for (int i = 0; i < vund_test_log_count(); i++)
+    r.log.emplace_back(std::string(vund_test_log_key(i)) + ": " +
+                       vund_test_log_text(i));
+  if (o.text) r.text = o.text;
+  if (o.buf[0]) r.text = o.buf;
+  return r;
+}
+
+// Items dropped for memory leave the rest in order.
+bool subsequence(const std::vector<std::string> &part,
+                 const std::vector<std::string> &whole) {
+  size_t j = 0;
+  for (const std::string &s : part) {
+    while (j < whole.size() && whole[j] != s) j++;
+    if (j == whole.size()) return false;
+    j++;
+  }
+  return true;
+}
+
+// A JSON document with members or elements missing, nothing changed.
+bool json_subset(yyjson_val *d, yyjson_val *n) {
+  if (yyjson_get_type(d) != yyjson_get_type(n)) return false;
+  if (yyjson_is_obj(d)) {
+    size_t i, max;
+    yyjson_val *k, *v;
+    yyjson_obj_foreach(d, i, max, k, v) {
+      yyjson_val *w = yyjson_obj_getn(n, yyjson_get_str(k), yyjson_get_len(k));
+      if (!w || !json_subset(v, w)) return false;
+    }
+    return true;
+  }
+  if (yyjson_is_arr(d)) {
+    size_t j = 0, nn = yyjson_arr_size(n);
+    size_t i, max;
+    yyjson_val *v;
+    yyjson_arr_foreach(d, i, max, v) {
+      while (j < nn && !json_subset(v, yyjson_arr_get(n, j))) j++;
+      if (j == nn) return false;
+      j++;
+    }
+    return true;
+  }
+  return yyjson_equals(d, n);
+}
+
+bool json_text_subset(const std::string &d, const std::string &n) {
+  yyjson_doc *a = yyjson_read(d.data(), d.size(), 0);
+  yyjson_doc *b = yyjson_read(n.data(), n.size(), 0);
+  bool ok =
+      a && b && json_subset(yyjson_doc_get_root(a), yyjson_doc_get_root(b));
+  yyjson_doc_free(a);
+  yyjson_doc_free(b);
+  return ok;
+}
+
+// ---- Scenarios
+// ----------------------------------------------------------------
+
+enum kind {
+  OP,       // an operation export: ERR_OOM "out of memory" or a degraded form
+  TEXT,     // a text answer: "" when it cannot be allocated
+  JSONDOC,  // vund_result_json: "" or the document with members missing
+  FAKE,     // scripted-transport exports: ERR_OOM per call, "" answers
+  HANDLER,  // provider handler: QENTA codes and an answer JSON
+};
+
+struct scenario {
+  const char *name;
+  kind k;
+  int expect_rc;                      // of the uninjected run
+  std::function<void()> routes;       // harness data, before anything
+  std::function<void()> setup;        // library calls, not armed
+  std::function<void(out_t &)> call;  // the call(s) under test, armed
+  bool fake = false;  // requests go through the scripted transport
+};
+
+// Messages with which a reader reports an answer it could not read; an
+// allocation failure inside yyjson's reader is indistinguishable from that.
+const char *const k_unreadable[] = {
+    "Jackett: response is not JSON",
+    "release list is not JSON",
+    "Sonarr lookup: not JSON",
+    "Radarr lookup: not JSON",
+    "Sonarr rootfolder: not a JSON array",
+    "Radarr rootfolder: not a JSON array",
+    "Sonarr qualityprofile: not a JSON array",
+    "Radarr qualityprofile: not a JSON array",
+    "Sonarr library: not a JSON array",
+    "Radarr library: not a JSON array",
+    "Sonarr episode list: not a JSON array",
+    "Sonarr add: the answer carries no id",
+    "Radarr add: the answer carries no id",
+};
+
+bool unreadable(const std::string &err) {
+  for (const char *m : k_unreadable)
+    if (err == m) return true;
+  return false;
+}
+
+bool ends_with(const std::string &s, const char *t) {
+  size_t n = strlen(t);
+  return s.size() >= n && s.compare(s.size() - n, n, t) == 0;
+}
+
+// Answer of a validation with the random "ID" blanked.
+std::string mask_id(const std::string &s) {
+  size_t p = s.find("\"ID\":\"");
+  if (p == std::string::npos) return s;
+  size_t q = s.find('"', p + 6);
+  if (q - (p + 6) != 36 || s[p + 6 + 14] != '4') return s + " (bad ID)";
+  return s.substr(0, p + 6) + "<uuid>" + s.substr(q);
+}
+
+// "" when the injected outcome is acceptable, else why not; *how names the
+// accepted outcome.
+std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
+                  std::string *how) {
+  const bool same_core = got.core == normal.core && got.call == normal.call;
+  const bool same_context = got.core == normal.core;
+  const bool same_diag = got.warns == normal.warns && got.log == normal.log;
+  const bool sub_diag =
+      subsequence(got.warns, normal.warns) && subsequence(got.log, normal.log);
+  // A body that could not be built completely is never sent.
+  for (const std::string &p : got.posted)
+    if (!subsequence({p}, normal.posted))
+      return "posted a different body: " + p;
+  auto ok = [how](const char *h) {
+    *how = h;
+    return std::string();
+  };
+  switch (sc.k) {
+    case OP:
+      if (same_core && sub_diag) return ok(same_diag ? "same" : "dropped");
+      if (got.rc == VUND_ERR_OOM && got.err == "out of memory")
+        return ok("oom");
+      if (got.rc == VUND_ERR_JSON && unreadable(got.err))
+        return ok("unreadable");
+      if (sc.fake && got.rc == VUND_ERR_TRANSPORT &&
+          ends_with(got.err, ": transport failure"))
+        return ok("transport");  // the scripted transport could not copy
+      return "unexpected outcome";
+    case TEXT:
+      if (same_core && sub_diag && got.text == normal.text) return ok("same");
+      if (same_core && sub_diag && got.text.empty()) return ok("empty");
+      return "text answer changed";
+    case JSONDOC:
+      if (!same_core || !sub_diag) return "context changed";
+      if (got.text == normal.text) return ok("same");
+      if (got.text.empty()) return ok("empty");
+      if (json_text_subset(got.text, normal.text)) return ok("members missing");
+      return "result JSON is not the normal one with members missing";
+    case FAKE: {
+      if (!sub_diag) return "diagnostics changed";
+      // answers are lines; each is the normal one or ""
+      std::istringstream ta(got.text), tb(normal.text);
+      std::string xa, xb;
+      while (std::getline(tb, xb)) {
+        if (!std::getline(ta, xa)) xa.clear();
+        if (xa != xb && !xa.empty()) return "answer changed: " + xa;
+      }
+      // each scripting call may fail with ERR_OOM
+      std::istringstream a(got.core), b(normal.core);
+      std::string la, lb;
+      while (std::getline(b, lb)) {
+        if (!std::getline(a, la)) return "outcome shorter";
+        if (la == lb) continue;
+        if (la.rfind("rcs", 0) == 0 && ends_with(la, "=-11")) continue;
+        return "outcome line changed: " + la;
+      }
+      if (got.core == normal.core && got.text == normal.text) return ok("same");
+      return ok(got.text == normal.text ? "oom" : "empty");
+    }
+    case HANDLER: {
+      if (!same_context || !sub_diag) return "global context changed";
+      if (got.rc == normal.rc && mask_id(got.text) == mask_id(normal.text))
+        return ok("same");
+      if (got.text.empty() && got.rc != QENTA_OK)
+        return ok("empty");  // no memory for the error answer either
+      static const char *const ok_answers[] = {
+          "{\"error\":\"out of memory\"}",
+          "{\"error\":\"settings are not a JSON object\"}",
+          "{\"error\":\"Sonarr rootfolder: not a JSON array\"}",
+          "{\"error\":\"Sonarr qualityprofile: not a JSON array\"}",
+          "{\"error\":\"Radarr rootfolder: not a JSON array\"}",
+          "{\"error\":\"Radarr qualityprofile: not a JSON array\"}",
+      };
+      for (const char *a : ok_answers) {
+        if (got.text != a) continue;
+        bool protocol = strstr(a, "JSON array") != nullptr;
+        if (got.rc == (protocol ? QENTA_E_PROTOCOL : QENTA_E_CONFIG))
+          return ok(protocol                ? "unreadable"
+                    : strstr(a, "settings") ? "settings"
+                                            : "oom");
+      }
+      return "unexpected validation answer";
+    }
+  }
+  return "unknown kind";
+}
+
+// ---- Running
+// ------------------------------------------------------------------
+
+void teardown() {
+  vund_reset();
+  vund_fake_reset();
+  vund_fake_last_post_body();  // its kept answer is replaced by an untracked
+                               // one
+}
+
+outcome run_once(const scenario &sc, long fail_at, bool sticky, long *attempts,
+                 long *failed) {
+  g_routes.clear();
+  g_posted.clear();
+  g_requests = 0;
+  sc.routes();
+  static out_t o;
+  o = out_t{};
+  oom::track(true);
+  sc.setup();
+  oom::plan(fail_at, sticky);
+  oom::arm();
+  sc.call(o);
+  oom::disarm();
+  oom::track(false);
+  *attempts = oom::attempts();
+  *failed = oom::failures();
+  return observe(o);
+}
+
+struct tally {
+  int scenarios = 0;
+  int bad = 0;
+};
+
+void report(tally &t, const scenario &sc, const char *mode, long k,
+            const std::string &why, const outcome &got, const outcome &normal) {
+  t.bad++;
+  fprintf(
+      stderr,
+      "FAIL %s (%s, allocation %ld): %s\n  got rc=%d err=\"%s\" text=\"%s\"\n"
+      "  %s\n  core:\n%s  normal: %s\n  normal core:\n%s",
+      sc.name, mode, k, why.c_str(), got.rc, got.err.c_str(),
+      got.text.substr(0, 300).c_str(), got.call.c_str(), got.core.c_str(),
+      normal.call.c_str(), normal.core.c_str());
+}
+
+// Returns the number of failure points covered in the mode.
+long sweep(tally &t, const scenario &sc, const outcome &normal, bool sticky,
+           std::map<std::string, int> *hows) {
+  const char *mode = sticky ? "from k on" : "k alone";
+  long k = 1;
+  for (;; k++) {
+    long attempts = 0, failed = 0;
+    outcome got = run_once(sc, k, sticky, &attempts, &failed);
+    if (failed == 0) {  // the call no longer reaches allocation k
+      teardown();
+      oom::forget_live();
+      break;
+    }
+    std::string how;
+    std::string why = judge(sc, normal, got, &how);
+    if (why.empty()) (*hows)[how]++;
+    if (!why.empty()) report(t, sc, mode, k, why, got, normal);
+    teardown();
+    if (oom::live() != 0) {
+      report(t, sc, mode, k,
+             "leak: " + std::to_string(oom::live()) +
+                 " blocks still allocated after vund_reset/vund_fake_reset",
+             got, normal);
+      oom::forget_live();
+    }
+    // usable afterwards: the same scenario without injection
+    long a2 = 0, f2 = 0;
+    outcome again = run_once(sc, 0, false, &a2, &f2);
+    if (again.call != normal.call || again.core != normal.core ||
+        again.warns != normal.warns || again.log != normal.log ||
+        mask_id(again.text) != mask_id(normal.text))
+      report(t, sc, mode, k, "library not usable afterwards", again, normal);
+    teardown();
+    oom::forget_live();
+    if (k > 100000) {
+      report(t, sc, mode, k, "runaway", got, normal);
+      break;
+    }
+  }
+  return k - 1;
+}
+
+// ---- The scenario table
+// -------------------------------------------------------
+
+std::vector<scenario> scenarios() {
+  const std::string jk = fixture("ops/jackett_results.json");
+  const std::string rel = fixture("ops/releases.json");
+  const std::string tz = fixture("ops/torznab_indexers.xml");
+  const std::string root = fixture("ops/rootfolder.json");
+  const std::string qp = fixture("ops/qualityprofile.json");
+  const std::string slook = fixture("ops/sonarr_lookup.json");
+  const std::string movie = fixture("ops/radarr_movie.json");
+  std::string eps57 = fixture("ops/episodes_s1.json");
+  for (size_t p; (p = eps57.find("\"seriesId\": 7,")) != std::string::npos;)
+    eps57.replace(p, 14, "\"seriesId\": 57,");
+
+  const std::string J = "/api/v2.0/indexers/all/results";
+  const std::string kTz =
+      url(0, J + "/torznab/api", "t=indexers&configured=true");
+  const std::string kSRoot = url(1, "/api/v3/rootfolder");
+  const std::string kSQp = url(1, "/api/v3/qualityprofile");
+  const std::string kRRoot = url(2, "/api/v3/rootfolder");
+  const std::string kRQp = url(2, "/api/v3/qualityprofile");
+  const std::string kSLook = url(1, "/api/v3/series/lookup", "term=tt0944947");
+  const std::string kSLookT =
+      url(1, "/api/v3/series/lookup", "term=Game%20of%20Thrones");
+  const std::string kSTerm =
+      url(1, "/api/v3/series/lookup", "term=tvdb%3A121361");
+  const std::string kRLook =
+      url(2, "/api/v3/movie/lookup/imdb", "imdbId=tt0133093");
+  const std::string kRTmdb = url(2, "/api/v3/movie/lookup/tmdb", "tmdbId=603");
+  const std::string kSeries = url(1, "/api/v3/series", "tvdbId=121361");
+  const std::string kMovieFind = url(2, "/api/v3/movie", "tmdbId=603");
+  const std::string kMoviePost = url(2, "/api/v3/movie");
+  const std::string kEps =
+      url(1, "/api/v3/episode", "seriesId=57&seasonNumber=1");
+  const std::string kRelEp = url(1, "/api/v3/release", "episodeId=42");
+  const std::string kRelSeason =
+      url(1, "/api/v3/release", "seriesId=7&seasonNumber=2");
+  const std::string kRelMovie = url(2, "/api/v3/release", "movieId=31");
+
+  auto R = [](const std::string &u, long code, const std::string &body,
+              bool post = false) {
+    g_routes.push_back({u, post, code, body});
+  };
+  auto none = [] {};
+
+  // A title search whose rows carry other IMDb ids (dropped with a warning).
+  const std::string title_rows =
+      R"({"Results":[{"Title":"a","Imdb":"tt0133093","Guid":"1"},)"
+      R"({"Title":"b","Imdb":99,"Guid":"2"},{"Title":"c","Guid":"3"},)"
+      R"({"Title":"d","Imdb":"tt0000099","Guid":"4"}],"Indexers":[]})";
+  const std::string other_rows =
+      R"({"Results":[{"Title":"x","Imdb":"tt7","Guid":"9"}],"Indexers":[]})";
+  const std::string partial =
+      R"({"Results":[{"Title":"p","Guid":"1","Category":[2000,{"id":2040}]},7],)"
+      R"("Indexers":[{"ID":"a","Name":"A","Status":1,"Error":"down"},)"
+      R"({"ID":"b","Name":"B","Status":2,"Results":1},"x"],"Extra":{"Title":[1]}})";
+  const std::string empty_results = R"({"Results":[],"Indexers":[]})";
+  const std::string new_series = R"([{"id":57,"title":"Game of Thrones"}])";
+
+  std::vector<scenario> v;
+  auto add = [&](scenario s) { v.push_back(std::move(s)); };
+
+  // configuration
+  add({"jackett_configure", OP, VUND_OK, none, none, [](out_t &o) {
+         o.rc = vund_jackett_configure("10.0.0.1", 0, 1, kKey);
+       }});
+  add({"sonarr_configure", OP, VUND_OK, none, none, [](out_t &o) {
+         o.rc = vund_sonarr_configure("sonarr.local", 8990, 0, kKey);
+       }});
+  add({"radarr_configure_twice", OP, VUND_OK, none, none, [](out_t &o) {
+         vund_radarr_configure("fe80::3", 0, 0, "first");
+         o.rc = vund_radarr_configure("fe80::3", 0, 0, kKey);
+       }});
+
+  // connection tests
+  add({"jackett_test", OP, VUND_OK, [=] { R(kTz, 200, tz); }, host_setup,
+       [](out_t &o) { o.rc = vund_jackett_test(); }});
+  add({"jackett_test_no_indexer", OP, VUND_OK,
+       [=] { R(kTz, 200, "<indexers></indexers>"); }, host_setup,
+       [](out_t &o) { o.rc = vund_jackett_test(); }});
+  add({"sonarr_test", OP, VUND_OK,
+       [=] {
+         R(kSRoot, 200, root);
+         R(kSQp, 200, qp);
+       },
+       host_setup, [](out_t &o) { o.rc = vund_sonarr_test(); }});
+  add({"radarr_test", OP, VUND_OK,
+       [=] {
+         R(kRRoot, 200, R"([{"path":"D:\\Movies\\"}])");
+         R(kRQp, 200, qp);
+       },
+       host_setup, [](out_t &o) { o.rc = vund_radarr_test(); }});
+
+  // Jackett searches of one, two and three steps
+  add({"jackett_search_1_step", OP, VUND_OK,
+       [=] { R(url(0, J, "Query=tt0133093"), 200, jk); }, host_setup,
+       [](out_t &o) {
+         o.rc = vund_jackett_search_imdb("tt0133093", "The Matrix", "matrix");
+       }});
+  add({"jackett_search_2_steps", OP, VUND_OK,
+       [=] {
+         R(url(0, J, "Query=tt0133093"), 200, empty_results);
+         R(url(0, J, "Query=The%20Matrix"), 200, title_rows);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_jackett_search_imdb("tt0133093", "The Matrix", "matrix");
+       }});
+  add({"jackett_search_3_steps", OP, VUND_OK,
+       [=] {
+         R(url(0, J, "Query=tt0133093"), 200, empty_results);
+         R(url(0, J, "Query=The%20Matrix"), 200, other_rows);
+         R(url(0, J, "Query=matrix%201999"), 200, jk);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc =
+             vund_jackett_search_imdb("tt0133093", "The Matrix", "matrix 1999");
+       }});
+  add({"jackett_search_query_partial", OP, VUND_PARTIAL,
+       [=] { R(url(0, J, "Query=x%26y"), 200, partial); }, host_setup,
+       [](out_t &o) { o.rc = vund_jackett_search_query("x&y"); }});
+
+  // lookups
+  add({"sonarr_lookup", OP, VUND_OK, [=] { R(kSLook, 200, slook); }, host_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_lookup("tt0944947", "Game of Thrones");
+       }});
+  add({"sonarr_lookup_by_title", OP, VUND_OK,
+       [=] {
+         R(kSLook, 200, "[]");
+         R(kSLookT, 200, slook);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_lookup("tt0944947", "Game of Thrones");
+       }});
+  add({"radarr_lookup", OP, VUND_OK, [=] { R(kRLook, 200, movie); }, host_setup,
+       [](out_t &o) { o.rc = vund_radarr_lookup_imdb("tt0133093"); }});
+
+  // library find
+  add({"sonarr_library_find", OP, 7,
+       [=] {
+         R(kSeries, 200,
+           R"([{"tvdbId":5,"id":3},{"tvdbId":"121361","id":7,"title":"x"}])");
+       },
+       host_setup, [](out_t &o) { o.rc = vund_sonarr_library_find(121361); }});
+  add({"radarr_library_find", OP, 0, [=] { R(kMovieFind, 200, "[]"); },
+       host_setup, [](out_t &o) { o.rc = vund_radarr_library_find(603); }});
+
+  // release searches
+  add({"sonarr_releases_episode", OP, VUND_OK,
+       [=] {
+         R(kEps, 200, eps57);
+         R(kRelEp, 200, rel);
+       },
+       host_setup, [](out_t &o) { o.rc = vund_sonarr_releases(57, 1, 3); }});
+  add({"sonarr_releases_season_fallback", OP, VUND_OK,
+       [=] {
+         R(url(1, "/api/v3/episode", "seriesId=7&seasonNumber=2"), 200, "[]");
+         R(kRelSeason, 200, rel);
+       },
+       host_setup, [](out_t &o) { o.rc = vund_sonarr_releases(7, 2, 9); }});
+  add({"radarr_releases", OP, VUND_OK, [=] { R(kRelMovie, 200, rel); },
+       host_setup, [](out_t &o) { o.rc = vund_radarr_releases(31); }});
+
+  // adds
+  add({"sonarr_add_series", OP, 57,
+       [=] {
+         R(kSTerm, 200, slook);
+         R(kSeries, 201, new_series, true);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_add_series(121361, "/data/tv/", 4);
+       }});
+  add({"radarr_add_movie", OP, 31,
+       [=] {
+         R(kRTmdb, 200, movie);
+         R(kMoviePost, 201, R"({"id":31})", true);
+       },
+       host_setup,
+       [](out_t &o) { o.rc = vund_radarr_add_movie(603, "D:\\Movies\\", 1); }});
+
+  // search-or-add, new and already present
+  auto sonarr_new = [=] {
+    R(kSLook, 200, slook);
+    R(kSeries, 200, new_series);
+    R(kSRoot, 200, root);
+    R(kSQp, 200, qp);
+    R(kSeries, 201, new_series, true);
+    R(kEps, 200, eps57);
+    R(kRelEp, 200, rel);
+  };
+  add({"sonarr_search_or_add_new", OP, VUND_OK, sonarr_new, host_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_search_or_add("tt0944947", "Game of Thrones", 1, 3,
+                                          "HD-1080p");
+       }});
+  add({"sonarr_search_or_add_present", OP, VUND_OK,
+       [=] {
+         R(kSLook, 200, slook);
+         R(kSeries, 200,
+           R"([{"title":"Game of Thrones","tvdbId":121361,"id":7}])");
+         R(kRelSeason, 200, rel);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_search_or_add("tt0944947", nullptr, 2, 0, nullptr);
+       }});
+  add({"radarr_search_or_add_new", OP, VUND_OK,
+       [=] {
+         R(kRLook, 200, movie);
+         R(kMovieFind, 200, "[]");
+         R(kRRoot, 200, R"([{"path":"/movies/","id":1}])");
+         R(kRQp, 200, qp);
+         R(kMoviePost, 201, R"({"id":31,"title":"The Matrix"})", true);
+         R(kRelMovie, 200, rel);
+       },
+       host_setup,
+       [](out_t &o) { o.rc = vund_radarr_search_or_add("tt0133093", "4"); }});
+  add({"radarr_search_or_add_present", OP, VUND_OK,
+       [=] {
+         R(kRLook, 200, movie);
+         R(kMovieFind, 200, R"([{"tmdbId":603,"id":31}])");
+         R(kRelMovie, 200, rel);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_radarr_search_or_add("tt0133093", nullptr);
+       }});
+
+  // the same workflow through the scripted transport, whose copies fail too
+  add({"sonarr_search_or_add_scripted", OP, VUND_OK, none,
+       [=] {
+         configure_all();
+         vund_use_fake();
+         vund_arm_library_writes(1);
+         vund_fake_set(kSLook.c_str(), 200, slook.c_str());
+         vund_fake_set(kSeries.c_str(), 200, new_series.c_str());
+         vund_fake_set(kSRoot.c_str(), 200, root.c_str());
+         vund_fake_set(kSQp.c_str(), 200, qp.c_str());
+         vund_fake_set(kEps.c_str(), 200, eps57.c_str());
+         vund_fake_set(kRelEp.c_str(), 200, rel.c_str());
+       },
+       [](out_t &o) {
+         o.rc = vund_sonarr_search_or_add("tt0944947", "Game of Thrones", 1, 3,
+                                          "HD-1080p");
+       },
+       true});
+
+  // offline parses
+  add({"parse_jackett", OP, VUND_PARTIAL, none, none,
+       [=](out_t &o) { o.rc = vund_parse_jackett(partial.c_str()); }});
+  add({"parse_jackett_fixture", OP, VUND_OK, none, none,
+       [=](out_t &o) { o.rc = vund_parse_jackett(jk.c_str()); }});
+  add({"parse_arr_releases", OP, VUND_OK, none, none,
+       [=](out_t &o) { o.rc = vund_parse_arr_releases(rel.c_str()); }});
+  add({"parse_torznab_indexers", OP, VUND_OK, none, none,
+       [=](out_t &o) { o.rc = vund_parse_torznab_indexers(tz.c_str()); }});
+
+  // result views
+  add({"result_json", JSONDOC, VUND_OK, none,
+       [=] { vund_parse_jackett(partial.c_str()); },
+       [](out_t &o) { o.text = vund_result_json(); }});
+  add({"result_json_fixture", JSONDOC, VUND_OK, none,
+       [=] { vund_parse_arr_releases(rel.c_str()); },
+       [](out_t &o) {
+         vund_result_json();  // the first answer is freed by the second
+         o.text = vund_result_json();
+       }});
+  add({"result_field", TEXT, VUND_OK, none,
+       [=] { vund_parse_jackett(jk.c_str()); },
+       [](out_t &o) {
+         vund_result_field(0, "Size");
+         o.text = vund_result_field(1, "title");
+       }});
+
+  // scripted-transport exports
+  add({"fake_set_fail", FAKE, VUND_OK, none, none, [](out_t &o) {
+         char u[64];
+         for (int i = 0; i < 18; i++) {
+           snprintf(u, sizeof u, "http://h/%d", i);
+           o.rcs[o.nrcs++] = vund_fake_set(u, 200, "body");
+         }
+         o.rcs[o.nrcs++] = vund_fake_fail("http://h/3", nullptr);
+         o.rcs[o.nrcs++] = vund_fake_fail("http://h/new", "boom");
+         o.rcs[o.nrcs++] = vund_fake_set("http://h/3", 201, "again");
+       }});
+  add({"fake_last_post", FAKE, VUND_OK, none,
+       [=] {
+         configure_all();
+         vund_use_fake();
+         vund_arm_library_writes(1);
+         vund_fake_set(kRTmdb.c_str(), 200, movie.c_str());
+         vund_radarr_add_movie(603, "/movies", 1);  // POST to an unscripted URL
+       },
+       [](out_t &o) {
+         vund_fake_last_post_body();
+         const char *u = vund_fake_last_post_url();
+         const char *b = vund_fake_last_post_body();
+         snprintf(o.buf, sizeof o.buf, "%d\n%s\n%s", vund_fake_post_count(), u,
+                  b);
+       }});
+
+  // provider handler
+  auto validate = [](const char *rt, const char *settings, out_t &o) {
+    o.rc = vund_qenta_handler(rt)->validate(&g_host, settings, o.buf,
+                                            static_cast<int>(sizeof o.buf));
+  };
+  auto global = [] { vund_sonarr_configure("global.host", 0, 0, "global"); };
+  const std::string v_base = "http://10.0.0.5";
+  add({"handler_sonarr", HANDLER, QENTA_OK,
+       [=] {
+         R(v_base + ":8989/api/v3/rootfolder?apikey=" + kKeyEnc, 200, root);
+         R(v_base + ":8989/api/v3/qualityprofile?apikey=" + kKeyEnc, 200, qp);
+       },
+       global,
+       [=](out_t &o) {
+         validate("SONARR",
+                  R"({"Host":"10.0.0.5","APIKey":"oom key/+","Port":"80x"})",
+                  o);
+       }});
+  add({"handler_radarr_with_id", HANDLER, QENTA_OK,
+       [=] {
+         R("https://10.0.0.5:7879/api/v3/rootfolder?apikey=" +
+               std::string(kKeyEnc),
+           200, root);
+         R("https://10.0.0.5:7879/api/v3/qualityprofile?apikey=" +
+               std::string(kKeyEnc),
+           200, qp);
+       },
+       global,
+       [=](out_t &o) {
+         validate("RADARR",
+                  R"({"Host":"10.0.0.5","APIKey":"oom key/+","Port":"7879",)"
+                  R"("UseHttps":"True","ID":"entry-1"})",
+                  o);
+       }});
+  add({"handler_jackett", HANDLER, QENTA_OK,
+       [=] {
+         R(v_base + ":9117" + J + "/torznab/api?apikey=" + kKeyEnc +
+               "&t=indexers&configured=true",
+           200, tz);
+       },
+       global,
+       [=](out_t &o) {
+         validate("JACKETT",
+                  R"({"Host":"10.0.0.5","APIKey":"oom key/+","ID":"j"})", o);
+       }});
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *only = argc > 1 ? argv[1] : nullptr;
+  std::vector<scenario> all = scenarios();
+  tally t;
+  teardown();
+  oom::forget_live();
+  for (const scenario &sc : all) {
+    if (only && strcmp(only, sc.name) != 0) continue;
+    t.scenarios++;
+    long attempts = 0, failed = 0;
+    outcome normal = run_once(sc, 0, false, &attempts, &failed);
+    bool expect_ok =
+        sc.k == OP || sc.k == HANDLER ? normal.rc == sc.expect_rc : true;
+    if (!expect_ok) {
+      t.bad++;
+      fprintf(stderr,
+              "FAIL %s: uninjected run gave rc %d (%s), expected %d\n%s",
+              sc.name, normal.rc, normal.err.c_str(), sc.expect_rc,
+              normal.core.c_str());
+    }
+    teardown();
+    if (oom::live() != 0) {
+      t.bad++;
+      fprintf(stderr, "FAIL %s: uninjected run leaks %zu blocks\n", sc.name,
+              oom::live());
+    }
+    oom::forget_live();
+    std::map<std::string, int> hows;
+    long single = sweep(t, sc, normal, false, &hows);
+    long sticky = sweep(t, sc, normal, true, &hows);
+    std::string kinds;
+    for (const auto &h : hows)
+      kinds += " " + h.first + "=" + std::to_string(h.second);
+    printf("%-32s %4ld failure points (k alone), %4ld (k on):%s\n", sc.name,
+           single, sticky, kinds.c_str());
+    fflush(stdout);
+  }
+  printf("%d scenarios, %d failures\n", t.scenarios, t.bad);
+  return t.bad ? 1 : 0;
+}
