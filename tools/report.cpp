@@ -187,11 +187,12 @@ void print_lookup(FILE *f, int width) {
     auto id = [](int v) {
       return v > 0 ? std::to_string(v) : std::string("-");
     };
-    rows.push_back(
-        {(i == vund_lookup_match() ? "*" : " ") + std::to_string(i + 1),
-         vund_lookup_title(i), id(vund_lookup_year(i)), vund_lookup_imdb(i),
-         id(vund_lookup_tvdb(i)), id(vund_lookup_tmdb(i)),
-         id(vund_lookup_library_id(i))});
+    std::string num(i == vund_lookup_match() ? "*" : " ");
+    num +=
+        std::to_string(i + 1);  // appended: operator+ trips -Wrestrict at -O3
+    rows.push_back({num, vund_lookup_title(i), id(vund_lookup_year(i)),
+                    vund_lookup_imdb(i), id(vund_lookup_tvdb(i)),
+                    id(vund_lookup_tmdb(i)), id(vund_lookup_library_id(i))});
   }
   print_table(f, {"#", "Title", "Year", "IMDb", "TVDB", "TMDb", "Library"},
               rows, 1, {0, 2, 4, 5, 6}, width);

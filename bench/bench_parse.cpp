@@ -1,0 +1,521 @@
+// Parsing benchmarks: a Jackett answer and a Sonarr release list of 1,000,
+// 10,000 and 200,000 rows with the members those services send, each
+// measured four ways:
+//   floor     yyjson_read of the same text, a walk reading every member's
+//             name and value once, and the document's release;
+//   parse     vund_parse_jackett / vund_parse_arr_releases (which also
+//             releases the previous iteration's set);
+//   access    every row read through every accessor;
+//   json      vund_result_json of the parsed set.
+// Each figure is ns_per_row, the fastest of five repetitions (the machine is
+// shared). Freed memory is kept by the process (no mmap, no trimming), so
+// that page faults on fresh memory do not swamp the work measured.
+//
+// After the runs a summary table gives parse / floor, and the heap bytes per
+// row of one parse of the largest set, counted by a malloc replacement in
+// this executable: "peak" is the high-water mark of bytes held
+// (malloc_usable_size of every live block) from the call's start to its end,
+// "kept" what the set still holds afterwards; both include the yyjson
+// document, the rows and their texts, but not the input text, which the host
+// owns. --no_memory leaves the heap figures out.
+#include <benchmark/benchmark.h>
+#include <errno.h>
+#include <limits.h>
+#include <malloc.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <yyjson.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "kestrune-quorvane-indexer-client.h"
+
+// ---- Heap accounting
+// ---------------------------------------------------------
+
+namespace heap {
+bool counting;
+long long live;
+long long peak;
+
+void start() {
+  live = peak = 0;
+  counting = true;
+}
+void stop() { counting = false; }
+}  // namespace heap
+
+#ifndef VUND_BENCH_NO_MALLOC_COUNT
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+}
+
+static inline void took(void *p) {
+  if (!heap::counting || !p) return;
+  heap::live += static_cast<long long>(malloc_usable_size(p));
+  if (heap::live > heap::peak) heap::peak = heap::live;
+}
+
+static inline void gave(void *p) {
+  if (heap::counting && p)
+    heap::live -= static_cast<long long>(malloc_usable_size(p));
+}
+
+extern "C" void *malloc(size_t n) noexcept {
+  void *p = __libc_malloc(n);
+  took(p);
+  return p;
+}
+
+extern "C" void free(void *p) noexcept {
+  gave(p);
+  __libc_free(p);
+}
+
+extern "C" void *calloc(size_t a, size_t b) noexcept {
+  void *p = __libc_calloc(a, b);
+  took(p);
+  return p;
+}
+
+extern "C" void *realloc(void *p, size_t n) noexcept {
+  const long long old =
+      heap::counting && p ? static_cast<long long>(malloc_usable_size(p)) : 0;
+  void *q = __libc_realloc(p, n);
+  if (heap::counting && (q || n == 0)) {
+    heap::live -= old;
+    took(q);
+  }
+  return q;
+}
+
+extern "C" void *memalign(size_t al, size_t n) noexcept {
+  void *p = __libc_memalign(al, n);
+  took(p);
+  return p;
+}
+
+extern "C" void *aligned_alloc(size_t al, size_t n) noexcept {
+  return memalign(al, n);
+}
+
+extern "C" int posix_memalign(void **out, size_t al, size_t n) noexcept {
+  if (al < sizeof(void *) || (al & (al - 1)) != 0) return EINVAL;
+  void *p = memalign(al, n);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+#endif
+
+// ---- Generated answers
+// -------------------------------------------------------
+
+namespace {
+
+const char *const k_trackers[] = {"1337x", "RARBG",     "TorrentLeech",
+                                  "Nyaa",  "EZTV",      "LimeTorrents",
+                                  "YTS",   "IPTorrents"};
+const char *const k_groups[] = {"NTb",  "FLUX",  "GalaxyRG", "SPARKS",
+                                "CMRG", "EDITH", "KOGi",     "TEPES"};
+
+void hexid(char *out, unsigned long long seed) {  // 40 hex digits
+  static const char hx[] = "0123456789ABCDEF";
+  unsigned long long x = seed * 0x9E3779B97F4A7C15ULL + 1;
+  for (int i = 0; i < 40; i++) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    out[i] = hx[x >> 60];
+  }
+  out[40] = '\0';
+}
+
+void add(std::string &s, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+void add(std::string &s, const char *fmt, ...) {
+  char tmp[2048];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(tmp, sizeof tmp, fmt, ap);
+  va_end(ap);
+  s.append(tmp, static_cast<size_t>(n));
+}
+
+// One Jackett row with the members its results endpoint sends.
+void jackett_row(std::string &s, int i) {
+  const char *tr = k_trackers[i % 8];
+  const char *grp = k_groups[(i / 8) % 8];
+  char hash[41];
+  hexid(hash, static_cast<unsigned long long>(i));
+  const int season = 1 + i % 9, ep = 1 + i % 24;
+  add(s,
+      "{\"FirstSeen\":\"0001-01-01T00:00:00\",\"Tracker\":\"%s\","
+      "\"TrackerId\":\"%s-%d\",\"TrackerType\":\"public\","
+      "\"CategoryDesc\":\"TV/HD\",\"BlackholeLink\":null,"
+      "\"Title\":\"Kestrel.Harbour.S%02dE%02d.1080p.WEB.H264-%s\","
+      "\"Guid\":\"https://tracker.example/torrent/%d/kestrel-harbour\","
+      "\"Link\":\"http://127.0.0.1:9117/dl/%s/?jackett_apikey=abcdef0123456789"
+      "&path=Q2ZESjhQ%d&file=Kestrel.Harbour.S%02dE%02d\","
+      "\"Details\":\"https://tracker.example/torrent/%d/\","
+      "\"PublishDate\":\"2024-%02d-%02dT%02d:%02d:%02d+01:00\","
+      "\"Category\":[5000,5040,%d],\"Size\":%llu,\"Files\":%d,\"Grabs\":%d,"
+      "\"Description\":null,\"RageID\":null,\"TVDBId\":%d,\"Imdb\":%d,"
+      "\"TMDb\":%d,\"TVMazeId\":null,\"TraktId\":null,\"DoubanId\":null,"
+      "\"Genres\":[],\"Languages\":[\"en-US\"],\"Subs\":[],\"Year\":2024,"
+      "\"Author\":null,\"BookTitle\":null,\"Publisher\":null,\"Artist\":null,"
+      "\"Album\":null,\"Label\":null,\"Track\":null,\"Seeders\":%d,"
+      "\"Peers\":%d,\"Poster\":null,\"InfoHash\":\"%s\","
+      "\"MagnetUri\":\"magnet:?xt=urn:btih:%s&dn=Kestrel.Harbour.S%02dE%02d"
+      "&tr=udp%%3A%%2F%%2Ftracker.example%%3A1337%%2Fannounce\","
+      "\"MinimumRatio\":1.0,\"MinimumSeedTime\":172800,"
+      "\"DownloadVolumeFactor\":%s,\"UploadVolumeFactor\":1.0,"
+      "\"Gain\":%d.%d}",
+      tr, tr, i % 3, season, ep, grp, 1000000 + i, tr, i, season, ep,
+      1000000 + i, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60,
+      100000 + i % 40, 1000000000ULL + 7919ULL * static_cast<unsigned>(i),
+      1 + i % 5, i % 3000, 300000 + i % 100, 1234567 + i % 100, 60000 + i % 100,
+      i % 500, i % 800, hash, hash, season, ep,
+      i % 10 == 0 ? "0" : (i % 10 == 1 ? "0.5" : "1"), i % 90, i % 10);
+}
+
+std::string jackett_answer(int rows) {
+  std::string s = "{\"Results\":[";
+  for (int i = 0; i < rows; i++) {
+    if (i) s += ',';
+    jackett_row(s, i);
+  }
+  s += "],\"Indexers\":[";
+  for (int k = 0; k < 8; k++) {
+    if (k) s += ',';
+    add(s,
+        "{\"ID\":\"%s\",\"Name\":\"%s\",\"Status\":%d,\"Results\":%d,"
+        "\"Error\":%s,\"ElapsedTime\":%d}",
+        k_trackers[k], k_trackers[k], k == 7 ? 1 : 2, k == 7 ? 0 : rows / 7,
+        k == 7 ? "\"The indexer responded with an error\"" : "null",
+        400 + k * 37);
+  }
+  s += "]}";
+  return s;
+}
+
+// One Sonarr release with the members its release endpoint sends.
+void release_row(std::string &s, int i) {
+  const char *tr = k_trackers[i % 8];
+  const char *grp = k_groups[(i / 8) % 8];
+  char hash[41];
+  hexid(hash, static_cast<unsigned long long>(i) + 77);
+  const int season = 1 + i % 9, ep = 1 + i % 24;
+  add(s,
+      "{\"guid\":\"https://tracker.example/torrent/%d\",\"quality\":{"
+      "\"quality\":{\"id\":3,\"name\":\"WEBDL-1080p\",\"source\":\"web\","
+      "\"resolution\":1080},\"revision\":{\"version\":1,\"real\":0,"
+      "\"isRepack\":false}},\"customFormats\":[],\"customFormatScore\":0,"
+      "\"qualityWeight\":1101,\"age\":%d,\"ageHours\":%d.25,"
+      "\"ageMinutes\":%d.5,\"size\":%llu,\"indexerId\":%d,"
+      "\"indexer\":\"%s (Prowlarr)\",\"releaseGroup\":\"%s\","
+      "\"releaseHash\":\"\",\"title\":\"Kestrel.Harbour.S%02dE%02d.1080p.WEB."
+      "H264-%s\",\"fullSeason\":%s,\"sceneSource\":false,"
+      "\"seasonNumber\":%d,\"languages\":[{\"id\":1,\"name\":\"English\"}],"
+      "\"languageWeight\":0,\"seriesTitle\":\"Kestrel Harbour\","
+      "\"episodeNumbers\":[%d],\"absoluteEpisodeNumbers\":[],"
+      "\"mappedSeasonNumber\":%d,\"mappedEpisodeNumbers\":[%d],"
+      "\"mappedAbsoluteEpisodeNumbers\":[],\"mappedSeriesId\":42,"
+      "\"approved\":%s,\"temporarilyRejected\":false,\"rejected\":%s,"
+      "\"tvdbId\":%d,\"tvRageId\":0,\"imdbId\":\"tt%07d\",\"rejections\":[%s],"
+      "\"publishDate\":\"2024-%02d-%02dT%02d:%02d:%02dZ\","
+      "\"commentUrl\":\"https://tracker.example/torrent/%d#comments\","
+      "\"downloadUrl\":\"http://127.0.0.1:9696/%d/download?apikey=0123abcd"
+      "&link=bXlsaW5r%d\",\"infoUrl\":\"https://tracker.example/torrent/%d\","
+      "\"episodeRequested\":true,\"downloadAllowed\":true,"
+      "\"releaseWeight\":%d,\"magnetUrl\":\"magnet:?xt=urn:btih:%s"
+      "&dn=Kestrel.Harbour\",\"infoHash\":\"%s\",\"seeders\":%d,"
+      "\"leechers\":%d,\"protocol\":\"torrent\",\"indexerFlags\":%d,"
+      "\"isDaily\":false,\"isAbsoluteNumbering\":false,"
+      "\"isPossibleSpecialEpisode\":false,\"special\":false}",
+      2000000 + i, i % 400, i % 9000, i % 500000,
+      700000000ULL + 4099ULL * static_cast<unsigned>(i), 1 + i % 8, tr, grp,
+      season, ep, grp, i % 17 == 0 ? "true" : "false", season, ep, season, ep,
+      i % 5 ? "true" : "false", i % 5 ? "false" : "true", 300000 + i % 100,
+      1234567 + i % 100,
+      i % 5 ? "" : "\"Not an upgrade for existing episode file(s)\"",
+      1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60, 2000000 + i,
+      1 + i % 8, 3000000 + i, 2000000 + i, i % 700, hash, hash, i % 500, i % 90,
+      i % 4);
+}
+
+std::string release_list(int rows) {
+  std::string s = "[";
+  for (int i = 0; i < rows; i++) {
+    if (i) s += ',';
+    release_row(s, i);
+  }
+  s += "]";
+  return s;
+}
+
+enum kind { JACKETT = 0, RELEASES = 1 };
+const char *const k_kind_name[] = {"jackett", "releases"};
+
+const std::string &answer(int k, int rows) {
+  static std::map<std::pair<int, int>, std::string> cache;
+  auto key = std::make_pair(k, rows);
+  auto it = cache.find(key);
+  if (it == cache.end())
+    it = cache
+             .emplace(key,
+                      k == JACKETT ? jackett_answer(rows) : release_list(rows))
+             .first;
+  return it->second;
+}
+
+int parse(int k, const std::string &text) {
+  return k == JACKETT ? vund_parse_jackett(text.c_str())
+                      : vund_parse_arr_releases(text.c_str());
+}
+
+// Touches every value below v once.
+unsigned long long walk(yyjson_val *v) {
+  unsigned long long sum = yyjson_get_tag(v);
+  size_t idx, max;
+  if (yyjson_is_obj(v)) {
+    yyjson_val *key, *val;
+    yyjson_obj_foreach(v, idx, max, key, val) {
+      // a member is known by its name: read the name, then the value
+      sum += yyjson_get_len(key) +
+             static_cast<unsigned char>(*yyjson_get_str(key)) + walk(val);
+    }
+  } else if (yyjson_is_arr(v)) {
+    yyjson_val *e;
+    yyjson_arr_foreach(v, idx, max, e) { sum += walk(e); }
+  } else if (yyjson_is_str(v)) {
+    sum += yyjson_get_len(v) + static_cast<unsigned char>(*yyjson_get_str(v));
+  } else if (yyjson_is_num(v)) {
+    sum += yyjson_get_uint(v);
+  }
+  return sum;
+}
+
+void per_row(benchmark::State &st, int rows) {
+  st.counters["ns_per_row"] = benchmark::Counter(
+      rows * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                       benchmark::Counter::kInvert);
+  st.counters["rows"] = rows;
+}
+
+void bm_floor(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  const std::string &text = answer(k, rows);
+  for (auto _ : st) {
+    yyjson_doc *d =
+        yyjson_read(text.c_str(), strlen(text.c_str()), YYJSON_READ_NOFLAG);
+    if (!d) {
+      st.SkipWithError("generated text is not JSON");
+      break;
+    }
+    benchmark::DoNotOptimize(walk(yyjson_doc_get_root(d)));
+    yyjson_doc_free(d);
+  }
+  per_row(st, rows);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
+}
+
+void bm_parse(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  const std::string &text = answer(k, rows);
+  vund_reset();
+  parse(k, text);  // so that every timed call also releases a set this size
+  for (auto _ : st) {
+    int rc = parse(k, text);
+    if (rc < 0 || vund_result_count() != rows) {
+      st.SkipWithError(vund_last_error());
+      break;
+    }
+  }
+  vund_reset();
+  per_row(st, rows);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
+}
+
+void bm_access(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  vund_reset();
+  parse(k, answer(k, rows));
+  for (auto _ : st) {
+    unsigned long long sum = 0;
+    const int n = vund_result_count();
+    for (int i = 0; i < n; i++) {
+      const char *texts[] = {
+          vund_result_title(i),         vund_result_tracker(i),
+          vund_result_tracker_id(i),    vund_result_guid(i),
+          vund_result_link(i),          vund_result_details(i),
+          vund_result_magnet(i),        vund_result_info_hash(i),
+          vund_result_category_desc(i), vund_result_imdb(i),
+          vund_result_tmdb(i),          vund_result_tvdb(i)};
+      for (const char *t : texts) sum += static_cast<unsigned char>(*t);
+      unsigned long long size = 0;
+      if (vund_result_size(i, &size) == 0) sum += size;
+      sum += static_cast<unsigned>(vund_result_seeders(i) +
+                                   vund_result_peers(i) + vund_result_files(i));
+      const int nc = vund_result_category_count(i);
+      for (int c = 0; c < nc; c++)
+        sum += static_cast<unsigned>(vund_result_category(i, c));
+      sum += static_cast<unsigned long long>(vund_result_publish_date(i));
+      sum += static_cast<unsigned>(
+          vund_result_download_volume_factor(i) + vund_result_season(i) +
+          vund_result_episode(i) + vund_result_full_season(i));
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  vund_reset();
+  per_row(st, rows);
+}
+
+void bm_json(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  vund_reset();
+  parse(k, answer(k, rows));
+  size_t out = 0;
+  for (auto _ : st) {
+    const char *j = vund_result_json();
+    out = strlen(j);
+    if (out == 0) {
+      st.SkipWithError("empty result JSON");
+      break;
+    }
+  }
+  vund_reset();
+  per_row(st, rows);
+  st.counters["json_bytes_per_row"] = static_cast<double>(out) / rows;
+}
+
+// ---- Summary
+// -----------------------------------------------------------------
+
+// Keeps every run's ns_per_row, keyed by (kind, measure, rows).
+class summary_reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::tuple<std::string, std::string, int>, double> ns;
+
+  void ReportRuns(const std::vector<Run> &reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run &r : reports) {
+      if (r.error_occurred || r.run_type != Run::RT_Aggregate ||
+          r.aggregate_name != "min")
+        continue;
+      auto c = r.counters.find("ns_per_row");
+      auto n = r.counters.find("rows");
+      if (c == r.counters.end() || n == r.counters.end()) continue;
+      // names look like "jackett/parse/1000_min"
+      std::string name = r.benchmark_name();
+      size_t a = name.find('/'), b = name.find('/', a + 1);
+      if (a == std::string::npos || b == std::string::npos) continue;
+      ns[{name.substr(0, a), name.substr(a + 1, b - a - 1),
+          static_cast<int>(n->second.value)}] = c->second.value;
+    }
+  }
+};
+
+#ifndef VUND_BENCH_NO_MALLOC_COUNT
+struct mem_figure {
+  double peak_per_row;
+  double kept_per_row;
+  double text_per_row;
+};
+
+mem_figure measure_memory(int k, int rows) {
+  const std::string &text = answer(k, rows);
+  vund_reset();
+  heap::start();
+  parse(k, text);
+  const long long kept = heap::live;
+  heap::stop();
+  const long long peak = heap::peak;
+  const int n = vund_result_count();
+  vund_reset();
+  if (n != rows) return {-1, -1, -1};
+  return {static_cast<double>(peak) / rows, static_cast<double>(kept) / rows,
+          static_cast<double>(text.size()) / rows};
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // Freed memory stays with the process, so that every iteration measures the
+  // work rather than the kernel handing out and zeroing fresh pages (which
+  // otherwise comes and goes with glibc's moving mmap and trim thresholds).
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  bool memory = true;
+  for (int i = 1; i < argc; i++)
+    if (strcmp(argv[i], "--no_memory") == 0) {
+      memory = false;
+      for (int j = i; j < argc; j++) argv[j] = argv[j + 1];
+      argc--;
+      i--;
+    }
+  const int sizes[] = {1000, 10000, 200000};
+  const struct {
+    const char *measure;
+    void (*fn)(benchmark::State &, int);
+  } measures[] = {{"floor", bm_floor},
+                  {"parse", bm_parse},
+                  {"access", bm_access},
+                  {"json", bm_json}};
+  for (int k : {JACKETT, RELEASES})
+    for (const auto &m : measures) {
+      std::string name = std::string(k_kind_name[k]) + "/" + m.measure;
+      auto *b = benchmark::RegisterBenchmark(name.c_str(), m.fn, k);
+      for (int s : sizes) b->Arg(s);
+      // this machine is shared: the fastest of five runs is the figure
+      b->Unit(benchmark::kMillisecond)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true)
+          ->ComputeStatistics("min", [](const std::vector<double> &v) {
+            return *std::min_element(v.begin(), v.end());
+          });
+    }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  summary_reporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  benchmark::Shutdown();
+
+  printf("\n%-9s %7s %10s %10s %7s %10s %10s\n", "answer", "rows", "floor ns",
+         "parse ns", "ratio", "access ns", "json ns");
+  for (int k : {JACKETT, RELEASES})
+    for (int s : sizes) {
+      auto get = [&](const char *m) {
+        auto it = rep.ns.find({k_kind_name[k], m, s});
+        return it == rep.ns.end() ? -1.0 : it->second;
+      };
+      const double fl = get("floor"), pa = get("parse");
+      printf("%-9s %7d %10.0f %10.0f %7.2f %10.1f %10.0f\n", k_kind_name[k], s,
+             fl, pa, fl > 0 && pa > 0 ? pa / fl : -1.0, get("access"),
+             get("json"));
+    }
+#ifndef VUND_BENCH_NO_MALLOC_COUNT
+  if (memory) {
+    printf("\nheap per row, one parse of %d rows (bytes):\n", sizes[2]);
+    printf("%-9s %10s %10s %10s\n", "answer", "text", "peak", "kept");
+    for (int k : {JACKETT, RELEASES}) {
+      mem_figure f = measure_memory(k, sizes[2]);
+      printf("%-9s %10.0f %10.0f %10.0f\n", k_kind_name[k], f.text_per_row,
+             f.peak_per_row, f.kept_per_row);
+    }
+  }
+#else
+  (void)memory;
+#endif
+  return 0;
+}
