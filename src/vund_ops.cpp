@@ -34,6 +34,28 @@ static yyjson_doc *read_json(const char *body, bool *nomem) {
   return d;
 }
 
+// GETs path and reads the answer, which must be a JSON array: "%s %s: not a
+// JSON array" with the service and request names otherwise. The document
+// goes to *doc, which the caller releases in every case.
+static int get_array(vund_ctx *c, int svc, const char *path, const char *q,
+                     const char *what, yyjson_doc **doc, yyjson_val **arr) {
+  *doc = nullptr;
+  *arr = nullptr;
+  vund_heap<char> body;
+  int rc = vund_http(c, svc, 0, path, q, nullptr, what, &body.p);
+  if (rc != OK) return rc;
+  bool nomem = false;
+  *doc = read_json(body.p, &nomem);
+  body.reset();
+  if (nomem) return oom(c);
+  yyjson_val *root = yyjson_doc_get_root(*doc);
+  if (!yyjson_is_arr(root))
+    return vund_fail(c, ERR_JSON, "%s %s: not a JSON array", vund_svc_name(svc),
+                     what);
+  *arr = root;
+  return OK;
+}
+
 // Integer member k of o cut to 32 bits; 0 when absent or not convertible.
 static int int_member(yyjson_val *o, const char *k) {
   long long v = 0;
@@ -75,17 +97,12 @@ static int fetch_root(vund_ctx *c, int svc) {
   vund_logf(c, svc == 1 ? "SonarrV3_Get_Rootfolder" : "RadarrV3_Get_Rootfolder",
             "Get first %s Rootfolder", name);
 
-  vund_heap<char> body;
-  int rc = vund_http(c, svc, 0, "/api/v3/rootfolder", nullptr, nullptr,
-                     "rootfolder", &body.p);
+  yyjson_doc *d;
+  yyjson_val *arr;
+  int rc =
+      get_array(c, svc, "/api/v3/rootfolder", nullptr, "rootfolder", &d, &arr);
+  vund_doc_guard doc(d);
   if (rc != OK) return rc;
-  bool nomem = false;
-  vund_doc_guard doc(read_json(body.p, &nomem));
-  body.reset();
-  if (nomem) return oom(c);
-  yyjson_val *arr = yyjson_doc_get_root(doc.d);
-  if (!yyjson_is_arr(arr))
-    return vund_fail(c, ERR_JSON, "%s rootfolder: not a JSON array", name);
 
   // Only the first entry counts, even when its path is empty.
   yyjson_val *first = yyjson_arr_get_first(arr);
@@ -102,7 +119,6 @@ static int fetch_root(vund_ctx *c, int svc) {
 
 static int fetch_profiles(vund_ctx *c, int svc) {
   svc = arr_svc(svc);
-  const char *name = vund_svc_name(svc);
   char *keep = c->root;  // only the profile list is replaced
   c->root = nullptr;
   vund_qp_free(c);
@@ -112,17 +128,12 @@ static int fetch_profiles(vund_ctx *c, int svc) {
       svc == 1 ? "SonarrV3_Get_QualityProfile" : "RadarrV3_Get_QualityProfile",
       "Getting quality profiles...");
 
-  vund_heap<char> body;
-  int rc = vund_http(c, svc, 0, "/api/v3/qualityprofile", nullptr, nullptr,
-                     "qualityprofile", &body.p);
+  yyjson_doc *d;
+  yyjson_val *arr;
+  int rc = get_array(c, svc, "/api/v3/qualityprofile", nullptr,
+                     "qualityprofile", &d, &arr);
+  vund_doc_guard doc(d);
   if (rc != OK) return rc;
-  bool nomem = false;
-  vund_doc_guard doc(read_json(body.p, &nomem));
-  body.reset();
-  if (nomem) return oom(c);
-  yyjson_val *arr = yyjson_doc_get_root(doc.d);
-  if (!yyjson_is_arr(arr))
-    return vund_fail(c, ERR_JSON, "%s qualityprofile: not a JSON array", name);
 
   size_t len = yyjson_arr_size(arr);
   size_t slots = len > static_cast<size_t>(k_max_profiles)
@@ -700,17 +711,12 @@ int vund_do_library_find(vund_ctx *c, int svc, int ext_id) {
     return vund_fail(c, ERR_INVALID_ARG, "%s: invalid %s", name, key);
   char q[64];
   snprintf(q, sizeof q, "%s=%d", key, ext_id);
-  vund_heap<char> body;
-  int rc = vund_http(c, svc, 0, svc == 1 ? "/api/v3/series" : "/api/v3/movie",
-                     q, nullptr, "library", &body.p);
+  yyjson_doc *d;
+  yyjson_val *arr;
+  int rc = get_array(c, svc, svc == 1 ? "/api/v3/series" : "/api/v3/movie", q,
+                     "library", &d, &arr);
+  vund_doc_guard doc(d);
   if (rc != OK) return rc;
-  bool nomem = false;
-  vund_doc_guard doc(read_json(body.p, &nomem));
-  body.reset();
-  if (nomem) return oom(c);
-  yyjson_val *arr = yyjson_doc_get_root(doc.d);
-  if (!yyjson_is_arr(arr))
-    return vund_fail(c, ERR_JSON, "%s library: not a JSON array", name);
 
   // Every element is examined: an answer listing the whole library still
   // gives the right item.
@@ -736,17 +742,11 @@ int vund_do_sonarr_releases(vund_ctx *c, int series_id, int season,
     vund_logf(c, "SonarrV3_Series_Get_All_Episode",
               "Get all episodes for series %d", series_id);
     snprintf(q, sizeof q, "seriesId=%d&seasonNumber=%d", series_id, season);
-    vund_heap<char> body;
-    int rc = vund_http(c, 1, 0, "/api/v3/episode", q, nullptr, "episode list",
-                       &body.p);
+    yyjson_doc *d;
+    yyjson_val *arr;
+    int rc = get_array(c, 1, "/api/v3/episode", q, "episode list", &d, &arr);
+    vund_doc_guard doc(d);
     if (rc != OK) return rc;
-    bool nomem = false;
-    vund_doc_guard doc(read_json(body.p, &nomem));
-    body.reset();
-    if (nomem) return oom(c);
-    yyjson_val *arr = yyjson_doc_get_root(doc.d);
-    if (!yyjson_is_arr(arr))
-      return vund_fail(c, ERR_JSON, "Sonarr episode list: not a JSON array");
     int epid = 0;
     size_t i, max;
     yyjson_val *el;

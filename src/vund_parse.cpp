@@ -418,6 +418,34 @@ static int non_object_count(size_t n) {
   return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
+// Fills one row per object of arr, in order, up to k_max_rows (then
+// capped(c) records the warning and the walk stops). Returns the number of
+// non-object elements passed over; *oom stops the walk.
+template <typename Fill, typename Capped>
+static size_t walk_rows(vund_ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
+                        int *oom, Capped capped) {
+  size_t skipped = 0, idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(arr, idx, max, e) {
+    if (*oom) break;
+    if (!yyjson_is_obj(e)) {
+      skipped++;
+      continue;
+    }
+    if (r->n >= k_max_rows) {
+      capped(c);
+      break;
+    }
+    vund_row *w = rs_add(r);
+    if (!w) {
+      *oom = 1;
+      break;
+    }
+    fill(c, w, e, oom);
+  }
+  return skipped;
+}
+
 // ---- Jackett results
 // -------------------------------------------------------------------------
 
@@ -440,19 +468,27 @@ static int dvf_from(yyjson_val *v) {
   return static_cast<int>(d * 1000 + 0.5);
 }
 
-static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {
+// A zero-filled entry after the last one, not yet counted; null when memory
+// is exhausted. Entries grow 16, 32, 64, ...
+static vund_indexer *idx_slot(vund_rset *r) {
   if (r->nidx == r->idxcap) {
     const int cap = r->idxcap ? r->idxcap * 2 : 16;
     void *p = realloc(r->idx, static_cast<size_t>(cap) * sizeof(vund_indexer));
-    if (!p) {
-      *oom = 1;
-      return;
-    }
+    if (!p) return nullptr;
     r->idx = static_cast<vund_indexer *>(p);
     r->idxcap = cap;
   }
   vund_indexer *x = &r->idx[r->nidx];
   *x = vund_indexer{};
+  return x;
+}
+
+static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {
+  vund_indexer *x = idx_slot(r);
+  if (!x) {
+    *oom = 1;
+    return;
+  }
   x->id = vund_val_str(vund_obj_iget(ix, "ID"), nullptr);
   x->name = vund_val_str(vund_obj_iget(ix, "Name"), nullptr);
   x->error = vund_val_str(vund_obj_iget(ix, "Error"), nullptr);
@@ -570,25 +606,11 @@ int vund_rset_parse_jackett(vund_ctx *c, vund_rset *r, char *body, size_t len) {
     vund_warnf(c, "Jackett: Indexers is not an array, ignored");
   }
 
-  size_t skipped = 0;
-  yyjson_arr_foreach(results, idx, max, e) {
-    if (oom) break;
-    if (!yyjson_is_obj(e)) {
-      skipped++;
-      continue;
-    }
-    if (r->n >= k_max_rows) {
-      vund_warnf(c, "Jackett: more than %d results, the rest dropped",
-                 k_max_rows);
-      break;
-    }
-    vund_row *w = rs_add(r);
-    if (!w) {
-      oom = 1;
-      break;
-    }
-    jackett_row(c, w, e, &oom);
-  }
+  const size_t skipped =
+      walk_rows(c, r, results, jackett_row, &oom, [](vund_ctx *x) {
+        vund_warnf(x, "Jackett: more than %d results, the rest dropped",
+                   k_max_rows);
+      });
   if (oom) return vund_fail(c, ERR_OOM, "out of memory");
   if (skipped)
     vund_warnf(c, "Jackett: %d non-object rows in Results ignored",
@@ -715,26 +737,10 @@ int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *body, size_t len) {
     return vund_fail(c, ERR_JSON, "release list is %s, not an array",
                      yyjson_get_type_desc(root));
   int oom = 0;
-  size_t skipped = 0;
-  size_t idx, max;
-  yyjson_val *e;
-  yyjson_arr_foreach(root, idx, max, e) {
-    if (oom) break;
-    if (!yyjson_is_obj(e)) {
-      skipped++;
-      continue;
-    }
-    if (r->n >= k_max_rows) {
-      vund_warnf(c, "more than %d releases, the rest dropped", k_max_rows);
-      break;
-    }
-    vund_row *w = rs_add(r);
-    if (!w) {
-      oom = 1;
-      break;
-    }
-    release_row(c, w, e, &oom);
-  }
+  const size_t skipped =
+      walk_rows(c, r, root, release_row, &oom, [](vund_ctx *x) {
+        vund_warnf(x, "more than %d releases, the rest dropped", k_max_rows);
+      });
   if (oom) return vund_fail(c, ERR_OOM, "out of memory");
   if (skipped)
     vund_warnf(c, "%d non-object release rows ignored",
@@ -824,18 +830,14 @@ static const char *find_in(const char *from, const char *to, const char *what) {
 
 static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
                          const char *title, size_t tlen) {
-  if (r->nidx == r->idxcap) {
-    const int cap = r->idxcap ? r->idxcap * 2 : 16;
-    void *p = realloc(r->idx, static_cast<size_t>(cap) * sizeof(vund_indexer));
-    if (!p) return false;
-    r->idx = static_cast<vund_indexer *>(p);
-    r->idxcap = cap;
-  }
+  vund_indexer *slot = idx_slot(r);
+  if (!slot) return false;
   vund_heap<> xid(xml_text(id, idlen));
   vund_heap<> xname(xml_text(title, tlen));
   vund_heap<> xerr(vund_strndup("", 0));
   if (!xid.p || !xname.p || !xerr.p) return false;
-  vund_indexer &x = r->idx[r->nidx++];
+  vund_indexer &x = *slot;
+  r->nidx++;
   x.id = xid.release();
   x.name = xname.release();
   x.error = xerr.release();
