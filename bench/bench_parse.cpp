@@ -222,7 +222,7 @@ void release_row(std::string &s, int i) {
       "\"isRepack\":false}},\"customFormats\":[],\"customFormatScore\":0,"
       "\"qualityWeight\":1101,\"age\":%d,\"ageHours\":%d.25,"
       "\"ageMinutes\":%d.5,\"size\":%llu,\"indexerId\":%d,"
-      "\"indexer\":\"%s (Prowlarr)\",\"releaseGroup\":\"%s\","
+      "\"indexer\":\"%s (Relay)\",\"releaseGroup\":\"%s\","
       "\"releaseHash\":\"\",\"title\":\"Kestrel.Harbour.S%02dE%02d.1080p.WEB."
       "H264-%s\",\"fullSeason\":%s,\"sceneSource\":false,"
       "\"seasonNumber\":%d,\"languages\":[{\"id\":1,\"name\":\"English\"}],"

@@ -179,7 +179,7 @@ TEST(OpsRadarrLookup, NotFoundAnswers) {
        "Radarr lookup: movie not found (HTTP 404)"},
       {500, R"({"message":"Movie with IMDb tt0 was not found"})",
        VUND_ERR_NOT_FOUND, "Radarr lookup: movie not found (HTTP 500)"},
-      {500, "NzbDrone.Core.Exceptions.MovieNotFoundException: tt0",
+      {500, "Service.Core.Exceptions.MovieNotFoundException: tt0",
        VUND_ERR_NOT_FOUND, "Radarr lookup: movie not found (HTTP 500)"},
       {500, R"({"message":"Was Not Found"})", VUND_ERR_HTTP,
        "Radarr movie lookup: HTTP 500"},

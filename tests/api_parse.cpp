@@ -590,7 +590,7 @@ TEST_F(Parse, SonarrFixtureMapsEveryMember) {
   ASSERT_EQ(vund_result_count(), 3);
   expect_row(0,
              {"Kestrel.Harbour.S01E03.1080p.WEB.H264-NTb",
-              "Aurora (Prowlarr)",
+              "Aurora (Relay)",
               "12",
               "https://aurora.example/torrents/88213",
               "http://127.0.0.1:9696/12/download?apikey=0123abcd&link=bXlsaW5r",
@@ -613,7 +613,7 @@ TEST_F(Parse, SonarrFixtureMapsEveryMember) {
               0});
   expect_row(
       1, {"Kestrel.Harbour.S01.720p.HDTV.x264-KOGi",
-          "Borealis (Prowlarr)",
+          "Borealis (Relay)",
           "15",
           "borealis-5512",
           "http://127.0.0.1:9696/15/download?apikey=0123abcd&link=Ym9yZWFsaXM",
@@ -669,7 +669,7 @@ TEST_F(Parse, RadarrFixtureFlagNames) {
   ASSERT_EQ(vund_result_count(), 4);
   expect_row(0,
              {"The.Harbour.Kestrel.1999.1080p.BluRay.x264-FLUX",
-              "Aurora (Prowlarr)",
+              "Aurora (Relay)",
               "12",
               "https://aurora.example/torrents/40211",
               "http://127.0.0.1:9696/12/download?apikey=0123abcd&link=YXVyb3Jh",
