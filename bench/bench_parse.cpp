@@ -7,7 +7,7 @@
 //             releases the previous iteration's set);
 //   access    every row read through every accessor;
 //   json      vund_result_json of the parsed set.
-// Each figure is ns_per_row, the fastest of five repetitions (the machine is
+// Each figure is the time per row, the fastest of five repetitions (the machine is
 // shared). Freed memory is kept by the process (no mmap, no trimming), so
 // that page faults on fresh memory do not swamp the work measured.
 //
@@ -306,9 +306,10 @@ unsigned long long walk(yyjson_val *v) {
 }
 
 void per_row(benchmark::State &st, int rows) {
-  st.counters["ns_per_row"] = benchmark::Counter(
-      rows * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                       benchmark::Counter::kInvert);
+  // seconds per row; the console shows it with its SI prefix ("585ns")
+  st.counters["per_row"] =
+      benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate |
+                                   benchmark::Counter::kInvert);
   st.counters["rows"] = rows;
 }
 
@@ -401,7 +402,7 @@ void bm_json(benchmark::State &st, int k) {
 // ---- Summary
 // -----------------------------------------------------------------
 
-// Keeps every run's ns_per_row, keyed by (kind, measure, rows).
+// Keeps every run's time per row in ns, keyed by (kind, measure, rows).
 class summary_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::tuple<std::string, std::string, int>, double> ns;
@@ -412,7 +413,7 @@ class summary_reporter : public benchmark::ConsoleReporter {
       if (r.error_occurred || r.run_type != Run::RT_Aggregate ||
           r.aggregate_name != "min")
         continue;
-      auto c = r.counters.find("ns_per_row");
+      auto c = r.counters.find("per_row");
       auto n = r.counters.find("rows");
       if (c == r.counters.end() || n == r.counters.end()) continue;
       // names look like "jackett/parse/1000_min"
@@ -420,7 +421,7 @@ class summary_reporter : public benchmark::ConsoleReporter {
       size_t a = name.find('/'), b = name.find('/', a + 1);
       if (a == std::string::npos || b == std::string::npos) continue;
       ns[{name.substr(0, a), name.substr(a + 1, b - a - 1),
-          static_cast<int>(n->second.value)}] = c->second.value;
+          static_cast<int>(n->second.value)}] = c->second.value * 1e9;
     }
   }
 };
