@@ -2,6 +2,8 @@
 // transport selection, time-out and reset.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "kestrune-quorvane-indexer-client.h"
@@ -172,6 +174,59 @@ TEST_F(Frame, ResetForgetsEverythingButScriptedRoutes) {
   EXPECT_EQ(vund_fake_calls("http://x/"), 0);
   // the route survives: scripting it again keeps one route, whose count runs on
   EXPECT_EQ(vund_fake_set("http://x/", 200, "[1]"), VUND_OK);
+}
+
+// A host transport that answers every GET with an empty library.
+struct counting_io {
+  int gets = 0;
+  static int get(void *ctx, const char *, char **ob, long *code, char **) {
+    static_cast<counting_io *>(ctx)->gets++;
+    *ob = strdup("[]");
+    *code = 200;
+    return 0;
+  }
+};
+
+TEST_F(Frame, TransportSelection) {
+  counting_io host;
+  kestrune_io io{&host, counting_io::get, nullptr, nullptr};
+  const char *url = "http://r:7878/api/v3/movie?apikey=k&tmdbId=603";
+  const char *no_io = "no transport installed (vund_set_io / vund_use_curl)";
+  ASSERT_EQ(vund_radarr_configure("r", 0, 0, "k"), VUND_OK);
+  ASSERT_EQ(vund_fake_set(url, 200, "[{\"tmdbId\":603,\"id\":9}]"), VUND_OK);
+
+  EXPECT_EQ(vund_radarr_library_find(603), VUND_ERR_NO_IO);  // none selected
+  EXPECT_STREQ(vund_last_error(), no_io);
+  vund_use_fake();
+  vund_set_io(&io);  // the host's record replaces the scripted transport
+  EXPECT_EQ(vund_radarr_library_find(603), 0);
+  EXPECT_EQ(host.gets, 1);
+  vund_use_fake();  // and the other way round
+  EXPECT_EQ(vund_radarr_library_find(603), 9);
+  EXPECT_EQ(vund_last_rc(), 9);
+  EXPECT_EQ(vund_fake_calls(url), 1);
+  vund_set_io(nullptr);
+  EXPECT_EQ(vund_radarr_library_find(603), VUND_ERR_NO_IO);
+  vund_use_fake();
+  EXPECT_EQ(vund_use_curl(), VUND_ERR_NO_IO);
+  EXPECT_EQ(vund_last_rc(), VUND_ERR_NO_IO) << "kept from the call before";
+  EXPECT_EQ(vund_radarr_library_find(603), VUND_ERR_NO_IO);
+  EXPECT_EQ(host.gets, 1);
+  EXPECT_EQ(vund_fake_calls(nullptr), 1);
+}
+
+TEST_F(Frame, ResetDropsConfigurationAndTransport) {
+  const char *url = "http://r:7878/api/v3/movie?apikey=k&tmdbId=603";
+  ASSERT_EQ(vund_fake_set(url, 200, "[]"), VUND_OK);
+  ASSERT_EQ(vund_radarr_configure("r", 0, 0, "k"), VUND_OK);
+  vund_use_fake();
+  EXPECT_EQ(vund_radarr_library_find(603), 0);
+  vund_reset();
+  EXPECT_EQ(vund_radarr_library_find(603), VUND_ERR_NOT_CONFIGURED);
+  EXPECT_STREQ(vund_last_error(), "Radarr is not configured");
+  ASSERT_EQ(vund_radarr_configure("r", 0, 0, "k"), VUND_OK);
+  EXPECT_EQ(vund_radarr_library_find(603), VUND_ERR_NO_IO);
+  EXPECT_EQ(vund_fake_calls(url), 1) << "routes survive vund_reset";
 }
 
 }  // namespace
