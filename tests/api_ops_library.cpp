@@ -144,12 +144,7 @@ TEST(OpsSonarrReleases, UnlistedEpisodeFallsBackToTheSeason) {
 }
 
 TEST(OpsSonarrReleases, EpisodeListFailureEndsTheSearch) {
-  struct {
-    int status;
-    const char *body;
-    int rc;
-    const char *msg;
-  } cases[] = {
+  const ops::answer_case cases[] = {
       {500, "", VUND_ERR_HTTP, "Sonarr episode list: HTTP 500"},
       {200, R"({"id":42})", VUND_ERR_JSON,
        "Sonarr episode list: not a JSON array"},

@@ -169,12 +169,7 @@ TEST(OpsRadarrLookup, RowZeroMatches) {
 }
 
 TEST(OpsRadarrLookup, NotFoundAnswers) {
-  struct {
-    int status;
-    const char *body;
-    int rc;
-    const char *msg;
-  } cases[] = {
+  const ops::answer_case cases[] = {
       {404, "", VUND_ERR_NOT_FOUND,
        "Radarr lookup: movie not found (HTTP 404)"},
       {500, R"({"message":"Movie with IMDb tt0 was not found"})",

@@ -167,12 +167,7 @@ TEST(OpsJackettSearch, ClassificationByFailedIndexers) {
 }
 
 TEST(OpsJackettSearch, RequestAndAnswerFailures) {
-  struct {
-    int status;
-    const char *body;
-    int rc;
-    const char *msg;
-  } cases[] = {
+  const ops::answer_case cases[] = {
       {404, "Not Found", VUND_ERR_NOT_FOUND, "Jackett search: HTTP 404"},
       {401, "", VUND_ERR_AUTH, "Jackett search: HTTP 401 (API key rejected)"},
       {403, "", VUND_ERR_AUTH, "Jackett search: HTTP 403 (API key rejected)"},

@@ -52,12 +52,7 @@ TEST(OpsJackettTest, NoIndexerConfiguredPassesWithAWarning) {
 }
 
 TEST(OpsJackettTest, FailuresLeaveNoIndexerList) {
-  struct {
-    int status;
-    const char *body;
-    int rc;
-    const char *msg;
-  } cases[] = {
+  const ops::answer_case cases[] = {
       {200, "<error code=\"100\" description=\"Invalid API Key\" />",
        VUND_ERR_AUTH, "Jackett: API key rejected (Torznab error 100)"},
       {200, "<html>login</html>", VUND_ERR_JSON,
@@ -165,12 +160,7 @@ TEST(OpsArrTest, MissingRootFolderOrProfilesGiveEmpty) {
 }
 
 TEST(OpsArrTest, FailedRootFolderEndsTheTestBeforeProfiles) {
-  struct {
-    int status;
-    const char *body;
-    int rc;
-    const char *msg;
-  } cases[] = {
+  const ops::answer_case cases[] = {
       {200, R"({"path":"/tv"})", VUND_ERR_JSON,
        "Sonarr rootfolder: not a JSON array"},
       {200, "<html/>", VUND_ERR_JSON, "Sonarr rootfolder: not a JSON array"},

@@ -14,6 +14,14 @@
 
 namespace ops {
 
+// One scripted answer and what the operation must make of it.
+struct answer_case {
+  int status;
+  const char *body;
+  int rc;
+  const char *msg;
+};
+
 // A key that needs encoding: the URLs below carry it written out by hand.
 inline constexpr const char *kKey = "s3cr3t key/+";
 inline constexpr const char *kKeyEnc = "s3cr3t%20key%2F%2B";
