@@ -360,13 +360,18 @@ class Failures(ToolCase):
         self.assertRegex(p.stderr, r"transport: .*(connect|Connection refused)")
 
     def test_timeout_is_honoured(self):
+        # The answer comes only when the test lets it go (or after 60 s), so
+        # a slow machine or valgrind cannot make the tool look on time.
+        release = threading.Event()
         def slow(req):
-            time.sleep(3)
+            release.wait(60)
             return 200, fixture("jackett-results.json")
         j = self.service("jackett", {("GET", "/api/v2.0/indexers/all/results"): slow})
+        self.addCleanup(release.set)
         t0 = time.monotonic()
         p = self.run_tool("--timeout", "300", *j.args(), "search", "--query", "x")
-        self.assertLess(time.monotonic() - t0, 2.9)  # the answer takes 3 s
+        self.assertLess(time.monotonic() - t0, 45)
+        release.set()
         self.assertEqual(p.returncode, 11, p.stderr)
         self.assertRegex(p.stderr, r"transport: .*[Tt]imeout.* after 300 ms")
 

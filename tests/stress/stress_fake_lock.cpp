@@ -3,6 +3,10 @@
 // included) through the scripted transport. Only the second thread touches
 // the context. Built with ThreadSanitizer by scripts/tsan.sh; any race report
 // fails the run there. Bounded in rounds and in time.
+//
+// Neither thread may run far ahead of the other: a mutex is not fair, and
+// under a serialising scheduler (valgrind, one core) one thread could
+// otherwise hold the lock for the whole run while the other never gets in.
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +33,16 @@ std::string url(const std::string &base, const std::string &path,
 std::atomic<bool> g_stop{false};
 std::atomic<long> g_ops{0};
 std::atomic<long> g_scripts{0};
+std::atomic<long> g_rounds{0};
+std::atomic<bool> g_scripter_done{false};
+
+// About four operations per scripting round; the slack keeps both busy.
+constexpr long kOpsPerRound = 4;
+constexpr long kSlack = 400;
+
+void pause_briefly() {
+  std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
 
 void scripter() {
   const std::string routes[][2] = {
@@ -45,6 +59,9 @@ void scripter() {
   };
   char extra[64];
   for (long round = 0; !g_stop.load(); round++) {
+    while (!g_stop.load() && round * kOpsPerRound > g_ops.load() + kSlack)
+      pause_briefly();
+    if (g_stop.load()) break;
     for (const auto &r : routes) {
       vund_fake_set(r[0].c_str(), 200, r[1].c_str());
       g_scripts++;
@@ -64,17 +81,24 @@ void scripter() {
     (void)strlen(vund_fake_last_post_body());
     if (round % 3 == 0) vund_fake_fail(routes[1][0].c_str(), nullptr);
     if (round % 5 == 0) vund_fake_reset();
+    g_rounds++;
     if (round > 200000) break;
   }
+  g_scripter_done = true;
 }
 
-void operator_thread(std::chrono::steady_clock::time_point until) {
+void operator_thread() {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   vund_reset();
   vund_sonarr_configure("10.0.0.2", 0, 0, kKey);
   vund_radarr_configure("10.0.0.3", 0, 0, kKey);
   vund_use_fake();
   vund_arm_library_writes(1);
   for (long i = 0; i < 20000 && std::chrono::steady_clock::now() < until; i++) {
+    while (!g_scripter_done.load() &&
+           i > g_rounds.load() * kOpsPerRound + kSlack &&
+           std::chrono::steady_clock::now() < until)
+      pause_briefly();
     switch (i % 5) {
       case 0:
         vund_sonarr_test();
@@ -101,14 +125,14 @@ void operator_thread(std::chrono::steady_clock::time_point until) {
 }  // namespace
 
 int main() {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::thread a(scripter);
-  std::thread b(operator_thread, until);
+  std::thread b(operator_thread);
   b.join();
   g_stop = true;
   a.join();
   vund_fake_reset();
   printf("stress_fake_lock: %ld operations against %ld scriptings\n",
          g_ops.load(), g_scripts.load());
-  return g_ops.load() > 0 ? 0 : 1;
+  // both threads must have had real turns, or the run proved nothing
+  return g_ops.load() > kSlack && g_rounds.load() > 0 ? 0 : 1;
 }
