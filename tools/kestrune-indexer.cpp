@@ -2,7 +2,6 @@
 // supplies the transport the library lacks: libcurl against real services,
 // or the library's scripted transport loaded with the sample answers in
 // examples/ when no service is named.
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +15,7 @@
 
 #include "curl_io.h"
 #include "kestrune-quorvane-indexer-client.h"
+#include "number.h"
 #include "report.h"
 #include "routes.h"
 
@@ -220,16 +220,6 @@ int parse_args(int argc, char **argv, options *o) {
     }
   }
   return -1;
-}
-
-bool to_int(const std::string &s, long lo, long hi, int *out) {
-  if (s.empty()) return false;
-  char *end = nullptr;
-  errno = 0;
-  long v = strtol(s.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
-  return true;
 }
 
 // ---- Run state --------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "kestrune-quorvane-indexer-client.h"
+#include "number.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ std::vector<std::string> words(const std::string &line, size_t max_words) {
     i = e;
   }
   return w;
-}
-
-bool to_int(const std::string &s, long lo, long hi, int *out) {
-  if (s.empty()) return false;
-  char *end = nullptr;
-  errno = 0;
-  long v = strtol(s.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
-  return true;
 }
 
 int svc_index(const std::string &name) {
