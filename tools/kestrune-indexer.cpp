@@ -751,6 +751,7 @@ int cmd_validate(run &r) {
       fprintf(stderr, "kestrune-indexer: %s\n", diag(err).c_str());
       return EXIT_TOOL;
     }
+    for (const scripted_service &sv : set.services) mask_add_key(sv.key);
   } else {
     if ((e = open_http(r)) >= 0) return e;
     r.live = true;
