@@ -10,15 +10,25 @@ if(TARGET yyjson::yyjson)
   return()
 endif()
 
-# Debian's source release of yyjson 0.10.0, pinned by its checksum: code that
-# is compiled into the library is never taken unverified.
-set(VUND_YYJSON_URL
-    "http://deb.debian.org/debian/pool/main/y/yyjson/yyjson_0.10.0+ds.orig.tar.xz"
-    CACHE STRING "yyjson source archive fetched when no installed yyjson is found")
+# yyjson 0.10.0's source release (Debian's yyjson_0.10.0+ds.orig.tar.xz),
+# pinned by its checksum: code that is compiled into the library is never
+# taken unverified. The builder names where to take it from: a mirror of
+# the archive or a local file:// copy (scripts/yyjson-source-url.sh prints
+# its address on the machine's own Debian mirror).
+set(VUND_YYJSON_URL "" CACHE STRING
+    "Address of yyjson's 0.10.0 source archive, fetched when no installed yyjson is found")
 set(VUND_YYJSON_SHA256
     "ae6fde69a193e10afab426ef13f113d6903446405f9db9ee98bfb572bd6c961a"
-    CACHE STRING "SHA-256 of VUND_YYJSON_URL")
+    CACHE STRING "SHA-256 of the archive at VUND_YYJSON_URL")
 
+if(NOT VUND_YYJSON_URL)
+  message(FATAL_ERROR
+      "yyjson: no installed copy in use, and VUND_YYJSON_URL is not set. Install "
+      "libyyjson-dev, or configure with -DVUND_YYJSON_URL=<address of "
+      "yyjson_0.10.0+ds.orig.tar.xz> (for example "
+      "-DVUND_YYJSON_URL=\"$(scripts/yyjson-source-url.sh)\", or a file:// path "
+      "to a local copy); it is checked against VUND_YYJSON_SHA256.")
+endif()
 include(FetchContent)
 if(NOT VUND_YYJSON_SHA256)
   message(FATAL_ERROR "yyjson: VUND_YYJSON_SHA256 must name the checksum of "

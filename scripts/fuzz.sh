@@ -15,12 +15,24 @@ secs=${1:-60}
 [ "$secs" = smoke ] && secs=8
 shift || true
 
-need=()
-command -v clang++ >/dev/null 2>&1 || need+=(clang)
-ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a \
-  >/dev/null 2>&1 || need+=(libclang-rt-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get -qq update && apt-get -qq install -y "${need[@]}" >/dev/null
+. scripts/apt-lib.sh
+
+# clang with its libFuzzer runtime, whatever the machine's architecture and
+# clang version.
+fuzzer_links() {
+  local out
+  out=$(mktemp)
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o "$out" >/dev/null 2>&1
+  local rc=$?
+  rm -f "$out"
+  return $rc
+}
+command -v clang++ >/dev/null 2>&1 || apt_install clang
+if ! fuzzer_links; then
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  apt_install "libclang-rt-$major-dev" || apt_install libclang-rt-dev
+  fuzzer_links || { echo "fuzz: clang++ cannot link -fsanitize=fuzzer" >&2; exit 1; }
 fi
 ./scripts/setup-deps.sh
 

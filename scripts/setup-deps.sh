@@ -1,32 +1,42 @@
 #!/usr/bin/env bash
 # Installs what the build needs and the machine lacks, from Debian's packages only.
 # yyjson is not in Debian 12; Debian 13 ships it (libyyjson0, libyyjson-dev 0.10.0,
-# depending on libc6 alone). Those two packages are fetched through a private apt
-# configuration that names trixie, so the system's own sources are never touched.
+# depending on libc6 alone). Those two packages are fetched, at the pinned version,
+# through a private apt configuration that names trixie on the machine's own
+# Debian mirror, so the system's own sources are never touched.
 set -euo pipefail
+. "$(dirname "$0")/apt-lib.sh"
 
-need_root() {
-  if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1; then sudo "$@"; else
-      echo "setup: '$*' needs root" >&2; return 1; fi
-  else "$@"; fi
-}
+yyjson_version=0.10.0  # the source release cmake/yyjson-fetch.cmake pins too
 
 have_yyjson() {
   [ -f /usr/include/yyjson.h ] && ls /usr/lib/*/libyyjson.so >/dev/null 2>&1
 }
 
 install_yyjson() {
+  local mirror
+  mirror=$(debian_mirror) || {
+    echo "setup: no Debian mirror in this machine's apt sources to take yyjson" \
+         "$yyjson_version from; install libyyjson-dev $yyjson_version yourself," \
+         "or configure with -DVUND_FETCH_YYJSON=ON (see README)" >&2
+    return 1
+  }
   local work=/tmp/kestrune-apt-trixie
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/debs"
-  cat >"$work/sources.list" <<LIST
-deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main
-LIST
+  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" \
+    >"$work/sources.list"
   local opts=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=-"
               -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
               -o "APT::Get::List-Cleanup=0" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
   apt-get "${opts[@]}" -qq update
-  (cd "$work/debs" && apt-get "${opts[@]}" -qq download libyyjson0 libyyjson-dev)
+  # The Debian revision of the pinned release (0.10.0+ds-1+b1, ...).
+  local v
+  v=$(apt-cache "${opts[@]}" madison libyyjson-dev |
+      awk -F'|' -v want="$yyjson_version" '{ gsub(/ /, "", $2) }
+        index($2, want) == 1 && substr($2, length(want) + 1, 1) ~ /^[+~-]?$/ { print $2; exit }')
+  [ -n "$v" ] || { echo "setup: trixie offers no libyyjson-dev $yyjson_version" >&2; return 1; }
+  rm -f "$work"/debs/*.deb
+  (cd "$work/debs" && apt-get "${opts[@]}" -qq download "libyyjson0=$v" "libyyjson-dev=$v")
   need_root dpkg -i "$work"/debs/libyyjson0_*.deb "$work"/debs/libyyjson-dev_*.deb >/dev/null
 }
 
@@ -36,11 +46,11 @@ for pair in cmake:cmake g++:g++ ninja:ninja-build pkg-config:pkg-config; do
 done
 [ -f /usr/include/gtest/gtest.h ] || missing_debs+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing_debs+=(libbenchmark-dev)
-[ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] || [ -f /usr/include/curl/curl.h ] || missing_debs+=(libcurl4-openssl-dev)
+ls /usr/include/*/curl/curl.h >/dev/null 2>&1 || [ -f /usr/include/curl/curl.h ] || missing_debs+=(libcurl4-openssl-dev)
 command -v python3 >/dev/null 2>&1 || missing_debs+=(python3)
+command -v openssl >/dev/null 2>&1 || missing_debs+=(openssl)
 if [ ${#missing_debs[@]} -gt 0 ]; then
-  need_root apt-get -qq update
-  need_root apt-get -qq install -y "${missing_debs[@]}"
+  apt_install "${missing_debs[@]}"
 fi
 
 have_yyjson || install_yyjson

@@ -5,10 +5,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
+. scripts/apt-lib.sh
 # g++ links its ThreadSanitizer runtime into the shared object as well, which
-# the library's -Wl,--no-undefined needs.
-ls /usr/lib/gcc/*/*/libtsan.so >/dev/null 2>&1 ||
-  { apt-get -qq update && apt-get -qq install -y libgcc-12-dev >/dev/null; }
+# the library's -Wl,--no-undefined needs; it comes with g++'s own libgcc-N-dev.
+tsan_links() {
+  local out
+  out=$(mktemp)
+  printf 'int main() { return 0; }\n' |
+    g++ -x c++ -fsanitize=thread - -o "$out" >/dev/null 2>&1
+  local rc=$?
+  rm -f "$out"
+  return $rc
+}
+if ! tsan_links; then
+  apt_install "libgcc-$(g++ -dumpversion | cut -d. -f1)-dev"
+  tsan_links || { echo "tsan: g++ cannot link -fsanitize=thread" >&2; exit 1; }
+fi
 
 CC=gcc CXX=g++ cmake -S . -B build-tsan -G Ninja -DVUND_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUND_BUILD_BENCH=OFF \

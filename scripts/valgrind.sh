@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Runs the test suite's executables from a normal (unsanitized) build under
 # valgrind memcheck; any memory error or leak fails the run.
-#   scripts/valgrind.sh [build-dir]        (default build-robust)
+#   scripts/valgrind.sh [build-dir]        (default build-valgrind)
+# The folder is configured for this script alone; give it none that another
+# build uses.
 # The allocation-failure test replaces malloc itself: it runs with valgrind's
 # interception of the executable's own allocator turned off, so that its
 # injected failures still happen and valgrind checks every failure path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-robust}
-command -v valgrind >/dev/null 2>&1 ||
-  { apt-get -qq update && apt-get -qq install -y valgrind >/dev/null; }
+build=${1:-build-valgrind}
+. scripts/apt-lib.sh
+command -v valgrind >/dev/null 2>&1 || apt_install valgrind
 ./scripts/setup-deps.sh
 cmake -S . -B "$build" -G Ninja -DVUND_WERROR=ON -DVUND_BUILD_BENCH=OFF \
   >/dev/null
@@ -36,6 +38,7 @@ run unit "${vg[@]}" "$t/vund_unit_tests"
 run c99 "${vg[@]}" "$t/vund_c99_consumer"
 [ -x "$t/stress/vund_stress_tests" ] && run stress "${vg[@]}" "$t/stress/vund_stress_tests"
 [ -x "$t/stress/vund_stress_lock" ] && run lock "${vg[@]}" "$t/stress/vund_stress_lock"
+[ -x "$t/e2e/ki_tool_tests" ] && run tool "${vg[@]}" "$t/e2e/ki_tool_tests"
 [ -x "$t/oom/vund_oom_tests" ] &&
   run oom "${vg[@]}" --soname-synonyms=somalloc=nouserintercepts "$t/oom/vund_oom_tests"
 if [ -x "$build/tools/kestrune-indexer" ] && command -v python3 >/dev/null; then

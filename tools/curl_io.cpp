@@ -1,10 +1,12 @@
 // curl_io.cpp - a kestrune_io transport on libcurl for the command-line
 // host. Buffers handed to the library are malloc'ed and come back through
 // free_buf. No redirect is followed: the API key travels in the query string
-// and must not be replayed to another host.
+// and must not be replayed to another host. Answers are bounded by
+// curl_io_opts::max_answer, counted on the decoded bytes.
 #include "curl_io.h"
 
 #include <curl/curl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "kestrune-quorvane-indexer-client.h"
+#include "mask.h"
 
 namespace {
 
@@ -26,15 +29,24 @@ struct grow_buf {
   char *p = nullptr;
   size_t n = 0;
   size_t cap = 0;
-  bool bad = false;
+  size_t limit = 0;   // most bytes taken; limit + 1 never overflows
+  bool bad = false;   // out of memory
+  bool over = false;  // past the limit
 };
 
+// libcurl hands over decoded bytes here (CURLOPT_ACCEPT_ENCODING), so the
+// limit holds for compressed answers too. A short count aborts the transfer.
 size_t on_data(char *data, size_t sz, size_t nm, void *ud) {
   grow_buf *b = static_cast<grow_buf *>(ud);
   size_t len = sz * nm;
+  if (len > b->limit - b->n) {
+    b->over = true;
+    return 0;
+  }
   if (b->n + len + 1 > b->cap) {
-    size_t cap = b->cap ? b->cap : 4096;
-    while (cap < b->n + len + 1) cap *= 2;
+    size_t need = b->n + len + 1, cap = b->cap ? b->cap : 16384;
+    while (cap < need) cap = cap > SIZE_MAX / 2 ? need : cap * 2;
+    if (cap > b->limit + 1) cap = b->limit + 1;  // no room past the limit
     char *np = static_cast<char *>(realloc(b->p, cap));
     if (!np) {
       b->bad = true;
@@ -94,16 +106,12 @@ void apikeys_of(const std::string &url, std::string keys[2]) {
   }
 }
 
-// text with every occurrence of the request's key removed.
-std::string scrub(std::string text, const std::string &url) {
+// text with the request's key and every other known key masked.
+std::string scrub(const std::string &text, const std::string &url) {
   std::string keys[2];
   apikeys_of(url, keys);
-  for (const std::string &k : keys) {
-    if (k.empty()) continue;
-    for (size_t p; (p = text.find(k)) != std::string::npos;)
-      text.replace(p, k.size(), "***");
-  }
-  return mask_apikey(text);
+  for (const std::string &k : keys) mask_add_key(k);
+  return mask_diag(text);
 }
 
 int fail(curl_io_ctx *x, const std::string &url, const std::string &msg,
@@ -122,7 +130,7 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
   *code = 0;
   const std::string u = url ? url : "";
   if (x->opts.verbose)
-    fprintf(stderr, "> %s %s\n", body ? "POST" : "GET", mask_apikey(u).c_str());
+    fprintf(stderr, "> %s %s\n", body ? "POST" : "GET", scrub(u, u).c_str());
   if (!x->h) return fail(x, u, "libcurl is not initialised", oe);
   if (ct && strpbrk(ct, "\r\n"))
     return fail(x, u, "content type holds a line break", oe);
@@ -131,6 +139,7 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
   curl_easy_reset(h);  // keeps the connection cache
   char errbuf[CURL_ERROR_SIZE] = "";
   grow_buf b;
+  b.limit = x->opts.max_answer;
   struct curl_slist *hdr = nullptr;
   std::string cth = std::string("Content-Type: ") + (ct ? ct : "");
   hdr = curl_slist_append(hdr, "Accept: application/json, */*");
@@ -150,6 +159,7 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
 #else
   curl_easy_setopt(h, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(vund_timeout_ms()));
   curl_easy_setopt(h, CURLOPT_USERAGENT, "kestrune-indexer/1.0.0");
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
@@ -175,9 +185,15 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
   *code = status;
   if (rc != CURLE_OK) {
     free(b.p);
-    std::string msg = b.bad ? std::string("out of memory reading the answer")
-                            : std::string(curl_easy_strerror(rc));
-    if (!b.bad && errbuf[0]) msg += std::string(" (") + errbuf + ")";
+    std::string msg;
+    if (b.over)
+      msg = "answer larger than the limit of " + size_text(b.limit) +
+            " (--max-answer)";
+    else if (b.bad)
+      msg = "out of memory reading the answer";
+    else
+      msg = curl_easy_strerror(rc);
+    if (!b.bad && !b.over && errbuf[0]) msg += std::string(" (") + errbuf + ")";
     if (rc == CURLE_OPERATION_TIMEDOUT)
       msg += " after " + std::to_string(vund_timeout_ms()) + " ms";
     return fail(x, u, msg, oe);
@@ -210,22 +226,14 @@ void io_free(void *, void *p) { free(p); }
 
 }  // namespace
 
-std::string mask_apikey(const std::string &url) {
-  std::string out = url;
-  size_t i = 0;
-  while ((i = out.find('=', i)) != std::string::npos) {
-    // A parameter name "apikey" right before '=', after '?' or '&'.
-    if (i >= 6 && strncasecmp(out.c_str() + i - 6, "apikey", 6) == 0 &&
-        (i == 6 || out[i - 7] == '?' || out[i - 7] == '&')) {
-      size_t e = out.find_first_of("& \t\r\n", i + 1);
-      if (e == std::string::npos) e = out.size();
-      out.replace(i + 1, e - i - 1, "***");
-      i += 4;
-    } else {
-      i++;
-    }
+std::string size_text(size_t bytes) {
+  static const char *const unit[] = {"GiB", "MiB", "KiB"};
+  for (int u = 0; u < 3; u++) {
+    size_t m = size_t(1) << (30 - 10 * u);
+    if (bytes >= m && bytes % m == 0)
+      return std::to_string(bytes / m) + " " + unit[u];
   }
-  return out;
+  return std::to_string(bytes) + " bytes";
 }
 
 bool curl_io_open(kestrune_io *io, const curl_io_opts &opts, std::string *err) {

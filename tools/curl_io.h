@@ -1,14 +1,25 @@
 // curl_io.h - the command-line host's HTTP transport on libcurl.
 #pragma once
 
+#include <stddef.h>
+
 #include <string>
 
 #include "kestrune-io.h"
 
+// Largest answer taken, counted after decoding: twice the largest real
+// answers (a Jackett answer at the library's 200,000-row cap is about
+// 240 MB), so a compressed or endless body cannot take the machine's memory.
+constexpr size_t k_answer_limit_default = size_t(512) << 20;
+
 struct curl_io_opts {
   bool verbose = false;  // one masked request line and one status line each
   std::string cacert;    // CA bundle for HTTPS; empty: the system's
+  size_t max_answer = k_answer_limit_default;  // bytes, decoded
 };
+
+// "512 MiB", "64 KiB", "1000 bytes".
+std::string size_text(size_t bytes);
 
 // Sets up libcurl and fills io with the transport. false (and err set) when
 // libcurl cannot be initialised.
@@ -18,6 +29,3 @@ void curl_io_close(kestrune_io *io);
 // Text of the transport's last failure ("" when the last request reached the
 // service), with every API key masked. The library never reads it.
 std::string curl_io_last_error(const kestrune_io *io);
-
-// url with the value of each apikey parameter replaced by "***".
-std::string mask_apikey(const std::string &url);

@@ -15,6 +15,7 @@
 
 #include "curl_io.h"
 #include "kestrune-quorvane-indexer-client.h"
+#include "mask.h"
 #include "number.h"
 #include "report.h"
 #include "routes.h"
@@ -99,13 +100,22 @@ const char k_usage[] =
     "                             (KESTRUNE_JACKETT_KEY, ...)\n"
     "Transport and output:\n"
     "  --timeout MS               request time-out (default 100000)\n"
-    "  --cacert FILE              CA bundle for HTTPS\n"
+    "  --max-answer SIZE          largest answer taken, counted after\n"
+    "                             decompression; SIZE in bytes or with K, M,\n"
+    "                             G (KiB, MiB, GiB); default 512M\n"
+    "  --cacert FILE              CA bundle for HTTPS (TLS 1.2 or later)\n"
     "  --verbose, -v              each request (API key masked) on stderr\n"
     "  --routes FILE              scripted answers (default: the sample\n"
     "                             routes.txt in the examples folder)\n"
     "  --examples DIR             folder of the sample answers\n"
     "  --json                     print the library's result JSON; steps go\n"
     "                             to stderr\n"
+    "  --show-links               print links in tables and JSON whole, with\n"
+    "                             the keys they carry, for a downloader; by\n"
+    "                             default every API key and the values of\n"
+    "                             apikey=, jackett_apikey= and passkey= in\n"
+    "                             links print as ***. Diagnostics on stderr\n"
+    "                             stay masked.\n"
     "  --arm                      allow adds to the library (add,\n"
     "                             search-or-add)\n"
     "  --help, --version\n"
@@ -139,12 +149,12 @@ struct options {
   std::vector<std::string> pos;            // command and its words
 };
 
-const std::set<std::string> k_flag_opts = {"json",     "verbose", "arm",
-                                           "scripted", "help",    "version"};
+const std::set<std::string> k_flag_opts = {
+    "json", "verbose", "arm", "scripted", "help", "version", "show-links"};
 const std::set<std::string> k_val_opts = {
-    "imdb",    "title",   "query",   "tvdb",   "tmdb",
-    "series",  "season",  "episode", "movie",  "root",
-    "profile", "timeout", "cacert",  "routes", "examples"};
+    "imdb",   "title",   "query",    "tvdb",      "tmdb",    "series",
+    "season", "episode", "movie",    "root",      "profile", "timeout",
+    "cacert", "routes",  "examples", "max-answer"};
 
 int usage_error(const std::string &msg) {
   fprintf(stderr, "kestrune-indexer: %s\n(see kestrune-indexer --help)\n",
@@ -292,12 +302,12 @@ void report(run &r, int rc) {
   if (rc == VUND_OK) return;
   const char *msg = vund_last_error();
   fprintf(stderr, "%s: %s\n", rc == VUND_PARTIAL ? "partial" : "error",
-          term_safe(msg[0] ? std::string(vund_strerror(rc)) + ": " + msg
-                           : std::string(vund_strerror(rc)))
+          diag(msg[0] ? std::string(vund_strerror(rc)) + ": " + msg
+                      : std::string(vund_strerror(rc)))
               .c_str());
   if (rc == VUND_ERR_TRANSPORT && r.live) {
     std::string t = curl_io_last_error(&r.io);
-    if (!t.empty()) fprintf(stderr, "transport: %s\n", term_safe(t).c_str());
+    if (!t.empty()) fprintf(stderr, "transport: %s\n", diag(t).c_str());
   } else if (rc == VUND_ERR_TRANSPORT) {
     fprintf(stderr,
             "transport: no scripted answer for that request (the routes file "
@@ -306,8 +316,11 @@ void report(run &r, int rc) {
   }
 }
 
+// The result document, keys masked as the table's are.
 void print_json(run &r) {
-  if (r.json) printf("%s\n", vund_result_json());
+  if (!r.json) return;
+  mask_write(stdout, vund_result_json());
+  fputc('\n', stdout);
 }
 
 // ---- Transport selection ----------------------------------------------------
@@ -345,6 +358,11 @@ int open_http(run &r) {
   curl_io_opts co;
   co.verbose = has(r, "verbose");
   co.cacert = opt(r, "cacert");
+  if (has_opt(r, "max-answer") &&
+      !to_size(opt(r, "max-answer"), 1024, SIZE_MAX / 2, &co.max_answer))
+    return usage_error(
+        "--max-answer: expected a size of at least 1K (a number, or one "
+        "with K, M or G)");
   std::string err;
   if (!curl_io_open(&r.io, co, &err)) {
     fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
@@ -380,8 +398,13 @@ int setup(run &r, bool allow_live) {
                                               : examples_dir(r) + "/routes.txt";
     scripted_set set;
     std::string err;
-    if (!load_routes(routes, &set, &err) || !install_routes(set, &err)) {
-      fprintf(stderr, "kestrune-indexer: %s\n", term_safe(err).c_str());
+    if (!load_routes(routes, &set, &err)) {
+      fprintf(stderr, "kestrune-indexer: %s\n", diag(err).c_str());
+      return EXIT_TOOL;
+    }
+    for (const scripted_service &sv : set.services) mask_add_key(sv.key);
+    if (!install_routes(set, &err)) {
+      fprintf(stderr, "kestrune-indexer: %s\n", diag(err).c_str());
       return EXIT_TOOL;
     }
     return -1;
@@ -399,9 +422,11 @@ int setup(run &r, bool allow_live) {
                          "-port: expected a number from 1 to 65535");
     std::string key, err;
     if (!key_of(so, s, &key, &err)) return usage_error(err);
+    mask_add_key(key);
     int rc = cfg[s](so.host.c_str(), port, so.https ? 1 : 0, key.c_str());
     if (rc != VUND_OK) {
       report(r, rc);
+      print_json(r);
       return exit_for(rc);
     }
   }
@@ -554,12 +579,21 @@ int cmd_releases(run &r) {
   return exit_for(rc);
 }
 
-int need_arm(const run &r) {
+// Without --arm the command stops before any request. With --json the
+// library itself refuses the unarmed write (it sends nothing) and its
+// document, rc ERR_NOT_ARMED, is printed like every other outcome.
+template <class F>
+int need_arm(run &r, F unarmed_call) {
   if (has(r, "arm")) return -1;
   fprintf(stderr,
           "kestrune-indexer: %s writes to the library; refusing without "
           "--arm\n",
           r.o.pos[0].c_str());
+  if (r.json) {
+    vund_arm_library_writes(0);
+    unarmed_call();
+    print_json(r);
+  }
   return exit_for(VUND_ERR_NOT_ARMED);
 }
 
@@ -569,7 +603,11 @@ int cmd_add(run &r) {
   int id = 0;
   if ((e = int_opt(r, svc == 1 ? "tvdb" : "tmdb", true, 1, INT_MAX, &id)) >= 0)
     return e;
-  if ((e = need_arm(r)) >= 0) return e;
+  if ((e = need_arm(r, [&] {
+         return svc == 1 ? vund_sonarr_add_series(id, "/", 1)
+                         : vund_radarr_add_movie(id, "/", 1);
+       })) >= 0)
+    return e;
   std::string root = opt(r, "root"), profile = opt(r, "profile");
   int qp = 0;
   bool qp_given = to_int(profile, 1, INT_MAX, &qp);
@@ -585,6 +623,7 @@ int cmd_add(run &r) {
     if (root.empty() || qp <= 0) {
       fprintf(stderr, "kestrune-indexer: no %s; give --root and --profile\n",
               root.empty() ? "root folder" : "quality profile");
+      print_json(r);  // the connection test's outcome
       return rc < 0 ? exit_for(rc) : exit_for(VUND_ERR_EMPTY);
     }
   }
@@ -595,7 +634,7 @@ int cmd_add(run &r) {
   report(r, rc > 0 ? VUND_OK : rc);  // a positive result is the library id
   if (!r.json && rc > 0)
     printf("added %s (root %s, quality profile %d): library id %d\n",
-           svc == 1 ? "series" : "movie", term_safe(root).c_str(), qp, rc);
+           svc == 1 ? "series" : "movie", screen(root).c_str(), qp, rc);
   print_json(r);
   return rc > 0 ? EXIT_OK : exit_for(rc);
 }
@@ -625,9 +664,17 @@ int cmd_search_or_add(run &r) {
     if ((e = int_opt(r, "season", true, 0, INT_MAX, &season)) >= 0) return e;
     if ((e = int_opt(r, "episode", false, 0, INT_MAX, &episode)) >= 0) return e;
   }
-  if ((e = need_arm(r)) >= 0) return e;
-  return exit_for(do_search_or_add(r, svc, opt(r, "imdb"), opt(r, "title"),
-                                   season, episode, opt(r, "profile")));
+  const std::string imdb = opt(r, "imdb"), title = opt(r, "title");
+  if ((e = need_arm(r, [&] {
+         return svc == 1
+                    ? vund_sonarr_search_or_add(
+                          imdb.c_str(), title.empty() ? nullptr : title.c_str(),
+                          season, episode, nullptr)
+                    : vund_radarr_search_or_add(imdb.c_str(), nullptr);
+       })) >= 0)
+    return e;
+  return exit_for(do_search_or_add(r, svc, imdb, title, season, episode,
+                                   opt(r, "profile")));
 }
 
 int cmd_parse(run &r) {
@@ -701,9 +748,10 @@ int cmd_validate(run &r) {
     std::string routes = has_opt(r, "routes") ? opt(r, "routes")
                                               : examples_dir(r) + "/routes.txt";
     if (!load_routes(routes, &set, &err)) {
-      fprintf(stderr, "kestrune-indexer: %s\n", term_safe(err).c_str());
+      fprintf(stderr, "kestrune-indexer: %s\n", diag(err).c_str());
       return EXIT_TOOL;
     }
+    for (const scripted_service &sv : set.services) mask_add_key(sv.key);
   } else {
     if ((e = open_http(r)) >= 0) return e;
     r.live = true;
@@ -718,7 +766,8 @@ int cmd_validate(run &r) {
   std::vector<char> out(65536);
   int q = h->validate(io, settings.c_str(), out.data(),
                       static_cast<int>(out.size()));
-  printf("%s\n", out.data());
+  mask_write(stdout, out.data());
+  fputc('\n', stdout);
   if (q != QENTA_OK) {
     static const char *const names[] = {"QENTA_OK",
                                         "QENTA_E_AUTH",
@@ -733,7 +782,7 @@ int cmd_validate(run &r) {
     fprintf(stderr, "error: %s\n", q <= 0 && q >= -9 ? names[-q] : "QENTA_?");
     if (r.live) {
       std::string t = curl_io_last_error(&r.io);
-      if (!t.empty()) fprintf(stderr, "transport: %s\n", term_safe(t).c_str());
+      if (!t.empty()) fprintf(stderr, "transport: %s\n", diag(t).c_str());
     }
   }
   return q == QENTA_OK      ? EXIT_OK
@@ -761,8 +810,8 @@ int cmd_demo(run &r) {
   if (!r.json)
     printf("\n(scripted: sample answers from %s; nothing left this machine)\n",
            has_opt(r, "routes")
-               ? term_safe(opt(r, "routes")).c_str()
-               : term_safe(examples_dir(r) + "/routes.txt").c_str());
+               ? diag(opt(r, "routes")).c_str()
+               : diag(examples_dir(r) + "/routes.txt").c_str());
   return worst;
 }
 
@@ -786,6 +835,7 @@ int main(int argc, char **argv) {
     return EXIT_USAGE;
   }
   r.json = has(r, "json");
+  mask_set_whole_links(has(r, "show-links"));
   r.steps = r.json ? stderr : stdout;
   r.width = term_width();
   const std::string cmd = r.o.pos[0];

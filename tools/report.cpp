@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kestrune-quorvane-indexer-client.h"
+#include "mask.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ std::string cut(const std::string &s, size_t n) {
   return s.substr(0, i);
 }
 
+// Embedding, override and isolate controls (U+202A..U+202E,
+// U+2066..U+2069), as the UTF-8 bytes after 0xE2: they reorder what follows
+// on the terminal and can make a title read as something else.
+bool is_bidi(char b1, char b2) {
+  unsigned char x = static_cast<unsigned char>(b1),
+                y = static_cast<unsigned char>(b2);
+  return (x == 0x80 && y >= 0xAA && y <= 0xAE) ||
+         (x == 0x81 && y >= 0xA6 && y <= 0xA9);
+}
+
 std::string num_or_dash(long long v) {
   return v < 0 ? std::string("-") : std::to_string(v);
 }
@@ -49,12 +60,18 @@ std::string term_safe(const std::string &s) {
                static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
       out += '?';  // C1 control, U+0080..U+009F
       i++;
+    } else if (c == 0xE2 && i + 2 < s.size() && is_bidi(s[i + 1], s[i + 2])) {
+      out += '?';
+      i += 2;
     } else {
       out += static_cast<char>(c);
     }
   }
   return out;
 }
+
+std::string screen(const std::string &s) { return term_safe(mask_shown(s)); }
+std::string diag(const std::string &s) { return term_safe(mask_diag(s)); }
 
 std::string human_size(unsigned long long bytes) {
   static const char *const unit[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
@@ -102,7 +119,7 @@ void print_table(FILE *f, const std::vector<std::string> &head,
   rows.push_back(head);
   for (const auto &r : rows_in) {
     std::vector<std::string> s;
-    for (const auto &c : r) s.push_back(term_safe(c));
+    for (const auto &c : r) s.push_back(screen(c));
     rows.push_back(s);
   }
   std::vector<size_t> w(head.size(), 0);
@@ -202,7 +219,7 @@ void print_lookup(FILE *f, int width) {
 
 void print_profiles(FILE *f) {
   const char *root = vund_rootfolder();
-  fprintf(f, "root folder: %s\n", root[0] ? term_safe(root).c_str() : "(none)");
+  fprintf(f, "root folder: %s\n", root[0] ? screen(root).c_str() : "(none)");
   int n = vund_quality_profile_count();
   if (n == 0) {
     fprintf(f, "quality profiles: (none)\n");
@@ -211,7 +228,7 @@ void print_profiles(FILE *f) {
   fprintf(f, "quality profiles:\n");
   for (int i = 0; i < n; i++)
     fprintf(f, "  %4d  %s\n", vund_quality_profile_id(i),
-            term_safe(vund_quality_profile_name(i)).c_str());
+            screen(vund_quality_profile_name(i)).c_str());
 }
 
 void print_steps(FILE *f) {
@@ -219,11 +236,11 @@ void print_steps(FILE *f) {
   if (n == 0) return;
   fprintf(f, "steps:\n");
   for (int i = 0; i < n; i++)
-    fprintf(f, "  - %s: %s\n", term_safe(vund_test_log_key(i)).c_str(),
-            term_safe(vund_test_log_text(i)).c_str());
+    fprintf(f, "  - %s: %s\n", diag(vund_test_log_key(i)).c_str(),
+            diag(vund_test_log_text(i)).c_str());
 }
 
 void print_warnings() {
   for (int i = 0; i < vund_warning_count(); i++)
-    fprintf(stderr, "warning: %s\n", term_safe(vund_warning(i)).c_str());
+    fprintf(stderr, "warning: %s\n", diag(vund_warning(i)).c_str());
 }

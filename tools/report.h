@@ -8,8 +8,15 @@
 #include <vector>
 
 // Text from a service made safe for a terminal: control characters (C0, DEL,
-// C1) become '?', so an answer cannot move the cursor or retitle the window.
+// C1) and bidirectional embedding, override and isolate controls become '?',
+// so an answer cannot move the cursor, retitle the window or reorder what
+// is shown.
 std::string term_safe(const std::string &s);
+// Service text for tables and results: keys masked (links as --show-links
+// says), then made terminal-safe.
+std::string screen(const std::string &s);
+// Diagnostics (errors, warnings, steps): keys always masked, terminal-safe.
+std::string diag(const std::string &s);
 
 // "1.4 GiB", "512 B".
 std::string human_size(unsigned long long bytes);

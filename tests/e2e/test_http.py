@@ -18,7 +18,9 @@ import tempfile
 import threading
 import time
 import unittest
+import warnings
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TOOL = os.environ.get("KI_TOOL", "")
@@ -60,7 +62,9 @@ class Request:
 class Service:
     """One stand-in service. routes maps (method, path) to a fixture name, a
     (status, fixture name) pair, or a function of the Request giving
-    (status, bytes). A wrong API key is answered 401, as the real ones do."""
+    (status, body) or (status, body, headers). A body is bytes, or an
+    iterable of bytes sent without a length until the client goes away. A
+    wrong API key is answered 401, as the real ones do."""
 
     def __init__(self, name, routes, tls=None):
         self.name = name
@@ -81,12 +85,24 @@ class Service:
                 req = Request(self.command, self.path, dict(self.headers), body)
                 with service.lock:
                     service.requests.append(req)
-                status, payload = service.answer(req)
+                status, payload, *extra = service.answer(req)
                 self.send_response(status)
                 self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(payload)))
+                for name, value in (extra[0] if extra else {}).items():
+                    self.send_header(name, value)
+                if isinstance(payload, bytes):
+                    self.send_header("Content-Length", str(len(payload)))
+                    self.end_headers()
+                    self.wfile.write(payload)
+                    return
+                self.send_header("Connection", "close")
                 self.end_headers()
-                self.wfile.write(payload)
+                self.close_connection = True
+                try:
+                    for piece in payload:
+                        self.wfile.write(piece)
+                except OSError:
+                    pass  # the client stopped reading
 
             do_GET = _serve
             do_POST = _serve
@@ -129,6 +145,16 @@ class Service:
                 f"E2E_{self.name.upper()}_KEY"]
 
 
+MEASURE = """import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+_, status, usage = os.wait4(pid, 0)
+sys.stderr.write("\\nKI_MAXRSS=%d" % usage.ru_maxrss)
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+
+
 def closed_port():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
@@ -150,20 +176,38 @@ class ToolCase(unittest.TestCase):
         self.services.append(s)
         return s
 
-    def run_tool(self, *args, env=None):
+    def tool_env(self, env):
         e = {k: v for k, v in os.environ.items()
              if k.lower() not in ("http_proxy", "https_proxy", "all_proxy")}
         e["NO_PROXY"] = e["no_proxy"] = "127.0.0.1"
         for name, key in KEYS.items():
             e[f"E2E_{name.upper()}_KEY"] = key
         e.update(env or {})
+        return e
+
+    def run_tool(self, *args, env=None, keys_hidden=True, timeout=120):
         p = subprocess.run([TOOL, *args], capture_output=True, text=True,
-                           env=e, timeout=120)
-        out = p.stdout + p.stderr
+                           env=self.tool_env(env), timeout=timeout)
+        if keys_hidden:
+            self.assert_hidden(p.stdout + p.stderr)
+        return p
+
+    def assert_hidden(self, out):
         for key in KEYS.values():  # never printed, in any form
             self.assertNotIn(key, out)
             self.assertNotIn(enc(key), out)
-        return p
+
+    def run_measured(self, *args):
+        """run_tool, plus the tool's peak resident memory in KiB. A fresh
+        small interpreter forks the tool, since a child's peak counts the
+        memory of the process it was forked from."""
+        p = subprocess.run([sys.executable, "-c", MEASURE, TOOL, *args],
+                           capture_output=True, text=True,
+                           env=self.tool_env(None), timeout=120)
+        err, _, peak = p.stderr.rpartition("\nKI_MAXRSS=")
+        p.stderr = err
+        self.assert_hidden(p.stdout + p.stderr)
+        return p, int(peak)
 
     def assert_key(self, svc):
         for r in svc.requests:
@@ -382,13 +426,15 @@ class Failures(ToolCase):
         self.assertIn("E2E_NOT_SET_ANYWHERE", p.stderr)
 
 
-def self_signed(folder):
-    """Certificate and key for 127.0.0.1, made with the openssl command."""
+def self_signed(folder, name="127.0.0.1"):
+    """Certificate and key made with the openssl command: for 127.0.0.1, or
+    with only the common name given (which then shows in the client's
+    error)."""
     cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    san = ["-addext", "subjectAltName=IP:127.0.0.1"] if name == "127.0.0.1" else []
     subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                     "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-                    "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
-                    "-addext", "subjectAltName=IP:127.0.0.1"],
+                    "-out", cert, "-days", "2", "-subj", "/CN=" + name, *san],
                    check=True, capture_output=True)
     return cert, key
 
@@ -446,6 +492,250 @@ class Validate(ToolCase):
         p = self.run_tool("validate", "radarr", self.settings(s.port, "wrong"))
         self.assertEqual(p.returncode, 31, p.stdout + p.stderr)
         self.assertIn("error", json.loads(p.stdout))
+
+
+SONARR_TEST = {("GET", "/api/v3/rootfolder"): "rootfolder.json",
+               ("GET", "/api/v3/qualityprofile"): "qualityprofile.json"}
+
+
+@unittest.skipUnless(shutil.which("openssl"), "needs the openssl command")
+class TlsFailures(ToolCase):
+    def tls_service(self, cert, key, **limits):
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(cert, key)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            for name, value in limits.items():
+                setattr(tls, name, value)
+        if limits:
+            tls.set_ciphers("DEFAULT:@SECLEVEL=0")
+        return self.service("sonarr", SONARR_TEST, tls)
+
+    def test_scrubbing_ends_for_short_keys(self):
+        # The certificate's name, chosen by the server, is in curl's error
+        # text, and keys made of stars match inside their own mask.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        cert, key = self_signed(folder, "a**b***c")
+        s = self.tls_service(cert, key)
+        for k in ("*", "**", "***"):
+            with self.subTest(key=k):
+                p = self.run_tool(*s.args(), "--sonarr-https", "--cacert", cert,
+                                  "-v", "test", "sonarr", env={"E2E_SONARR_KEY": k},
+                                  keys_hidden=False, timeout=60)
+                self.assertEqual(p.returncode, 11, p.stderr)
+                self.assertIn("transport: ", p.stderr)
+                self.assertIn("does not match", p.stderr)
+
+    def test_tls_below_1_2_is_refused(self):
+        # The machine's OpenSSL policy is lowered for the tool, so only the
+        # tool's own floor can refuse the TLS 1.1 service.
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        cert, key = self_signed(folder)
+        try:
+            s = self.tls_service(cert, key,
+                                 minimum_version=ssl.TLSVersion.TLSv1_1,
+                                 maximum_version=ssl.TLSVersion.TLSv1_1)
+        except (ssl.SSLError, ValueError) as e:
+            self.skipTest(f"this Python cannot serve TLS 1.1: {e}")
+        conf = os.path.join(folder, "openssl.cnf")
+        with open(conf, "w") as f:
+            f.write("openssl_conf = c\n[c]\nssl_conf = s\n[s]\nsystem_default = d\n"
+                    "[d]\nMinProtocol = TLSv1\nCipherString = DEFAULT@SECLEVEL=0\n")
+        p = self.run_tool(*s.args(), "--sonarr-https", "--cacert", cert, "test",
+                          "sonarr", env={"OPENSSL_CONF": conf})
+        self.assertEqual(p.returncode, 11, p.stdout + p.stderr)
+        self.assertRegex(p.stderr, r"transport: .*(SSL|TLS|version)")
+        self.assertEqual(s.requests, [])
+
+
+def gzipped(data, wbits=31):
+    c = zlib.compressobj(9, zlib.DEFLATED, wbits)
+    return c.compress(data) + c.flush()
+
+
+class AnswerLimit(ToolCase):
+    PATH = ("GET", "/api/v2.0/indexers/all/results")
+
+    @classmethod
+    def setUpClass(cls):
+        # 256 MiB of zeros, about 256 KB compressed.
+        c = zlib.compressobj(9, zlib.DEFLATED, 31)
+        zeros = bytes(1 << 20)
+        cls.bomb = b"".join(c.compress(zeros) for _ in range(256)) + c.flush()
+
+    def search(self, answer, *options, measured=False):
+        j = self.service("jackett", {self.PATH: answer})
+        args = (*options, *j.args(), "search", "--query", "x")
+        return self.run_measured(*args) if measured else (self.run_tool(*args), 0)
+
+    def test_gzip_answer_is_decoded(self):
+        body = fixture("jackett-results.json")
+        seen = []
+        def answer(req):
+            seen.append(req.headers.get("Accept-Encoding", ""))
+            return 200, gzipped(body), {"Content-Encoding": "gzip"}
+        p, _ = self.search(answer, "--json")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("gzip", seen[0])
+        self.assertEqual(len(json.loads(p.stdout)["results"]), 3)
+        # The limit counts decoded bytes: this answer is 1.5 KB compressed.
+        small = gzipped(body + b" " * 4096)
+        self.assertLess(len(small), 2048)
+        p, _ = self.search(lambda req: (200, small, {"Content-Encoding": "gzip"}),
+                           "--max-answer", "4096")
+        self.assertEqual(p.returncode, 11, p.stderr)
+        self.assertIn("answer larger than the limit of 4 KiB (--max-answer)", p.stderr)
+
+    def test_answers_past_the_limit_fail_with_bounded_memory(self):
+        body = fixture("jackett-results.json")
+        p, base = self.search(lambda req: (200, body), "--max-answer", "4M",
+                              measured=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        def endless(req):
+            piece = b"x" * (1 << 20)
+            return 200, (piece for _ in range(256))  # 256 MiB, no length
+        def bomb(req):
+            return 200, self.bomb, {"Content-Encoding": "gzip"}
+        for name, answer in (("endless", endless), ("gzip bomb", bomb)):
+            with self.subTest(name):
+                p, peak = self.search(answer, "--max-answer", "4M", measured=True)
+                self.assertEqual(p.returncode, 11, p.stderr)
+                self.assertIn("ERR_TRANSPORT", p.stderr)
+                self.assertIn("transport: answer larger than the limit of 4 MiB "
+                              "(--max-answer)", p.stderr)
+                # Unbounded, either answer takes 256 MiB or more.
+                self.assertLess(peak - base, 48 * 1024,
+                                f"peak {peak} KiB, baseline {base} KiB")
+
+    def test_bad_limits_are_usage_errors(self):
+        for bad in ("0", "1023", "12X", "-4M", ""):
+            with self.subTest(bad=bad):
+                p = self.run_tool("--max-answer", bad, "--jackett-host", "127.0.0.1",
+                                  "--jackett-key-env", "E2E_JACKETT_KEY", "search",
+                                  "--query", "x")
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertIn("--max-answer", p.stderr)
+
+
+PASSKEY = "pk0Secret77"
+IDX_KEY = "idxKey4242"
+
+
+def keyed_answer(port):
+    """A Jackett answer whose links carry the Jackett key, a tracker passkey
+    (plain, and percent-encoded in a magnet's tracker) and whose title and
+    indexer error hold keys too."""
+    k = enc(KEYS["jackett"])
+    tr = urllib.parse.quote(f"http://alder.example/ann?passkey={PASSKEY}", safe="")
+    return json.dumps({
+        "Results": [{
+            "Tracker": "Alder", "TrackerId": "alder", "Guid": "alder-7",
+            "Title": f"Quiet Meridian {KEYS['jackett']} \u202eVAC\u202c 1080p",
+            "Link": f"http://127.0.0.1:{port}/dl/alder/?jackett_apikey={k}&path=Q1&file=x",
+            "Details": f"https://alder.example/details.php?id=7&passkey={PASSKEY}",
+            "MagnetUri": f"magnet:?xt=urn:btih:00ff&tr={tr}&dn=QM",
+            "Size": 1024, "Seeders": 1, "Peers": 1}],
+        "Indexers": [{"ID": "alder", "Name": "Alder", "Status": 1, "Results": 0,
+                      "Error": f"GET https://alder.example/api?apikey={IDX_KEY} failed"}],
+    }).encode()
+
+
+class KeysOnScreen(ToolCase):
+    PATH = ("GET", "/api/v2.0/indexers/all/results")
+
+    def search(self, *options, keys_hidden=True):
+        j = self.service("jackett", {})
+        j.routes[self.PATH] = lambda req: (200, keyed_answer(j.port))
+        p = self.run_tool(*options, *j.args(), "search", "--query", "qm",
+                          keys_hidden=keys_hidden)
+        self.assertIn(p.returncode, (0, 3), p.stderr)
+        return p, j
+
+    def assert_masked(self, text):
+        self.assert_hidden(text)
+        for secret in (PASSKEY, IDX_KEY):
+            self.assertNotIn(secret, text)
+
+    def test_table_masks_keys_and_neutralises_bidi(self):
+        p, _ = self.search()
+        self.assert_masked(p.stdout + p.stderr)
+        self.assertIn("Quiet Meridian *** ?VAC? 1080p", p.stdout)
+        self.assertIn("apikey=*** failed", p.stdout)
+        self.assertNotIn("\u202e", p.stdout)
+
+    def test_json_masks_every_link(self):
+        p, j = self.search("--json", "-v")
+        self.assert_masked(p.stdout + p.stderr)
+        row = json.loads(p.stdout)["results"][0]
+        self.assertEqual(row["link"], f"http://127.0.0.1:{j.port}/dl/alder/"
+                                      "?jackett_apikey=***&path=Q1&file=x")
+        self.assertTrue(row["details"].endswith("?id=7&passkey=***"), row["details"])
+        self.assertIn("%3Fpasskey%3D***&dn=QM", row["magnet"])
+        self.assertTrue(row["title"].startswith("Quiet Meridian *** "), row["title"])
+
+    def test_offline_parse_masks_links_too(self):
+        f = tempfile.NamedTemporaryFile(suffix=".json", delete=False)
+        f.write(keyed_answer(9117))
+        f.close()
+        self.addCleanup(os.unlink, f.name)
+        # No key is configured here: the link parameters are masked anyway.
+        p = self.run_tool("--json", "parse", "jackett", f.name, keys_hidden=False)
+        self.assertEqual(p.returncode, 3, p.stderr)
+        row = json.loads(p.stdout)["results"][0]
+        self.assertIn("?jackett_apikey=***&path=Q1", row["link"])
+        self.assertNotIn(enc(KEYS["jackett"]), p.stdout)
+        for secret in (PASSKEY, IDX_KEY):
+            self.assertNotIn(secret, p.stdout)
+
+    def test_show_links_prints_links_whole(self):
+        p, j = self.search("--json", "--show-links", "-v", keys_hidden=False)
+        doc = json.loads(p.stdout)
+        row = doc["results"][0]
+        self.assertEqual(row["link"], f"http://127.0.0.1:{j.port}/dl/alder/"
+                         f"?jackett_apikey={enc(KEYS['jackett'])}&path=Q1&file=x")
+        self.assertTrue(row["details"].endswith(f"&passkey={PASSKEY}"))
+        self.assertIn(urllib.parse.quote(PASSKEY), row["magnet"])
+        self.assertEqual(doc["indexers"][0]["error"],
+                         f"GET https://alder.example/api?apikey={IDX_KEY} failed")
+        # Outside links, and on stderr, keys stay masked.
+        self.assertTrue(row["title"].startswith("Quiet Meridian *** "), row["title"])
+        self.assert_masked(p.stderr)
+        self.assertIn("apikey=***&Query=qm", p.stderr)
+
+    def test_help_names_the_options(self):
+        p = self.run_tool("--help")
+        self.assertEqual(p.returncode, 0)
+        self.assertIn("--show-links", p.stdout)
+        self.assertIn("passkey=", p.stdout)
+        self.assertIn("--max-answer SIZE", p.stdout)
+
+
+class AddJson(ToolCase):
+    def test_every_failing_add_prints_a_document(self):
+        routes = {("GET", "/api/v3/rootfolder"): "empty-array.json",
+                  ("GET", "/api/v3/qualityprofile"): "qualityprofile.json"}
+        s = self.service("sonarr", routes)
+        p = self.run_tool("--json", *s.args(), "add", "sonarr", "--tvdb", "400100",
+                          "--arm")
+        self.assertEqual(p.returncode, 17, p.stderr)
+        self.assertEqual(json.loads(p.stdout)["rc"], -7)
+        self.assertIn("no root folder", p.stderr)
+        n = len(s.requests)
+        for cmd in (["add", "sonarr", "--tvdb", "400100", "--root", "/srv",
+                     "--profile", "2"],
+                    ["search-or-add", "sonarr", "--imdb", "tt2223334", "--season", "1"]):
+            with self.subTest(cmd[0]):
+                p = self.run_tool("--json", *s.args(), *cmd)
+                self.assertEqual(p.returncode, 18, p.stderr)
+                self.assertEqual(json.loads(p.stdout)["rc"], -8)
+        self.assertEqual(len(s.requests), n)  # refused before any request
+        # A service the library refuses to configure.
+        p = self.run_tool("--json", "--radarr-host", "bad host", "--radarr-key",
+                          "k", "add", "radarr", "--tmdb", "1", "--arm")
+        self.assertEqual(p.returncode, 20, p.stderr)
+        self.assertEqual(json.loads(p.stdout)["rc"], -10)
 
 
 if __name__ == "__main__":
