@@ -20,6 +20,10 @@
  *   - Strings passed in may be NULL unless stated otherwise; NULL is treated
  *     as missing and answered with a result code, never a crash.
  *   - Service index: 0 Jackett, 1 Sonarr, 2 Radarr.
+ *   - Called back from inside a transport function, every function that
+ *     changes the library's state refuses with VUND_ERR_INVALID_ARG (or does
+ *     nothing when it returns nothing) and the running request is not
+ *     disturbed; reading functions stay available (see kestrune-io.h).
  */
 #ifndef KESTRUNE_QUORVANE_INDEXER_CLIENT_H
 #define KESTRUNE_QUORVANE_INDEXER_CLIENT_H

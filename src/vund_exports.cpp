@@ -1,7 +1,7 @@
 // vund_exports.cpp - every exported function. Operation exports share one
-// frame: ensure(), vund_begin(), the operation, done(rc). Accessors, the
-// result JSON, the scripted-transport exports and the provider handler run
-// no prologue.
+// frame: enter_op() (ensure(), vund_begin()), the operation, done(rc).
+// Setting exports run enter() only. Accessors, the result JSON, the
+// scripted-transport exports and the provider handler run no prologue.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +16,21 @@ static void ensure() {
   }
 }
 
+// Prologue of every export that changes the context. Called back from inside
+// a transport it refuses: the operation in flight holds rows, documents and
+// settings of the context, so nothing of it may change.
+static bool enter() {
+  if (vund_in_transport()) return false;
+  ensure();
+  return true;
+}
+
+static bool enter_op() {
+  if (!enter()) return false;
+  vund_begin(&g_vund);
+  return true;
+}
+
 static int done(int rc) {
   g_vund.last_rc = rc;
   return rc;
@@ -26,8 +41,7 @@ static const char *S(const char *s) { return s ? s : ""; }
 // Operation export that runs op on the global context.
 template <typename F>
 static int run_op(F op) {
-  ensure();
-  vund_begin(&g_vund);
+  if (!enter_op()) return vund_refuse(1);
   return done(op(&g_vund));
 }
 
@@ -62,6 +76,7 @@ VUND_API const char *vund_test_log_text(int i) {
 }
 
 VUND_API void vund_reset(void) {
+  if (vund_in_transport()) return;
   vund_ctx_free(&g_vund);
   vund_curl_set_timeout(0);
   g_inited = 1;
@@ -73,9 +88,9 @@ VUND_API void vund_reset(void) {
 
 static int cfg(int svc, const char *host, int port, int https,
                const char *key) {
-  ensure();
-  vund_begin(&g_vund);
-  return done(vund_svc_configure(&g_vund, svc, host, port, https, key));
+  return run_op([=](vund_ctx *c) {
+    return vund_svc_configure(c, svc, host, port, https, key);
+  });
 }
 
 VUND_API int vund_jackett_configure(const char *h, int p, int s,
@@ -102,25 +117,28 @@ VUND_API int vund_default_port(int svc) { return vund_svc_default_port(svc); }
 // -------------------------------------------
 
 VUND_API void vund_set_io(const kestrune_io *io) {
-  ensure();
+  if (!enter()) return;
   g_vund.io = io;
   g_vund.use_fake = 0;
 }
 
 VUND_API void vund_use_fake(void) {
-  ensure();
+  if (!enter()) return;
   g_vund.io = nullptr;
   g_vund.use_fake = 1;
 }
 
 VUND_API int vund_use_curl(void) {
-  ensure();
+  if (!enter()) return vund_refuse(0);
   g_vund.io = nullptr;
   g_vund.use_fake = 0;
   return vund_io_curl() ? OK : ERR_NO_IO;
 }
 
-VUND_API void vund_set_timeout_ms(int ms) { vund_curl_set_timeout(ms); }
+VUND_API void vund_set_timeout_ms(int ms) {
+  if (vund_in_transport()) return;  // the running operation keeps its time-out
+  vund_curl_set_timeout(ms);
+}
 
 VUND_API int vund_timeout_ms(void) { return vund_curl_timeout(); }
 
@@ -305,7 +323,7 @@ static constexpr const char k_not_armed[] =
     "library writes are not armed (vund_arm_library_writes)";
 
 VUND_API void vund_arm_library_writes(int armed) {
-  ensure();
+  if (!enter()) return;
   g_vund.armed = armed ? 1 : 0;
 }
 
@@ -353,8 +371,7 @@ static void drop_set(vund_ctx *c) {
 }
 
 static int parse_into(int arr, const char *json) {
-  ensure();
-  vund_begin(&g_vund);
+  if (!enter_op()) return vund_refuse(1);
   vund_ctx *c = &g_vund;
   drop_set(c);
   if (!json) return done(vund_fail(c, ERR_INVALID_ARG, "NULL input"));
@@ -381,8 +398,7 @@ VUND_API int vund_parse_arr_releases(const char *json) {
 }
 
 VUND_API int vund_parse_torznab_indexers(const char *xml) {
-  ensure();
-  vund_begin(&g_vund);
+  if (!enter_op()) return vund_refuse(1);
   vund_ctx *c = &g_vund;
   drop_set(c);
   vund_rset_guard fresh;

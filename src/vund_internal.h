@@ -193,6 +193,17 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);
 
+// ---- vund_core: calls back from a transport --------------------------------
+
+// Non-zero while this thread is inside a transport function the library
+// called. The exports that change the context refuse meanwhile.
+int vund_in_transport(void);
+// Refuses a context-changing export called from inside a transport: leaves
+// the message in g_vund (and the result code when op is non-zero) for the
+// host to read, and has both restored when the transport call returns.
+// Returns ERR_INVALID_ARG.
+int vund_refuse(int op);
+
 // ---- vund_core: record release, identifiers --------------------------------
 
 void vund_row_free(vund_row *w);
