@@ -220,7 +220,9 @@ void vund_arm_library_writes(int armed);
 int vund_library_writes_armed(void);
 /* Add the item unmonitored with every automatic search off. Returns the new
  * library id (> 0) or a negative result code (VUND_ERR_NOT_ARMED when writes
- * are not armed: nothing is requested). */
+ * are not armed: nothing is requested). Nothing is posted for a root made of
+ * separators only ("/", "\": VUND_ERR_EMPTY) or a root that is not UTF-8
+ * (VUND_ERR_INVALID_ARG). */
 int vund_sonarr_add_series(int tvdb, const char *root, int qp);
 int vund_radarr_add_movie(int tmdb, const char *root, int qp);
 /* From an IMDb id to releases: lookup, library check, add when missing (root

@@ -181,6 +181,9 @@ void vund_buf_put(vund_buf *b, const char *s, size_t n);
 void vund_buf_puts(vund_buf *b, const char *s);
 void vund_buf_free(vund_buf *b);
 char *vund_enc(const char *s);
+// 1 when the n bytes at s are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF), else 0.
+int vund_utf8_valid(const char *s, size_t n);
 
 // ---- vund_core: configuration and dispatch ---------------------------------
 
