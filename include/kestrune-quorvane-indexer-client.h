@@ -63,7 +63,8 @@ const char *vund_strerror(int rc);
  * accessor calls leave it alone. */
 int vund_last_rc(void);
 /* HTTP status of the last request sent during the last operation; 0 when
- * that operation sent none. */
+ * that operation sent none. A status outside the int range reads as
+ * INT_MAX or INT_MIN. */
 int vund_last_http_code(void);
 /* Message of the last failure of the last operation; "" when none. Changes
  * with every operation call. */

@@ -3,6 +3,7 @@
 // Setting exports run enter() only. Accessors, the result JSON, the
 // scripted-transport exports and the provider handler run no prologue.
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -53,8 +54,12 @@ VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
 
 VUND_API int vund_last_rc(void) { return g_vund.last_rc; }
 
+// Clamped, never wrapped: a wrapped 4294967496 would read as 200.
 VUND_API int vund_last_http_code(void) {
-  return static_cast<int>(g_vund.last_http);
+  long h = g_vund.last_http;
+  if (h > INT_MAX) return INT_MAX;
+  if (h < INT_MIN) return INT_MIN;
+  return static_cast<int>(h);
 }
 
 VUND_API const char *vund_last_error(void) { return g_vund.err; }
