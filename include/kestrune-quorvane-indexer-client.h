@@ -318,9 +318,10 @@ typedef struct qenta_handler {
   unsigned int caps;
   /* Validates a settings JSON ({"Host","Port","UseHttps","APIKey","ID"}) with
    * a connection test through io, on a private context: the library's own
-   * configuration and results are untouched. Writes {"RuntimeType","URL"
-   * [,"ID"][,"Port"]} or {"error":...} into out (cap bytes, NUL included)
-   * and returns a QENTA_* code. */
+   * configuration and results are untouched. "Port" is a decimal string or
+   * a JSON integer, "UseHttps" the string "true" (any case) or JSON true.
+   * Writes {"RuntimeType","URL"[,"ID"][,"Port"]} or {"error":...} into out
+   * (cap bytes, NUL included) and returns a QENTA_* code. */
   int (*validate)(const kestrune_io *io, const char *settings, char *out,
                   int cap);
   qenta_op_fn list;       /* NULL: not supported */

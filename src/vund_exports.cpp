@@ -633,19 +633,36 @@ VUND_API const char *vund_result_json(void) {
 // ---- Provider handler
 // -------------------------------------------------------------
 
-// The settings member k when it is a JSON string; the first member of that
-// exact name counts.
-static const char *sget(yyjson_val *root, const char *k) {
+// The settings member k, of any kind; the first member of that exact name
+// counts.
+static yyjson_val *member(yyjson_val *root, const char *k) {
   yyjson_obj_iter it = yyjson_obj_iter_with(root);
   size_t klen = strlen(k);
   while (yyjson_val *key = yyjson_obj_iter_next(&it)) {
     if (yyjson_get_len(key) == klen &&
-        memcmp(yyjson_get_str(key), k, klen) == 0) {
-      yyjson_val *v = yyjson_obj_iter_get_val(key);
-      return yyjson_is_str(v) ? yyjson_get_str(v) : nullptr;
-    }
+        memcmp(yyjson_get_str(key), k, klen) == 0)
+      return yyjson_obj_iter_get_val(key);
   }
   return nullptr;
+}
+
+// The settings member k when it is a JSON string.
+static const char *sget(yyjson_val *root, const char *k) {
+  yyjson_val *v = member(root, k);
+  return yyjson_is_str(v) ? yyjson_get_str(v) : nullptr;
+}
+
+// A JSON boolean, or a string equal to "true" in any letter case.
+static int https_member(yyjson_val *root) {
+  yyjson_val *v = member(root, "UseHttps");
+  if (yyjson_is_bool(v)) return yyjson_get_bool(v) ? 1 : 0;
+  return yyjson_is_str(v) && vund_ieq(yyjson_get_str(v), "true");
+}
+
+static int port_in_range(long long v, int svc, int *warned) {
+  if (v >= 1 && v <= 65535) return static_cast<int>(v);
+  *warned = 1;
+  return vund_svc_default_port(svc);
 }
 
 static int parse_port(const char *s, int svc, int *warned) {
@@ -656,10 +673,24 @@ static int parse_port(const char *s, int svc, int *warned) {
   bool digits = false;
   for (const char *p = s; p < end; p++)
     if (*p >= '0' && *p <= '9') digits = true;
-  if (errno == 0 && digits && *end == '\0' && v >= 1 && v <= 65535)
-    return static_cast<int>(v);
+  if (errno == 0 && digits && *end == '\0')
+    return port_in_range(v, svc, warned);
   *warned = 1;
   return vund_svc_default_port(svc);
+}
+
+// "Port" as a decimal string or as a JSON integer, by the same range rule;
+// any other kind counts as absent.
+static int port_member(yyjson_val *root, int svc, int *warned) {
+  yyjson_val *v = member(root, "Port");
+  if (yyjson_is_sint(v)) return port_in_range(yyjson_get_sint(v), svc, warned);
+  if (yyjson_is_uint(v)) {
+    uint64_t u = yyjson_get_uint(v);
+    return port_in_range(u > 65535 ? 65536 : static_cast<long long>(u), svc,
+                         warned);
+  }
+  return parse_port(yyjson_is_str(v) ? yyjson_get_str(v) : nullptr, svc,
+                    warned);
 }
 
 static int put_out(char *out, int cap, const char *s) {
@@ -754,15 +785,14 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
     return err_out(out, cap, QENTA_E_CONFIG, "settings are not a JSON object");
   const char *host = sget(root, "Host");
   const char *key = sget(root, "APIKey");
-  const char *https = sget(root, "UseHttps");
   const char *id = sget(root, "ID");
   if (!host || !*host)
     return err_out(out, cap, QENTA_E_CONFIG, "Host is empty");
   if (!key || !*key)
     return err_out(out, cap, QENTA_E_CONFIG, "APIKey is empty");
   int warned = 0;
-  int port = parse_port(sget(root, "Port"), svc, &warned);
-  int tls = https && vund_ieq(https, "true");
+  int port = port_member(root, svc, &warned);
+  int tls = https_member(root);
   if (!io) return err_out(out, cap, QENTA_E_NETWORK, "no transport");
 
   vund_ctx priv{};  // never g_vund: the host's own configuration stays as is

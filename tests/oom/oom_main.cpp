@@ -784,6 +784,22 @@ std::vector<scenario> scenarios() {
                   R"("UseHttps":"True","ID":"entry-1"})",
                   o);
        }});
+  add({"handler_radarr_json_port_https", HANDLER, QENTA_OK,
+       [=] {
+         R("https://10.0.0.5:7880/api/v3/rootfolder?apikey=" +
+               std::string(kKeyEnc),
+           200, root);
+         R("https://10.0.0.5:7880/api/v3/qualityprofile?apikey=" +
+               std::string(kKeyEnc),
+           200, qp);
+       },
+       global,
+       [=](out_t &o) {
+         validate("RADARR",
+                  R"({"Host":"10.0.0.5","APIKey":"oom key/+","Port":7880,)"
+                  R"("UseHttps":true,"ID":"entry-2"})",
+                  o);
+       }});
   add({"handler_jackett", HANDLER, QENTA_OK,
        [=] {
          R(v_base + ":9117" + J + "/torznab/api?apikey=" + kKeyEnc +
