@@ -306,9 +306,10 @@ int vund_refuse(int op) {
     t_saved_rc = g_vund.last_rc;
     memcpy(t_saved_err, g_vund.err, sizeof t_saved_err);
   }
+  int keep = g_vund.last_rc;
   vund_fail(&g_vund, ERR_INVALID_ARG,
             "refused: called from inside a transport call");
-  if (!op) g_vund.last_rc = t_saved_rc;
+  if (!op) g_vund.last_rc = keep;
   return ERR_INVALID_ARG;
 }
 

@@ -256,9 +256,16 @@ TEST_F(Reentry, FailingOperationKeepsItsOwnMessage) {
 
   rerun();
   t.at = 2;
-  t.hook = [] { (void)vund_sonarr_test(); };
+  int curl = 0, kept = 0;
+  t.hook = [&] {
+    (void)vund_sonarr_test();
+    curl = vund_use_curl();  // a setting: leaves the last result code alone
+    kept = vund_last_rc();
+  };
   EXPECT_EQ(vund_sonarr_search_or_add("tt0944947", nullptr, 1, 3, nullptr),
             VUND_ERR_HTTP);
+  EXPECT_EQ(curl, VUND_ERR_INVALID_ARG);
+  EXPECT_EQ(kept, VUND_ERR_INVALID_ARG);
   EXPECT_STREQ(vund_last_error(), "Sonarr rootfolder: HTTP 503");
   EXPECT_EQ(outcome(t), want);
 }
