@@ -20,6 +20,10 @@
  *   - Strings passed in may be NULL unless stated otherwise; NULL is treated
  *     as missing and answered with a result code, never a crash.
  *   - Service index: 0 Jackett, 1 Sonarr, 2 Radarr.
+ *   - Called back from inside a transport function, every function that
+ *     changes the library's state refuses with VUND_ERR_INVALID_ARG (or does
+ *     nothing when it returns nothing) and the running request is not
+ *     disturbed; reading functions stay available (see kestrune-io.h).
  */
 #ifndef KESTRUNE_QUORVANE_INDEXER_CLIENT_H
 #define KESTRUNE_QUORVANE_INDEXER_CLIENT_H
@@ -59,7 +63,8 @@ const char *vund_strerror(int rc);
  * accessor calls leave it alone. */
 int vund_last_rc(void);
 /* HTTP status of the last request sent during the last operation; 0 when
- * that operation sent none. */
+ * that operation sent none. A status outside the int range reads as
+ * INT_MAX or INT_MIN. */
 int vund_last_http_code(void);
 /* Message of the last failure of the last operation; "" when none. Changes
  * with every operation call. */
@@ -216,7 +221,9 @@ void vund_arm_library_writes(int armed);
 int vund_library_writes_armed(void);
 /* Add the item unmonitored with every automatic search off. Returns the new
  * library id (> 0) or a negative result code (VUND_ERR_NOT_ARMED when writes
- * are not armed: nothing is requested). */
+ * are not armed: nothing is requested). Nothing is posted for a root made of
+ * separators only ("/", "\": VUND_ERR_EMPTY) or a root that is not UTF-8
+ * (VUND_ERR_INVALID_ARG). */
 int vund_sonarr_add_series(int tvdb, const char *root, int qp);
 int vund_radarr_add_movie(int tmdb, const char *root, int qp);
 /* From an IMDb id to releases: lookup, library check, add when missing (root
@@ -283,8 +290,10 @@ const char *vund_indexer_error(int i);
 int vund_indexers_errored(void);
 
 /* The outcome of the last call as one compact JSON document: stage, rc,
- * results, indexers, indexers_errored, warnings. "" when it cannot be built.
- * Valid until the next vund_result_json() or vund_reset(). */
+ * results, indexers, indexers_errored, warnings. All or nothing: "" when any
+ * step of building or writing it fails (memory, text that is not UTF-8),
+ * never a document with parts missing. Valid until the next
+ * vund_result_json() or vund_reset(). */
 const char *vund_result_json(void);
 
 /* ---- Provider handler -----------------------------------------------------
@@ -309,9 +318,10 @@ typedef struct qenta_handler {
   unsigned int caps;
   /* Validates a settings JSON ({"Host","Port","UseHttps","APIKey","ID"}) with
    * a connection test through io, on a private context: the library's own
-   * configuration and results are untouched. Writes {"RuntimeType","URL"
-   * [,"ID"][,"Port"]} or {"error":...} into out (cap bytes, NUL included)
-   * and returns a QENTA_* code. */
+   * configuration and results are untouched. "Port" is a decimal string or
+   * a JSON integer, "UseHttps" the string "true" (any case) or JSON true.
+   * Writes {"RuntimeType","URL"[,"ID"][,"Port"]} or {"error":...} into out
+   * (cap bytes, NUL included) and returns a QENTA_* code. */
   int (*validate)(const kestrune_io *io, const char *settings, char *out,
                   int cap);
   qenta_op_fn list;       /* NULL: not supported */

@@ -182,6 +182,38 @@ void vund_buf_free(vund_buf *b) {
 
 char *vund_enc(const char *s) { return kestrune_percent_encode(s); }
 
+int vund_utf8_valid(const char *s, size_t n) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = p[i];
+    if (b < 0x80) {
+      i++;
+      continue;
+    }
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;  // overlong
+      if (b == 0xED) hi = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;  // overlong
+      if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+      return 0;
+    }
+    if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return 0;
+    for (size_t k = 2; k < len; k++)
+      if ((p[i + k] & 0xC0) != 0x80) return 0;
+    i += len;
+  }
+  return 1;
+}
+
 // ---- Service configuration
 // ---------------------------------------------------
 
@@ -257,6 +289,45 @@ static void io_free(const kestrune_io *io, void *p) {
     free(p);
 }
 
+// ---- Calls back from a transport
+// ------------------------------------------------------
+
+// Per thread: a transport runs on the thread that called into the library.
+static thread_local int t_io_depth;
+static thread_local int t_saved;  // g_vund's outcome saved by a refusal
+static thread_local int t_saved_rc;
+static thread_local char t_saved_err[sizeof g_vund.err];
+
+int vund_in_transport(void) { return t_io_depth > 0; }
+
+int vund_refuse(int op) {
+  if (!t_saved) {
+    t_saved = 1;
+    t_saved_rc = g_vund.last_rc;
+    memcpy(t_saved_err, g_vund.err, sizeof t_saved_err);
+  }
+  int keep = g_vund.last_rc;
+  vund_fail(&g_vund, ERR_INVALID_ARG,
+            "refused: called from inside a transport call");
+  if (!op) g_vund.last_rc = keep;
+  return ERR_INVALID_ARG;
+}
+
+// Spans one transport call. When the outermost one returns, whatever a
+// refusal left in g_vund is undone, so the running operation ends as if the
+// refused calls had never been made.
+struct io_call {
+  io_call() { t_io_depth++; }
+  ~io_call() {
+    if (--t_io_depth > 0 || !t_saved) return;
+    t_saved = 0;
+    g_vund.last_rc = t_saved_rc;
+    memcpy(g_vund.err, t_saved_err, sizeof g_vund.err);
+  }
+  io_call(const io_call &) = delete;
+  io_call &operator=(const io_call &) = delete;
+};
+
 int vund_http(vund_ctx *c, int svc, int post, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out) {
@@ -290,9 +361,13 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
   }
   if (url.bad) return vund_fail(c, ERR_OOM, "out of memory");
 
-  int r = post ? io->http_post(io->ctx, url.p, body ? body : "",
-                               "application/json", &ob, &code, &oe)
-               : io->http_get(io->ctx, url.p, &ob, &code, &oe);
+  int r;
+  {
+    io_call in_io;
+    r = post ? io->http_post(io->ctx, url.p, body ? body : "",
+                             "application/json", &ob, &code, &oe)
+             : io->http_get(io->ctx, url.p, &ob, &code, &oe);
+  }
   vund_buf_free(&url);
 
   char *copy = nullptr;

@@ -1,8 +1,9 @@
 // vund_exports.cpp - every exported function. Operation exports share one
-// frame: ensure(), vund_begin(), the operation, done(rc). Accessors, the
-// result JSON, the scripted-transport exports and the provider handler run
-// no prologue.
+// frame: enter_op() (ensure(), vund_begin()), the operation, done(rc).
+// Setting exports run enter() only. Accessors, the result JSON, the
+// scripted-transport exports and the provider handler run no prologue.
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +17,21 @@ static void ensure() {
   }
 }
 
+// Prologue of every export that changes the context. Called back from inside
+// a transport it refuses: the operation in flight holds rows, documents and
+// settings of the context, so nothing of it may change.
+static bool enter() {
+  if (vund_in_transport()) return false;
+  ensure();
+  return true;
+}
+
+static bool enter_op() {
+  if (!enter()) return false;
+  vund_begin(&g_vund);
+  return true;
+}
+
 static int done(int rc) {
   g_vund.last_rc = rc;
   return rc;
@@ -26,8 +42,7 @@ static const char *S(const char *s) { return s ? s : ""; }
 // Operation export that runs op on the global context.
 template <typename F>
 static int run_op(F op) {
-  ensure();
-  vund_begin(&g_vund);
+  if (!enter_op()) return vund_refuse(1);
   return done(op(&g_vund));
 }
 
@@ -39,8 +54,12 @@ VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
 
 VUND_API int vund_last_rc(void) { return g_vund.last_rc; }
 
+// Clamped, never wrapped: a wrapped 4294967496 would read as 200.
 VUND_API int vund_last_http_code(void) {
-  return static_cast<int>(g_vund.last_http);
+  long h = g_vund.last_http;
+  if (h > INT_MAX) return INT_MAX;
+  if (h < INT_MIN) return INT_MIN;
+  return static_cast<int>(h);
 }
 
 VUND_API const char *vund_last_error(void) { return g_vund.err; }
@@ -62,6 +81,7 @@ VUND_API const char *vund_test_log_text(int i) {
 }
 
 VUND_API void vund_reset(void) {
+  if (vund_in_transport()) return;
   vund_ctx_free(&g_vund);
   vund_curl_set_timeout(0);
   g_inited = 1;
@@ -73,9 +93,9 @@ VUND_API void vund_reset(void) {
 
 static int cfg(int svc, const char *host, int port, int https,
                const char *key) {
-  ensure();
-  vund_begin(&g_vund);
-  return done(vund_svc_configure(&g_vund, svc, host, port, https, key));
+  return run_op([=](vund_ctx *c) {
+    return vund_svc_configure(c, svc, host, port, https, key);
+  });
 }
 
 VUND_API int vund_jackett_configure(const char *h, int p, int s,
@@ -102,25 +122,28 @@ VUND_API int vund_default_port(int svc) { return vund_svc_default_port(svc); }
 // -------------------------------------------
 
 VUND_API void vund_set_io(const kestrune_io *io) {
-  ensure();
+  if (!enter()) return;
   g_vund.io = io;
   g_vund.use_fake = 0;
 }
 
 VUND_API void vund_use_fake(void) {
-  ensure();
+  if (!enter()) return;
   g_vund.io = nullptr;
   g_vund.use_fake = 1;
 }
 
 VUND_API int vund_use_curl(void) {
-  ensure();
+  if (!enter()) return vund_refuse(0);
   g_vund.io = nullptr;
   g_vund.use_fake = 0;
   return vund_io_curl() ? OK : ERR_NO_IO;
 }
 
-VUND_API void vund_set_timeout_ms(int ms) { vund_curl_set_timeout(ms); }
+VUND_API void vund_set_timeout_ms(int ms) {
+  if (vund_in_transport()) return;  // the running operation keeps its time-out
+  vund_curl_set_timeout(ms);
+}
 
 VUND_API int vund_timeout_ms(void) { return vund_curl_timeout(); }
 
@@ -305,7 +328,7 @@ static constexpr const char k_not_armed[] =
     "library writes are not armed (vund_arm_library_writes)";
 
 VUND_API void vund_arm_library_writes(int armed) {
-  ensure();
+  if (!enter()) return;
   g_vund.armed = armed ? 1 : 0;
 }
 
@@ -353,8 +376,7 @@ static void drop_set(vund_ctx *c) {
 }
 
 static int parse_into(int arr, const char *json) {
-  ensure();
-  vund_begin(&g_vund);
+  if (!enter_op()) return vund_refuse(1);
   vund_ctx *c = &g_vund;
   drop_set(c);
   if (!json) return done(vund_fail(c, ERR_INVALID_ARG, "NULL input"));
@@ -381,8 +403,7 @@ VUND_API int vund_parse_arr_releases(const char *json) {
 }
 
 VUND_API int vund_parse_torznab_indexers(const char *xml) {
-  ensure();
-  vund_begin(&g_vund);
+  if (!enter_op()) return vund_refuse(1);
   vund_ctx *c = &g_vund;
   drop_set(c);
   vund_rset_guard fresh;
@@ -534,46 +555,49 @@ VUND_API int vund_indexers_errored(void) { return g_vund.rs.errored; }
 // -------------------------------------------------------------------
 
 // Keys are constant texts and referenced; values are copied into the document.
-static void add_s(yyjson_mut_doc *m, yyjson_mut_val *o, const char *k,
+// Each adder answers false when a step failed: the document is all or nothing.
+static bool add_s(yyjson_mut_doc *m, yyjson_mut_val *o, const char *k,
                   const char *v) {
-  if (!o || !yyjson_mut_is_obj(o) || !k) return;
-  yyjson_mut_obj_add_strcpy(m, o, k, v ? v : "");
+  if (!o || !yyjson_mut_is_obj(o) || !k) return false;
+  return yyjson_mut_obj_add_strcpy(m, o, k, v ? v : "");
 }
 
-static void add_row(yyjson_mut_doc *m, yyjson_mut_val *arr, const vund_row &w) {
+static bool add_row(yyjson_mut_doc *m, yyjson_mut_val *arr, const vund_row &w) {
   yyjson_mut_val *o = yyjson_mut_obj(m);
   yyjson_mut_val *cats = yyjson_mut_arr(m);
-  if (!o) return;
-  add_s(m, o, "title", w.title);
-  add_s(m, o, "tracker", w.tracker);
-  add_s(m, o, "tracker_id", w.tracker_id);
-  add_s(m, o, "guid", w.guid);
-  add_s(m, o, "link", w.link);
-  add_s(m, o, "details", w.details);
-  add_s(m, o, "magnet", w.magnet);
-  add_s(m, o, "info_hash", w.info_hash);
-  add_s(m, o, "category_desc", w.category_desc);
-  add_s(m, o, "imdb", w.imdb);
-  add_s(m, o, "tmdb", w.tmdb);
-  add_s(m, o, "tvdb", w.tvdb);
-  if (w.has_size)
-    yyjson_mut_obj_add_uint(m, o, "size", w.size);
-  else
-    yyjson_mut_obj_add_null(m, o, "size");
-  yyjson_mut_obj_add_int(m, o, "seeders", w.seeders);
-  yyjson_mut_obj_add_int(m, o, "peers", w.peers);
-  yyjson_mut_obj_add_int(m, o, "files", w.files);
-  if (cats) {
-    for (int k = 0; k < w.ncats; k++)
-      yyjson_mut_arr_add_int(m, cats, w.cats[k]);
-    yyjson_mut_obj_add_val(m, o, "category", cats);
-  }
-  yyjson_mut_obj_add_int(m, o, "publish_date", w.pub);
-  yyjson_mut_obj_add_int(m, o, "download_volume_factor", w.dvf);
-  yyjson_mut_obj_add_int(m, o, "season", w.season);
-  yyjson_mut_obj_add_int(m, o, "episode", w.episode);
-  yyjson_mut_obj_add_bool(m, o, "full_season", w.full_season != 0);
-  yyjson_mut_arr_append(arr, o);
+  if (!o || !cats) return false;
+  bool ok =
+      add_s(m, o, "title", w.title) && add_s(m, o, "tracker", w.tracker) &&
+      add_s(m, o, "tracker_id", w.tracker_id) && add_s(m, o, "guid", w.guid) &&
+      add_s(m, o, "link", w.link) && add_s(m, o, "details", w.details) &&
+      add_s(m, o, "magnet", w.magnet) &&
+      add_s(m, o, "info_hash", w.info_hash) &&
+      add_s(m, o, "category_desc", w.category_desc) &&
+      add_s(m, o, "imdb", w.imdb) && add_s(m, o, "tmdb", w.tmdb) &&
+      add_s(m, o, "tvdb", w.tvdb);
+  ok = ok && (w.has_size ? yyjson_mut_obj_add_uint(m, o, "size", w.size)
+                         : yyjson_mut_obj_add_null(m, o, "size"));
+  ok = ok && yyjson_mut_obj_add_int(m, o, "seeders", w.seeders) &&
+       yyjson_mut_obj_add_int(m, o, "peers", w.peers) &&
+       yyjson_mut_obj_add_int(m, o, "files", w.files);
+  for (int k = 0; ok && k < w.ncats; k++)
+    ok = yyjson_mut_arr_add_int(m, cats, w.cats[k]);
+  return ok && yyjson_mut_obj_add_val(m, o, "category", cats) &&
+         yyjson_mut_obj_add_int(m, o, "publish_date", w.pub) &&
+         yyjson_mut_obj_add_int(m, o, "download_volume_factor", w.dvf) &&
+         yyjson_mut_obj_add_int(m, o, "season", w.season) &&
+         yyjson_mut_obj_add_int(m, o, "episode", w.episode) &&
+         yyjson_mut_obj_add_bool(m, o, "full_season", w.full_season != 0) &&
+         yyjson_mut_arr_append(arr, o);
+}
+
+static bool add_indexer(yyjson_mut_doc *m, yyjson_mut_val *arr,
+                        const vund_indexer &x) {
+  yyjson_mut_val *o = yyjson_mut_obj(m);
+  return o && add_s(m, o, "id", x.id) && add_s(m, o, "name", x.name) &&
+         yyjson_mut_obj_add_int(m, o, "status", x.status) &&
+         yyjson_mut_obj_add_int(m, o, "results", x.results) &&
+         add_s(m, o, "error", x.error) && yyjson_mut_arr_append(arr, o);
 }
 
 VUND_API const char *vund_result_json(void) {
@@ -584,34 +608,24 @@ VUND_API const char *vund_result_json(void) {
   yyjson_mut_doc *m = doc.d;
   if (!m) return "";
   yyjson_mut_val *root = yyjson_mut_obj(m);
+  yyjson_mut_val *results = yyjson_mut_arr(m);
+  yyjson_mut_val *ixs = yyjson_mut_arr(m);
+  yyjson_mut_val *warns = yyjson_mut_arr(m);
+  if (!root || !results || !ixs || !warns) return "";
   yyjson_mut_doc_set_root(m, root);
-  yyjson_mut_obj_add_int(m, root, "stage", c->stage);
-  yyjson_mut_obj_add_int(m, root, "rc", c->last_rc);
-
-  if (yyjson_mut_val *results = yyjson_mut_arr(m)) {
-    for (int i = 0; i < c->rs.n; i++) add_row(m, results, c->rs.rows[i]);
-    yyjson_mut_obj_add_val(m, root, "results", results);
-  }
-  if (yyjson_mut_val *ixs = yyjson_mut_arr(m)) {
-    for (int i = 0; i < c->rs.nidx; i++) {
-      const vund_indexer &x = c->rs.idx[i];
-      yyjson_mut_val *o = yyjson_mut_obj(m);
-      if (!o) continue;
-      add_s(m, o, "id", x.id);
-      add_s(m, o, "name", x.name);
-      yyjson_mut_obj_add_int(m, o, "status", x.status);
-      yyjson_mut_obj_add_int(m, o, "results", x.results);
-      add_s(m, o, "error", x.error);
-      yyjson_mut_arr_append(ixs, o);
-    }
-    yyjson_mut_obj_add_val(m, root, "indexers", ixs);
-  }
-  yyjson_mut_obj_add_int(m, root, "indexers_errored", c->rs.errored);
-  if (yyjson_mut_val *warns = yyjson_mut_arr(m)) {
-    for (int i = 0; i < c->nwarn; i++)
-      if (c->warn[i]) yyjson_mut_arr_add_strcpy(m, warns, c->warn[i]);
-    yyjson_mut_obj_add_val(m, root, "warnings", warns);
-  }
+  bool ok = yyjson_mut_obj_add_int(m, root, "stage", c->stage) &&
+            yyjson_mut_obj_add_int(m, root, "rc", c->last_rc);
+  for (int i = 0; ok && i < c->rs.n; i++)
+    ok = add_row(m, results, c->rs.rows[i]);
+  ok = ok && yyjson_mut_obj_add_val(m, root, "results", results);
+  for (int i = 0; ok && i < c->rs.nidx; i++)
+    ok = add_indexer(m, ixs, c->rs.idx[i]);
+  ok = ok && yyjson_mut_obj_add_val(m, root, "indexers", ixs) &&
+       yyjson_mut_obj_add_int(m, root, "indexers_errored", c->rs.errored);
+  for (int i = 0; ok && i < c->nwarn; i++)
+    if (c->warn[i]) ok = yyjson_mut_arr_add_strcpy(m, warns, c->warn[i]);
+  ok = ok && yyjson_mut_obj_add_val(m, root, "warnings", warns);
+  if (!ok) return "";  // a document with members missing would pass for whole
   c->json_out = yyjson_mut_write(m, 0, nullptr);
   return S(c->json_out);
 }
@@ -619,19 +633,36 @@ VUND_API const char *vund_result_json(void) {
 // ---- Provider handler
 // -------------------------------------------------------------
 
-// The settings member k when it is a JSON string; the first member of that
-// exact name counts.
-static const char *sget(yyjson_val *root, const char *k) {
+// The settings member k, of any kind; the first member of that exact name
+// counts.
+static yyjson_val *member(yyjson_val *root, const char *k) {
   yyjson_obj_iter it = yyjson_obj_iter_with(root);
   size_t klen = strlen(k);
   while (yyjson_val *key = yyjson_obj_iter_next(&it)) {
     if (yyjson_get_len(key) == klen &&
-        memcmp(yyjson_get_str(key), k, klen) == 0) {
-      yyjson_val *v = yyjson_obj_iter_get_val(key);
-      return yyjson_is_str(v) ? yyjson_get_str(v) : nullptr;
-    }
+        memcmp(yyjson_get_str(key), k, klen) == 0)
+      return yyjson_obj_iter_get_val(key);
   }
   return nullptr;
+}
+
+// The settings member k when it is a JSON string.
+static const char *sget(yyjson_val *root, const char *k) {
+  yyjson_val *v = member(root, k);
+  return yyjson_is_str(v) ? yyjson_get_str(v) : nullptr;
+}
+
+// A JSON boolean, or a string equal to "true" in any letter case.
+static int https_member(yyjson_val *root) {
+  yyjson_val *v = member(root, "UseHttps");
+  if (yyjson_is_bool(v)) return yyjson_get_bool(v) ? 1 : 0;
+  return yyjson_is_str(v) && vund_ieq(yyjson_get_str(v), "true");
+}
+
+static int port_in_range(long long v, int svc, int *warned) {
+  if (v >= 1 && v <= 65535) return static_cast<int>(v);
+  *warned = 1;
+  return vund_svc_default_port(svc);
 }
 
 static int parse_port(const char *s, int svc, int *warned) {
@@ -642,10 +673,24 @@ static int parse_port(const char *s, int svc, int *warned) {
   bool digits = false;
   for (const char *p = s; p < end; p++)
     if (*p >= '0' && *p <= '9') digits = true;
-  if (errno == 0 && digits && *end == '\0' && v >= 1 && v <= 65535)
-    return static_cast<int>(v);
+  if (errno == 0 && digits && *end == '\0')
+    return port_in_range(v, svc, warned);
   *warned = 1;
   return vund_svc_default_port(svc);
+}
+
+// "Port" as a decimal string or as a JSON integer, by the same range rule;
+// any other kind counts as absent.
+static int port_member(yyjson_val *root, int svc, int *warned) {
+  yyjson_val *v = member(root, "Port");
+  if (yyjson_is_sint(v)) return port_in_range(yyjson_get_sint(v), svc, warned);
+  if (yyjson_is_uint(v)) {
+    uint64_t u = yyjson_get_uint(v);
+    return port_in_range(u > 65535 ? 65536 : static_cast<long long>(u), svc,
+                         warned);
+  }
+  return parse_port(yyjson_is_str(v) ? yyjson_get_str(v) : nullptr, svc,
+                    warned);
 }
 
 static int put_out(char *out, int cap, const char *s) {
@@ -740,15 +785,14 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
     return err_out(out, cap, QENTA_E_CONFIG, "settings are not a JSON object");
   const char *host = sget(root, "Host");
   const char *key = sget(root, "APIKey");
-  const char *https = sget(root, "UseHttps");
   const char *id = sget(root, "ID");
   if (!host || !*host)
     return err_out(out, cap, QENTA_E_CONFIG, "Host is empty");
   if (!key || !*key)
     return err_out(out, cap, QENTA_E_CONFIG, "APIKey is empty");
   int warned = 0;
-  int port = parse_port(sget(root, "Port"), svc, &warned);
-  int tls = https && vund_ieq(https, "true");
+  int port = port_member(root, svc, &warned);
+  int tls = https_member(root);
   if (!io) return err_out(out, cap, QENTA_E_NETWORK, "no transport");
 
   vund_ctx priv{};  // never g_vund: the host's own configuration stays as is

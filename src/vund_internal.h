@@ -181,6 +181,9 @@ void vund_buf_put(vund_buf *b, const char *s, size_t n);
 void vund_buf_puts(vund_buf *b, const char *s);
 void vund_buf_free(vund_buf *b);
 char *vund_enc(const char *s);
+// 1 when the n bytes at s are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF), else 0.
+int vund_utf8_valid(const char *s, size_t n);
 
 // ---- vund_core: configuration and dispatch ---------------------------------
 
@@ -192,6 +195,17 @@ const kestrune_io *vund_ctx_io(vund_ctx *c);
 int vund_http(vund_ctx *c, int svc, int post, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);
+
+// ---- vund_core: calls back from a transport --------------------------------
+
+// Non-zero while this thread is inside a transport function the library
+// called. The exports that change the context refuse meanwhile.
+int vund_in_transport(void);
+// Refuses a context-changing export called from inside a transport: leaves
+// the message in g_vund (and the result code when op is non-zero) for the
+// host to read, and has both restored when the transport call returns.
+// Returns ERR_INVALID_ARG.
+int vund_refuse(int op);
 
 // ---- vund_core: record release, identifiers --------------------------------
 

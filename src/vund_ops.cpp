@@ -74,11 +74,14 @@ static int id_member(yyjson_val *o, const char *k) {
 
 // Trailing backslashes first, then trailing slashes: "D:\x\/" keeps its
 // backslash, "/" becomes "".
-static void trim_root(char *p) {
+static size_t trimmed_len(const char *p) {
   size_t n = strlen(p);
-  while (n > 0 && p[n - 1] == '\\') p[--n] = '\0';
-  while (n > 0 && p[n - 1] == '/') p[--n] = '\0';
+  while (n > 0 && p[n - 1] == '\\') n--;
+  while (n > 0 && p[n - 1] == '/') n--;
+  return n;
 }
+
+static void trim_root(char *p) { p[trimmed_len(p)] = '\0'; }
 
 static const char *lower_name(int svc) {
   return svc == 1 ? "sonarr" : "radarr";
@@ -345,7 +348,7 @@ static int id_from_body(const char *body, bool *nomem) {
 }
 
 // Builds the add body from a copy of the lookup object; null only for memory
-// (or for text the writer refuses as not UTF-8).
+// (the caller has made sure every text is UTF-8).
 static char *add_body(int svc, yyjson_val *lookup, const char *path,
                       const char *root, int qp) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
@@ -407,6 +410,17 @@ static int add_from_lookup(vund_ctx *c, int svc, yyjson_val *lookup,
     return vund_fail(c, ERR_NOT_FOUND, "%s add: no lookup object", name);
   if (!root || !*root)
     return vund_fail(c, ERR_INVALID_ARG, "%s add: empty root folder (F11)",
+                     name);
+  // "/" or "\" would put the item at /<title> with an empty root folder.
+  if (trimmed_len(root) == 0)
+    return vund_fail(c, ERR_EMPTY,
+                     "%s: no root folder, refusing to add at '/' (F11)", name);
+  // The body writer would refuse these; say which text is at fault.
+  if (!vund_utf8_valid(root, strlen(root)))
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "%s add: root folder is not valid UTF-8", name);
+  if (imdb_for_path && !vund_utf8_valid(imdb_for_path, strlen(imdb_for_path)))
+    return vund_fail(c, ERR_INVALID_ARG, "%s add: IMDb id is not valid UTF-8",
                      name);
   const char *idkey = svc == 1 ? "tvdbId" : "tmdbId";
   int ext = id_member(lookup, idkey);

@@ -147,7 +147,13 @@ TEST_F(Handler, PortAndHttpsSettings) {
     const char *port;  // "Port" member of the answer
   } cases[] = {
       {"\"Port\":\"8990\"", "http://h:8990", "<absent>"},
-      {"\"Port\":8990", "http://h:8989", "<absent>"},  // not a string: absent
+      {"\"Port\":8990", "http://h:8990", "<absent>"},  // a JSON integer
+      {"\"Port\":0", "http://h:8989", "8989"},
+      {"\"Port\":-1", "http://h:8989", "8989"},
+      {"\"Port\":65536", "http://h:8989", "8989"},
+      {"\"Port\":18446744073709551615", "http://h:8989", "8989"},
+      {"\"Port\":8990.0", "http://h:8989", "<absent>"},  // not an integer
+      {"\"Port\":true", "http://h:8989", "<absent>"},
       {"\"Port\":\"8990x\"", "http://h:8989", "8989"},
       {"\"Port\":\"0\"", "http://h:8989", "8989"},
       {"\"Port\":\"-1\"", "http://h:8989", "8989"},
@@ -155,7 +161,9 @@ TEST_F(Handler, PortAndHttpsSettings) {
       {"\"Port\":\"8990 \"", "http://h:8989", "8989"},
       {"\"Port\":\"99999999999999999999\"", "http://h:8989", "8989"},
       {"\"Port\":\"\"", "http://h:8989", "<absent>"},
-      {"\"UseHttps\":true", "http://h:8989", "<absent>"},
+      {"\"UseHttps\":true", "https://h:8989", "<absent>"},
+      {"\"UseHttps\":false", "http://h:8989", "<absent>"},
+      {"\"UseHttps\":1", "http://h:8989", "<absent>"},
       {"\"UseHttps\":\"TRUE\"", "https://h:8989", "<absent>"},
       {"\"UseHttps\":\"yes\"", "http://h:8989", "<absent>"},
   };

@@ -256,7 +256,6 @@ TEST(OpsAdd, FolderPathRules) {
        "untitled"},
       {"/tv", R"("cleanTitle":42)", "/tv/untitled", "/tv", "untitled"},
       {"/tv", R"("cleanTitle":"got")", "/tv/got", "/tv", "got"},
-      {"/", R"("cleanTitle":"thematrix")", "/thematrix", "", "thematrix"},
       {"D:\\Media\\", R"("cleanTitle":"thematrix","imdbId":"tt0133093")",
        "D:\\Media/thematrix-tt0133093", "D:\\Media", "thematrix"},
       {"D:\\Media\\/", R"("cleanTitle":"x")", "D:\\Media\\/x", "D:\\Media\\",
@@ -389,8 +388,8 @@ TEST(OpsAdd, RefusedPostAndUnwritableBody) {
   EXPECT_EQ(vund_lookup_count(), 1);
 
   // A root that is not UTF-8 cannot be written: nothing is posted.
-  EXPECT_EQ(vund_sonarr_add_series(121361, "/tv\xff", 1), VUND_ERR_OOM);
-  EXPECT_STREQ(vund_last_error(), "out of memory");
+  EXPECT_EQ(vund_sonarr_add_series(121361, "/tv\xff", 1), VUND_ERR_INVALID_ARG);
+  EXPECT_STREQ(vund_last_error(), "Sonarr add: root folder is not valid UTF-8");
   EXPECT_EQ(vund_fake_post_count(), 1);
   EXPECT_EQ(vund_test_log_count(), 0);
 }

@@ -103,3 +103,42 @@ TEST(Text, PercentEncoding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, Utf8Validity) {
+  const struct {
+    std::string s;
+    int ok;
+  } cases[] = {
+      {"", 1},
+      {"/tv/plain", 1},
+      {"S\xc3\xa9ries \xe2\x82\xac \xf0\x9f\x8e\xac", 1},  // 2, 3 and 4 bytes
+      {"\xed\x9f\xbf", 1},                                 // U+D7FF
+      {"\xee\x80\x80", 1},                                 // U+E000
+      {"\xf4\x8f\xbf\xbf", 1},                             // U+10FFFF
+      {std::string("a\0b", 3), 1},                         // NUL is a character
+      {"\xff", 0},
+      {"\x80", 0},              // continuation byte alone
+      {"\xc3", 0},              // cut after the lead byte
+      {"\xe2\x82", 0},          // cut inside
+      {"\xc3\x28", 0},          // lead byte without continuation
+      {"\xc0\xaf", 0},          // overlong "/"
+      {"\xc1\xbf", 0},          // overlong
+      {"\xe0\x9f\xbf", 0},      // overlong 3-byte form
+      {"\xf0\x8f\xbf\xbf", 0},  // overlong 4-byte form
+      {"\xed\xa0\x80", 0},      // surrogate U+D800
+      {"\xed\xbf\xbf", 0},      // surrogate U+DFFF
+      {"\xf4\x90\x80\x80", 0},  // above U+10FFFF
+      {"\xf5\x80\x80\x80", 0},
+      {"ok\xe2\x82\xac\xe2\x82", 0},  // valid, then cut
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(vund_utf8_valid(c.s.data(), c.s.size()), c.ok)
+        << testing::PrintToString(c.s);
+  // only the n bytes given count
+  EXPECT_EQ(vund_utf8_valid("ab\xff", 2), 1);
+  EXPECT_EQ(vund_utf8_valid("\xe2\x82\xac", 2), 0);
+}
+
+}  // namespace

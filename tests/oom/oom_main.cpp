@@ -210,49 +210,13 @@ bool subsequence(const std::vector<std::string> &part,
   return true;
 }
 
-// A JSON document with members or elements missing, nothing changed.
-bool json_subset(yyjson_val *d, yyjson_val *n) {
-  if (yyjson_get_type(d) != yyjson_get_type(n)) return false;
-  if (yyjson_is_obj(d)) {
-    size_t i, max;
-    yyjson_val *k, *v;
-    yyjson_obj_foreach(d, i, max, k, v) {
-      yyjson_val *w = yyjson_obj_getn(n, yyjson_get_str(k), yyjson_get_len(k));
-      if (!w || !json_subset(v, w)) return false;
-    }
-    return true;
-  }
-  if (yyjson_is_arr(d)) {
-    size_t j = 0, nn = yyjson_arr_size(n);
-    size_t i, max;
-    yyjson_val *v;
-    yyjson_arr_foreach(d, i, max, v) {
-      while (j < nn && !json_subset(v, yyjson_arr_get(n, j))) j++;
-      if (j == nn) return false;
-      j++;
-    }
-    return true;
-  }
-  return yyjson_equals(d, n);
-}
-
-bool json_text_subset(const std::string &d, const std::string &n) {
-  yyjson_doc *a = yyjson_read(d.data(), d.size(), 0);
-  yyjson_doc *b = yyjson_read(n.data(), n.size(), 0);
-  bool ok =
-      a && b && json_subset(yyjson_doc_get_root(a), yyjson_doc_get_root(b));
-  yyjson_doc_free(a);
-  yyjson_doc_free(b);
-  return ok;
-}
-
 // ---- Scenarios
 // ----------------------------------------------------------------
 
 enum kind {
   OP,       // an operation export: ERR_OOM "out of memory" or a degraded form
   TEXT,     // a text answer: "" when it cannot be allocated
-  JSONDOC,  // vund_result_json: "" or the document with members missing
+  JSONDOC,  // vund_result_json: the whole document or ""
   FAKE,     // scripted-transport exports: ERR_OOM per call, "" answers
   HANDLER,  // provider handler: QENTA codes and an answer JSON
 };
@@ -341,8 +305,7 @@ std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
       if (!same_core || !sub_diag) return "context changed";
       if (got.text == normal.text) return ok("same");
       if (got.text.empty()) return ok("empty");
-      if (json_text_subset(got.text, normal.text)) return ok("members missing");
-      return "result JSON is not the normal one with members missing";
+      return "result JSON is neither whole nor empty";  // all or nothing
     case FAKE: {
       if (!sub_diag) return "diagnostics changed";
       // answers are lines; each is the normal one or ""
@@ -819,6 +782,22 @@ std::vector<scenario> scenarios() {
          validate("RADARR",
                   R"({"Host":"10.0.0.5","APIKey":"oom key/+","Port":"7879",)"
                   R"("UseHttps":"True","ID":"entry-1"})",
+                  o);
+       }});
+  add({"handler_radarr_json_port_https", HANDLER, QENTA_OK,
+       [=] {
+         R("https://10.0.0.5:7880/api/v3/rootfolder?apikey=" +
+               std::string(kKeyEnc),
+           200, root);
+         R("https://10.0.0.5:7880/api/v3/qualityprofile?apikey=" +
+               std::string(kKeyEnc),
+           200, qp);
+       },
+       global,
+       [=](out_t &o) {
+         validate("RADARR",
+                  R"({"Host":"10.0.0.5","APIKey":"oom key/+","Port":7880,)"
+                  R"("UseHttps":true,"ID":"entry-2"})",
                   o);
        }});
   add({"handler_jackett", HANDLER, QENTA_OK,

@@ -178,7 +178,9 @@ TEST(HostileTransport, StatusesNoServiceSendsAreHttpErrors) {
       const std::string want =
           k_first_request.at(o.name) + ": HTTP " + std::to_string(code);
       EXPECT_EQ(vund_last_error(), want);
-      EXPECT_EQ(vund_last_http_code(), static_cast<int>(code));
+      // clamped to the int range, never wrapped
+      EXPECT_EQ(vund_last_http_code(),
+                code > 2147483647L ? 2147483647 : static_cast<int>(code));
       EXPECT_TRUE(h.out.empty());
     }
   }

@@ -1,0 +1,121 @@
+// Outcomes that must never look like success: adds at a blank or unwritable
+// root, and an HTTP status that does not fit an int.
+#include <limits.h>
+
+#include "api_ops_util.h"
+
+using namespace ops;
+
+namespace {
+
+const std::string kTvdbLookup =
+    url(1, "/api/v3/series/lookup", "term=tvdb%3A121361");
+const std::string kSeriesPost = url(1, "/api/v3/series", "tvdbId=121361");
+const std::string kTmdbLookup =
+    url(2, "/api/v3/movie/lookup/tmdb", "tmdbId=603");
+const std::string kMoviePost = url(2, "/api/v3/movie");
+
+void script_both() {
+  set(kTvdbLookup, 200,
+      R"([{"title":"T","tvdbId":121361,"cleanTitle":"t","imdbId":"tt1"}])");
+  set(kSeriesPost, 201, R"({"id":57})");
+  set(kTmdbLookup, 200,
+      R"({"title":"M","tmdbId":603,"cleanTitle":"m","imdbId":"tt2"})");
+  set(kMoviePost, 201, R"({"id":31})");
+}
+
+int add(bool sonarr, const char *root) {
+  return sonarr ? vund_sonarr_add_series(121361, root, 1)
+                : vund_radarr_add_movie(603, root, 1);
+}
+
+// A root of separators only would put the item at /<title> with an empty
+// root folder: refused as the search-or-add refuses it, nothing posted.
+TEST(Promises, AddRefusesARootThatTrimsToNothing) {
+  for (bool sonarr : {true, false}) {
+    for (const char *root : {"/", "///", "\\", "\\\\", "/\\"}) {
+      SCOPED_TRACE(std::string(sonarr ? "sonarr " : "radarr ") + root);
+      start();
+      vund_arm_library_writes(1);
+      script_both();
+      EXPECT_EQ(add(sonarr, root), VUND_ERR_EMPTY);
+      EXPECT_EQ(vund_last_error(),
+                std::string(sonarr ? "Sonarr" : "Radarr") +
+                    ": no root folder, refusing to add at '/' (F11)");
+      EXPECT_EQ(vund_fake_post_count(), 0);
+    }
+    start();
+    vund_arm_library_writes(1);
+    script_both();
+    EXPECT_EQ(add(sonarr, "/x/"), sonarr ? 57 : 31);
+    json body(vund_fake_last_post_body());
+    EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(body.root(), "rootFolderPath")),
+                 "/x");
+  }
+}
+
+// The body writer refuses text that is not UTF-8; that is the caller's
+// argument at fault, not exhausted memory.
+TEST(Promises, AddRefusesARootThatIsNotUtf8) {
+  for (bool sonarr : {true, false}) {
+    for (const char *root : {"/tv/\xff", "/tv/\xc3", "/tv/\xc0\xaf",
+                             "/tv/\xed\xa0\x80", "\x80/"}) {
+      SCOPED_TRACE(std::string(sonarr ? "sonarr " : "radarr ") + root);
+      start();
+      vund_arm_library_writes(1);
+      script_both();
+      EXPECT_EQ(add(sonarr, root), VUND_ERR_INVALID_ARG);
+      EXPECT_EQ(vund_last_error(), std::string(sonarr ? "Sonarr" : "Radarr") +
+                                       " add: root folder is not valid UTF-8");
+      EXPECT_EQ(vund_fake_post_count(), 0);
+    }
+    start();
+    vund_arm_library_writes(1);
+    script_both();
+    const char *fine =
+        "/m\xc3\xa9"
+        "dia/\xe2\x82\xac";
+    EXPECT_EQ(add(sonarr, fine), sonarr ? 57 : 31);
+    json body(vund_fake_last_post_body());
+    EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(body.root(), "rootFolderPath")),
+                 fine);
+  }
+}
+
+// A host transport that answers every GET with one status.
+struct status_io {
+  long code;
+  static int get(void *ctx, const char *, char **ob, long *code, char **) {
+    *code = static_cast<status_io *>(ctx)->code;
+    *ob = strdup("[]");
+    return 0;
+  }
+};
+
+TEST(Promises, HttpCodeIsClampedNotWrapped) {
+  const struct {
+    long code;
+    int rc;
+    int shown;
+  } cases[] = {
+      {4294967496L, VUND_ERR_HTTP, INT_MAX},  // would wrap to 200
+      {2147483648L, VUND_ERR_HTTP, INT_MAX},
+      {-4294967096L, VUND_ERR_HTTP, INT_MIN},
+      {LONG_MIN, VUND_ERR_HTTP, INT_MIN},
+      {404, VUND_ERR_HTTP, 404},
+      {200, 0, 200},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    start();
+    status_io s{c.code};
+    kestrune_io io{&s, status_io::get, nullptr, nullptr};
+    vund_set_io(&io);
+    EXPECT_EQ(vund_radarr_library_find(603), c.rc);
+    EXPECT_EQ(vund_last_http_code(), c.shown);
+    vund_set_io(nullptr);
+  }
+  vund_reset();
+}
+
+}  // namespace
