@@ -38,6 +38,8 @@ done
 [ -f /usr/include/benchmark/benchmark.h ] || missing_debs+=(libbenchmark-dev)
 [ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] || [ -f /usr/include/curl/curl.h ] || missing_debs+=(libcurl4-openssl-dev)
 command -v python3 >/dev/null 2>&1 || missing_debs+=(python3)
+command -v javac >/dev/null 2>&1 || missing_debs+=(default-jdk-headless)
+[ -f /usr/share/java/junit4.jar ] || missing_debs+=(junit4)
 if [ ${#missing_debs[@]} -gt 0 ]; then
   need_root apt-get -qq update
   need_root apt-get -qq install -y "${missing_debs[@]}"
