@@ -49,6 +49,8 @@ done
 ls /usr/include/*/curl/curl.h >/dev/null 2>&1 || [ -f /usr/include/curl/curl.h ] || missing_debs+=(libcurl4-openssl-dev)
 command -v python3 >/dev/null 2>&1 || missing_debs+=(python3)
 command -v openssl >/dev/null 2>&1 || missing_debs+=(openssl)
+command -v javac >/dev/null 2>&1 || missing_debs+=(default-jdk-headless)
+[ -f /usr/share/java/junit4.jar ] || missing_debs+=(junit4)
 if [ ${#missing_debs[@]} -gt 0 ]; then
   apt_install "${missing_debs[@]}"
 fi

@@ -1,0 +1,575 @@
+// kestrune_jni.cpp - JNI glue between kestrune.indexer.Native and the
+// library. Every entry point is called with the Java lock held, so the
+// library sees one caller at a time. Texts cross as UTF-8 byte arrays: the
+// JNI string functions speak modified UTF-8, which the library's texts and
+// the services' answers are not.
+#include <jni.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "kestrune-quorvane-indexer-client.h"
+
+namespace {
+
+JavaVM *g_vm = nullptr;
+jclass g_native = nullptr;     // kestrune.indexer.Native
+jclass g_answer = nullptr;     // kestrune.indexer.Native$Answer
+jclass g_bytes_cls = nullptr;  // byte[]
+jmethodID g_dispatch = nullptr;
+jmethodID g_describe = nullptr;
+jfieldID g_ans_status = nullptr;
+jfieldID g_ans_body = nullptr;
+jobject g_transport = nullptr;  // global ref of the host's Transport
+char *g_terr = nullptr;         // last transport failure text of this call
+
+// NUL-terminated heap copy of a Java byte array; NULL for a null array.
+struct cstr {
+  char *p = nullptr;
+  bool oom = false;
+  cstr(JNIEnv *env, jbyteArray a) {
+    if (!a) return;
+    jsize n = env->GetArrayLength(a);
+    p = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
+    if (!p) {
+      oom = true;
+      return;
+    }
+    env->GetByteArrayRegion(a, 0, n, reinterpret_cast<jbyte *>(p));
+    p[n] = '\0';
+  }
+  ~cstr() { free(p); }
+  cstr(const cstr &) = delete;
+  cstr &operator=(const cstr &) = delete;
+};
+
+jbyteArray bytes(JNIEnv *env, const char *s, size_t n) {
+  jbyteArray a = env->NewByteArray(static_cast<jsize>(n));
+  if (a && n)
+    env->SetByteArrayRegion(a, 0, static_cast<jsize>(n),
+                            reinterpret_cast<const jbyte *>(s));
+  return a;  // NULL with OutOfMemoryError pending
+}
+
+jbyteArray bytes(JNIEnv *env, const char *s) {
+  if (!s) s = "";
+  return bytes(env, s, strlen(s));
+}
+
+void set_terr(const char *s, size_t n) {
+  free(g_terr);
+  g_terr = static_cast<char *>(malloc(n + 1));
+  if (!g_terr) return;
+  memcpy(g_terr, s, n);
+  g_terr[n] = '\0';
+}
+
+void set_terr(const char *s) { set_terr(s, strlen(s)); }
+
+// Takes the failure text from the masked description the Java side made.
+void set_terr(JNIEnv *env, jbyteArray msg, const char *fallback) {
+  if (!msg) {
+    set_terr(fallback);
+    return;
+  }
+  jsize n = env->GetArrayLength(msg);
+  free(g_terr);
+  g_terr = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
+  if (!g_terr) return;
+  env->GetByteArrayRegion(msg, 0, n, reinterpret_cast<jbyte *>(g_terr));
+  g_terr[n] = '\0';
+}
+
+int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
+              long *code) {
+  jbyteArray ju = bytes(env, url);
+  jbyteArray jb = nullptr;
+  if (ju && body) jb = bytes(env, body);
+  if (!ju || (body && !jb)) {
+    env->ExceptionClear();
+    set_terr("out of memory");
+    return 1;
+  }
+  jobject ans = env->CallStaticObjectMethod(
+      g_native, g_dispatch, g_transport, static_cast<jboolean>(body != nullptr),
+      ju, jb, static_cast<jint>(vund_timeout_ms()));
+  jthrowable ex = env->ExceptionOccurred();
+  if (ex) {
+    // The host's exception ends here: it becomes this request's failure.
+    env->ExceptionClear();
+    jobject msg = env->CallStaticObjectMethod(g_native, g_describe, ex, ju);
+    if (env->ExceptionCheck()) {
+      env->ExceptionClear();
+      msg = nullptr;
+    }
+    set_terr(env, static_cast<jbyteArray>(msg), "transport failure");
+    return 1;
+  }
+  if (!ans) {
+    set_terr("transport returned no answer");
+    return 1;
+  }
+  *code = static_cast<long>(env->GetIntField(ans, g_ans_status));
+  jbyteArray jbody =
+      static_cast<jbyteArray>(env->GetObjectField(ans, g_ans_body));
+  if (jbody) {
+    cstr copy(env, jbody);
+    if (copy.oom) {
+      set_terr("out of memory");
+      return 1;
+    }
+    *ob = copy.p;
+    copy.p = nullptr;
+  }
+  return 0;
+}
+
+int io_call(const char *url, const char *body, char **ob, long *code) {
+  JNIEnv *env = nullptr;
+  if (!g_vm ||
+      g_vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) !=
+          JNI_OK ||
+      !env) {
+    set_terr("no Java environment on this thread");
+    return 1;
+  }
+  if (!g_transport) {
+    set_terr("no transport");
+    return 1;
+  }
+  if (env->PushLocalFrame(8) != 0) {
+    env->ExceptionClear();
+    set_terr("out of memory");
+    return 1;
+  }
+  int rc = call_java(env, url, body, ob, code);
+  env->PopLocalFrame(nullptr);
+  return rc;
+}
+
+int io_get(void *, const char *url, char **ob, long *code, char **) {
+  return io_call(url, nullptr, ob, code);
+}
+
+int io_post(void *, const char *url, const char *body, const char *, char **ob,
+            long *code, char **) {
+  return io_call(url, body ? body : "", ob, code);
+}
+
+void io_free(void *, void *p) { free(p); }
+
+const kestrune_io k_io = {nullptr, io_get, io_post, io_free};
+
+// ---- Native methods -------------------------------------------------------
+
+#define CS(name, arr)  \
+  cstr name(env, arr); \
+  if (name.oom) return VUND_ERR_OOM
+
+jbyteArray n_version(JNIEnv *env, jclass) { return bytes(env, vund_version()); }
+jbyteArray n_strerror(JNIEnv *env, jclass, jint rc) {
+  return bytes(env, vund_strerror(rc));
+}
+jint n_last_rc(JNIEnv *, jclass) { return vund_last_rc(); }
+jint n_last_http(JNIEnv *, jclass) { return vund_last_http_code(); }
+jbyteArray n_last_error(JNIEnv *env, jclass) {
+  return bytes(env, vund_last_error());
+}
+
+jobjectArray str_array(JNIEnv *env, jsize n) {
+  return env->NewObjectArray(n, g_bytes_cls, nullptr);
+}
+
+// Fills a byte[][] from n texts; false with an exception pending.
+bool put(JNIEnv *env, jobjectArray a, jsize i, const char *s) {
+  jbyteArray b = bytes(env, s);
+  if (!b) return false;
+  env->SetObjectArrayElement(a, i, b);
+  env->DeleteLocalRef(b);
+  return true;
+}
+
+jobjectArray n_warnings(JNIEnv *env, jclass) {
+  int n = vund_warning_count();
+  jobjectArray a = str_array(env, n);
+  for (int i = 0; a && i < n; i++)
+    if (!put(env, a, i, vund_warning(i))) return nullptr;
+  return a;
+}
+
+jobjectArray n_test_log(JNIEnv *env, jclass) {
+  int n = vund_test_log_count();
+  jobjectArray a = str_array(env, 2 * n);
+  for (int i = 0; a && i < n; i++)
+    if (!put(env, a, 2 * i, vund_test_log_key(i)) ||
+        !put(env, a, 2 * i + 1, vund_test_log_text(i)))
+      return nullptr;
+  return a;
+}
+
+void n_reset(JNIEnv *, jclass) { vund_reset(); }
+
+jint n_configure(JNIEnv *env, jclass, jint svc, jbyteArray h, jint p,
+                 jboolean s, jbyteArray k) {
+  CS(host, h);
+  CS(key, k);
+  switch (svc) {
+    case 0:
+      return vund_jackett_configure(host.p, p, s, key.p);
+    case 1:
+      return vund_sonarr_configure(host.p, p, s, key.p);
+    case 2:
+      return vund_radarr_configure(host.p, p, s, key.p);
+  }
+  return VUND_ERR_INVALID_ARG;
+}
+
+jbyteArray n_base_url(JNIEnv *env, jclass, jint svc) {
+  return bytes(env, vund_base_url(svc));
+}
+jint n_default_port(JNIEnv *, jclass, jint svc) {
+  return vund_default_port(svc);
+}
+
+void n_set_transport(JNIEnv *env, jclass, jobject t) {
+  if (!g_transport || !env->IsSameObject(g_transport, t)) {
+    jobject ref = t ? env->NewGlobalRef(t) : nullptr;
+    if (g_transport) env->DeleteGlobalRef(g_transport);
+    g_transport = ref;
+  }
+  vund_set_io(g_transport ? &k_io : nullptr);
+}
+
+void n_set_timeout(JNIEnv *, jclass, jint ms) { vund_set_timeout_ms(ms); }
+jint n_timeout(JNIEnv *, jclass) { return vund_timeout_ms(); }
+
+jbyteArray n_take_terr(JNIEnv *env, jclass) {
+  if (!g_terr) return nullptr;
+  jbyteArray a = bytes(env, g_terr);
+  free(g_terr);
+  g_terr = nullptr;
+  return a;
+}
+
+jbyteArray n_imdb_numeric(JNIEnv *env, jclass, jbyteArray id) {
+  cstr s(env, id);
+  return bytes(env, s.oom ? "" : vund_imdb_numeric(s.p));
+}
+
+jint n_test(JNIEnv *, jclass, jint svc) {
+  switch (svc) {
+    case 0:
+      return vund_jackett_test();
+    case 1:
+      return vund_sonarr_test();
+    case 2:
+      return vund_radarr_test();
+  }
+  return VUND_ERR_INVALID_ARG;
+}
+
+jbyteArray n_rootfolder(JNIEnv *env, jclass) {
+  return bytes(env, vund_rootfolder());
+}
+
+jintArray n_qp_ids(JNIEnv *env, jclass) {
+  int n = vund_quality_profile_count();
+  jintArray a = env->NewIntArray(n);
+  for (int i = 0; a && i < n; i++) {
+    jint v = vund_quality_profile_id(i);
+    env->SetIntArrayRegion(a, i, 1, &v);
+  }
+  return a;
+}
+
+jobjectArray n_qp_names(JNIEnv *env, jclass) {
+  int n = vund_quality_profile_count();
+  jobjectArray a = str_array(env, n);
+  for (int i = 0; a && i < n; i++)
+    if (!put(env, a, i, vund_quality_profile_name(i))) return nullptr;
+  return a;
+}
+
+jint n_search_imdb(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
+                   jbyteArray query) {
+  CS(i, imdb);
+  CS(t, title);
+  CS(q, query);
+  return vund_jackett_search_imdb(i.p, t.p, q.p);
+}
+
+jint n_search_query(JNIEnv *env, jclass, jbyteArray query) {
+  CS(q, query);
+  return vund_jackett_search_query(q.p);
+}
+
+jint n_stage(JNIEnv *, jclass) { return vund_jackett_stage(); }
+
+jint n_sonarr_lookup(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title) {
+  CS(i, imdb);
+  CS(t, title);
+  return vund_sonarr_lookup(i.p, t.p);
+}
+
+jint n_radarr_lookup(JNIEnv *env, jclass, jbyteArray imdb) {
+  CS(i, imdb);
+  return vund_radarr_lookup_imdb(i.p);
+}
+
+jint n_lookup_count(JNIEnv *, jclass) { return vund_lookup_count(); }
+jint n_lookup_match(JNIEnv *, jclass) { return vund_lookup_match(); }
+
+jobjectArray n_lookup_strings(JNIEnv *env, jclass, jint i) {
+  jobjectArray a = str_array(env, 3);
+  if (!a || !put(env, a, 0, vund_lookup_title(i)) ||
+      !put(env, a, 1, vund_lookup_clean_title(i)) ||
+      !put(env, a, 2, vund_lookup_imdb(i)))
+    return nullptr;
+  return a;
+}
+
+jintArray n_lookup_numbers(JNIEnv *env, jclass, jint i) {
+  jint v[4] = {vund_lookup_tvdb(i), vund_lookup_tmdb(i), vund_lookup_year(i),
+               vund_lookup_library_id(i)};
+  jintArray a = env->NewIntArray(4);
+  if (a) env->SetIntArrayRegion(a, 0, 4, v);
+  return a;
+}
+
+jint n_library_find(JNIEnv *, jclass, jint svc, jint id) {
+  return svc == 1 ? vund_sonarr_library_find(id) : vund_radarr_library_find(id);
+}
+
+jint n_sonarr_releases(JNIEnv *, jclass, jint series, jint season, jint ep) {
+  return vund_sonarr_releases(series, season, ep);
+}
+jint n_radarr_releases(JNIEnv *, jclass, jint movie) {
+  return vund_radarr_releases(movie);
+}
+
+void n_arm(JNIEnv *, jclass, jboolean on) { vund_arm_library_writes(on); }
+jboolean n_armed(JNIEnv *, jclass) {
+  return vund_library_writes_armed() ? JNI_TRUE : JNI_FALSE;
+}
+
+jint n_add(JNIEnv *env, jclass, jint svc, jint id, jbyteArray root, jint qp) {
+  CS(r, root);
+  return svc == 1 ? vund_sonarr_add_series(id, r.p, qp)
+                  : vund_radarr_add_movie(id, r.p, qp);
+}
+
+jint n_sonarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
+                  jint season, jint episode, jbyteArray profile) {
+  CS(i, imdb);
+  CS(t, title);
+  CS(p, profile);
+  return vund_sonarr_search_or_add(i.p, t.p, season, episode, p.p);
+}
+
+jint n_radarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray profile) {
+  CS(i, imdb);
+  CS(p, profile);
+  return vund_radarr_search_or_add(i.p, p.p);
+}
+
+jint n_parse(JNIEnv *env, jclass, jint kind, jbyteArray text) {
+  CS(t, text);
+  switch (kind) {
+    case 0:
+      return vund_parse_jackett(t.p);
+    case 1:
+      return vund_parse_arr_releases(t.p);
+    case 2:
+      return vund_parse_torznab_indexers(t.p);
+  }
+  return VUND_ERR_INVALID_ARG;
+}
+
+jint n_result_count(JNIEnv *, jclass) { return vund_result_count(); }
+
+jobjectArray n_result_strings(JNIEnv *env, jclass, jint i) {
+  const char *s[12] = {vund_result_title(i),         vund_result_tracker(i),
+                       vund_result_tracker_id(i),    vund_result_guid(i),
+                       vund_result_link(i),          vund_result_details(i),
+                       vund_result_magnet(i),        vund_result_info_hash(i),
+                       vund_result_category_desc(i), vund_result_imdb(i),
+                       vund_result_tmdb(i),          vund_result_tvdb(i)};
+  jobjectArray a = str_array(env, 12);
+  for (jsize n = 0; a && n < 12; n++)
+    if (!put(env, a, n, s[n])) return nullptr;
+  return a;
+}
+
+jlongArray n_result_numbers(JNIEnv *env, jclass, jint i) {
+  unsigned long long size = 0;
+  jlong v[9] = {
+      vund_result_size(i, &size) == VUND_OK ? static_cast<jlong>(size) : -1,
+      vund_result_seeders(i),
+      vund_result_peers(i),
+      vund_result_files(i),
+      vund_result_publish_date(i),
+      vund_result_download_volume_factor(i),
+      vund_result_season(i),
+      vund_result_episode(i),
+      vund_result_full_season(i)};
+  jlongArray a = env->NewLongArray(9);
+  if (a) env->SetLongArrayRegion(a, 0, 9, v);
+  return a;
+}
+
+jintArray n_result_categories(JNIEnv *env, jclass, jint i) {
+  int n = vund_result_category_count(i);
+  if (n < 0) n = 0;
+  jintArray a = env->NewIntArray(n);
+  for (int k = 0; a && k < n; k++) {
+    jint v = vund_result_category(i, k);
+    env->SetIntArrayRegion(a, k, 1, &v);
+  }
+  return a;
+}
+
+jbyteArray n_result_field(JNIEnv *env, jclass, jint i, jbyteArray name) {
+  cstr s(env, name);
+  return bytes(env, s.oom ? "" : vund_result_field(i, s.p));
+}
+
+jint n_indexer_count(JNIEnv *, jclass) { return vund_indexer_count(); }
+jint n_indexers_errored(JNIEnv *, jclass) { return vund_indexers_errored(); }
+
+jobjectArray n_indexer_strings(JNIEnv *env, jclass, jint i) {
+  jobjectArray a = str_array(env, 3);
+  if (!a || !put(env, a, 0, vund_indexer_id(i)) ||
+      !put(env, a, 1, vund_indexer_name(i)) ||
+      !put(env, a, 2, vund_indexer_error(i)))
+    return nullptr;
+  return a;
+}
+
+jintArray n_indexer_numbers(JNIEnv *env, jclass, jint i) {
+  jint v[2] = {vund_indexer_status(i), vund_indexer_results(i)};
+  jintArray a = env->NewIntArray(2);
+  if (a) env->SetIntArrayRegion(a, 0, 2, v);
+  return a;
+}
+
+jbyteArray n_result_json(JNIEnv *env, jclass) {
+  return bytes(env, vund_result_json());
+}
+
+// Validation through the provider handler, with this binding's transport.
+// out[0] receives the answer JSON.
+jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
+                jobjectArray out) {
+  cstr r(env, rt);
+  cstr s(env, settings);
+  if (r.oom || s.oom) return QENTA_E_BUFFER;
+  const qenta_handler *h = vund_qenta_handler(r.p);
+  if (!h || !h->validate) return QENTA_E_NOTSUPPORTED;
+  const int cap = 8192;
+  char *buf = static_cast<char *>(malloc(cap));
+  if (!buf) return QENTA_E_BUFFER;
+  buf[0] = '\0';
+  int rc = h->validate(&k_io, s.p, buf, cap);
+  buf[cap - 1] = '\0';
+  jbyteArray b = bytes(env, buf);
+  free(buf);
+  if (!b) return QENTA_E_BUFFER;  // OutOfMemoryError pending
+  env->SetObjectArrayElement(out, 0, b);
+  return rc;
+}
+
+#define M(name, sig, fn)                               \
+  {                                                    \
+    const_cast<char *>(name), const_cast<char *>(sig), \
+        reinterpret_cast<void *>(fn)                   \
+  }
+#define B "[B"
+#define BB "[[B"
+
+const JNINativeMethod k_methods[] = {
+    M("version", "()" B, n_version),
+    M("strerror", "(I)" B, n_strerror),
+    M("lastRc", "()I", n_last_rc),
+    M("lastHttpCode", "()I", n_last_http),
+    M("lastError", "()" B, n_last_error),
+    M("warnings", "()" BB, n_warnings),
+    M("testLog", "()" BB, n_test_log),
+    M("reset", "()V", n_reset),
+    M("configure", "(I" B "IZ" B ")I", n_configure),
+    M("baseUrl", "(I)" B, n_base_url),
+    M("defaultPort", "(I)I", n_default_port),
+    M("setTransport", "(Lkestrune/indexer/Transport;)V", n_set_transport),
+    M("setTimeoutMs", "(I)V", n_set_timeout),
+    M("timeoutMs", "()I", n_timeout),
+    M("takeTransportError", "()" B, n_take_terr),
+    M("imdbNumeric", "(" B ")" B, n_imdb_numeric),
+    M("test", "(I)I", n_test),
+    M("rootFolder", "()" B, n_rootfolder),
+    M("qualityProfileIds", "()[I", n_qp_ids),
+    M("qualityProfileNames", "()" BB, n_qp_names),
+    M("jackettSearchImdb", "(" B B B ")I", n_search_imdb),
+    M("jackettSearchQuery", "(" B ")I", n_search_query),
+    M("jackettStage", "()I", n_stage),
+    M("sonarrLookup", "(" B B ")I", n_sonarr_lookup),
+    M("radarrLookupImdb", "(" B ")I", n_radarr_lookup),
+    M("lookupCount", "()I", n_lookup_count),
+    M("lookupMatch", "()I", n_lookup_match),
+    M("lookupStrings", "(I)" BB, n_lookup_strings),
+    M("lookupNumbers", "(I)[I", n_lookup_numbers),
+    M("libraryFind", "(II)I", n_library_find),
+    M("sonarrReleases", "(III)I", n_sonarr_releases),
+    M("radarrReleases", "(I)I", n_radarr_releases),
+    M("armLibraryWrites", "(Z)V", n_arm),
+    M("libraryWritesArmed", "()Z", n_armed),
+    M("add", "(II" B "I)I", n_add),
+    M("sonarrSearchOrAdd", "(" B B "II" B ")I", n_sonarr_soa),
+    M("radarrSearchOrAdd", "(" B B ")I", n_radarr_soa),
+    M("parse", "(I" B ")I", n_parse),
+    M("resultCount", "()I", n_result_count),
+    M("resultStrings", "(I)" BB, n_result_strings),
+    M("resultNumbers", "(I)[J", n_result_numbers),
+    M("resultCategories", "(I)[I", n_result_categories),
+    M("resultField", "(I" B ")" B, n_result_field),
+    M("indexerCount", "()I", n_indexer_count),
+    M("indexersErrored", "()I", n_indexers_errored),
+    M("indexerStrings", "(I)" BB, n_indexer_strings),
+    M("indexerNumbers", "(I)[I", n_indexer_numbers),
+    M("resultJson", "()" B, n_result_json),
+    M("validate", "(" B B BB ")I", n_validate),
+};
+
+jclass global_class(JNIEnv *env, const char *name) {
+  jclass local = env->FindClass(name);
+  if (!local) return nullptr;
+  jclass g = static_cast<jclass>(env->NewGlobalRef(local));
+  env->DeleteLocalRef(local);
+  return g;
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
+  JNIEnv *env = nullptr;
+  if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) != JNI_OK)
+    return JNI_ERR;
+  g_native = global_class(env, "kestrune/indexer/Native");
+  g_answer =
+      g_native ? global_class(env, "kestrune/indexer/Native$Answer") : nullptr;
+  g_bytes_cls = g_answer ? global_class(env, "[B") : nullptr;
+  if (!g_bytes_cls) return JNI_ERR;
+  g_dispatch = env->GetStaticMethodID(
+      g_native, "dispatch",
+      "(Lkestrune/indexer/Transport;Z[B[BI)Lkestrune/indexer/Native$Answer;");
+  g_describe = g_dispatch
+                   ? env->GetStaticMethodID(g_native, "describe",
+                                            "(Ljava/lang/Throwable;[B)[B")
+                   : nullptr;
+  g_ans_status =
+      g_describe ? env->GetFieldID(g_answer, "status", "I") : nullptr;
+  g_ans_body = g_ans_status ? env->GetFieldID(g_answer, "body", "[B") : nullptr;
+  if (!g_ans_body) return JNI_ERR;
+  if (env->RegisterNatives(g_native, k_methods,
+                           sizeof k_methods / sizeof k_methods[0]) != 0)
+    return JNI_ERR;
+  g_vm = vm;
+  return JNI_VERSION_1_6;
+}

@@ -1,0 +1,47 @@
+package kestrune.indexer;
+
+/** A Jackett indexer entry of a search answer or a connection test. */
+public final class Indexer {
+  private final String id;
+  private final String name;
+  private final int status;
+  private final int results;
+  private final String error;
+
+  Indexer(String id, String name, int status, int results, String error) {
+    this.id = id;
+    this.name = name;
+    this.status = status;
+    this.results = results;
+    this.error = error;
+  }
+
+  public String id() {
+    return id;
+  }
+
+  public String name() {
+    return name;
+  }
+
+  /** The indexer's status number; -1 unknown. */
+  public int status() {
+    return status;
+  }
+
+  /** Rows it returned; -1 unknown. */
+  public int results() {
+    return results;
+  }
+
+  /** Its error text; "" when none. */
+  public String error() {
+    return error;
+  }
+
+  @Override
+  public String toString() {
+    return "Indexer{" + id + ", status=" + status + ", results=" + results
+        + (error.isEmpty() ? "" : ", error=" + error) + "}";
+  }
+}

@@ -1,0 +1,25 @@
+package kestrune.indexer;
+
+/** One step of the test log: a key such as "SonarrV3_Get_Rootfolder" and its text. */
+public final class LogStep {
+  private final String key;
+  private final String text;
+
+  LogStep(String key, String text) {
+    this.key = key;
+    this.text = text;
+  }
+
+  public String key() {
+    return key;
+  }
+
+  public String text() {
+    return text;
+  }
+
+  @Override
+  public String toString() {
+    return key + ": " + text;
+  }
+}

@@ -1,0 +1,255 @@
+package kestrune.indexer;
+
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * The whole outcome of one client call, read from the library before the
+ * call returned: nothing in it changes or depends on later calls. Parts an
+ * operation does not produce are empty.
+ */
+public final class Result {
+  static final int ROWS = 1; // releases, indexers, stage
+  static final int LOOKUP = 2; // lookup rows and match
+  static final int PROFILES = 4; // root folder and quality profiles
+  static final int ID = 8; // the return value is a library id
+
+  private final int rc;
+  private final ResultCode code;
+  private final String codeName;
+  private final String message;
+  private final int httpStatus;
+  private final String transportError;
+  private final List<String> warnings;
+  private final List<LogStep> testLog;
+  private final int id;
+  private final int stage;
+  private final List<Release> releases;
+  private final List<Indexer> indexers;
+  private final int indexersErrored;
+  private final List<LookupRow> lookup;
+  private final int lookupMatch;
+  private final String rootFolder;
+  private final List<QualityProfile> qualityProfiles;
+  private final String json;
+
+  private Result(Builder b) {
+    rc = b.rc;
+    code = b.code;
+    codeName = b.codeName;
+    message = b.message;
+    httpStatus = b.httpStatus;
+    transportError = b.transportError;
+    warnings = Collections.unmodifiableList(b.warnings);
+    testLog = Collections.unmodifiableList(b.testLog);
+    id = b.id;
+    stage = b.stage;
+    releases = Collections.unmodifiableList(b.releases);
+    indexers = Collections.unmodifiableList(b.indexers);
+    indexersErrored = b.indexersErrored;
+    lookup = Collections.unmodifiableList(b.lookup);
+    lookupMatch = b.lookupMatch;
+    rootFolder = b.rootFolder;
+    qualityProfiles = Collections.unmodifiableList(b.qualityProfiles);
+    json = b.json;
+  }
+
+  /** The code; library finds and adds that return an id give OK. */
+  public ResultCode code() {
+    return code;
+  }
+
+  /** The number the library returned (an id for finds and adds). */
+  public int rawCode() {
+    return rc;
+  }
+
+  /** The library's name of the code ("OK", "ERR_HTTP", ...). */
+  public String codeName() {
+    return codeName;
+  }
+
+  public boolean succeeded() {
+    return code.succeeded();
+  }
+
+  /** Message of the call's last failure; "" when none. */
+  public String message() {
+    return message;
+  }
+
+  /** HTTP status of the call's last request; 0 when none was sent. */
+  public int httpStatus() {
+    return httpStatus;
+  }
+
+  /** The host transport's own text of the call's last failed request, key removed; "" when none. */
+  public String transportError() {
+    return transportError;
+  }
+
+  public List<String> warnings() {
+    return warnings;
+  }
+
+  public List<LogStep> testLog() {
+    return testLog;
+  }
+
+  /** Library id of a find (0: not in the library) or an add; -1 otherwise. */
+  public int id() {
+    return id;
+  }
+
+  /** Step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query. */
+  public int stage() {
+    return stage;
+  }
+
+  public List<Release> releases() {
+    return releases;
+  }
+
+  public List<Indexer> indexers() {
+    return indexers;
+  }
+
+  public int indexersErrored() {
+    return indexersErrored;
+  }
+
+  public List<LookupRow> lookup() {
+    return lookup;
+  }
+
+  /** Index of the matching lookup row; -1 for none. */
+  public int lookupMatch() {
+    return lookupMatch;
+  }
+
+  public String rootFolder() {
+    return rootFolder;
+  }
+
+  public List<QualityProfile> qualityProfiles() {
+    return qualityProfiles;
+  }
+
+  /** The library's result JSON of the call (stage, rc, results, indexers, warnings). */
+  public String json() {
+    return json;
+  }
+
+  @Override
+  public String toString() {
+    StringBuilder b = new StringBuilder("Result{").append(codeName);
+    if (httpStatus != 0) b.append(", http=").append(httpStatus);
+    if (!message.isEmpty()) b.append(", message=").append(message);
+    if (!transportError.isEmpty()) b.append(", transport=").append(transportError);
+    if (id >= 0) b.append(", id=").append(id);
+    if (!releases.isEmpty()) b.append(", releases=").append(releases.size());
+    if (!indexers.isEmpty()) b.append(", indexers=").append(indexers.size());
+    if (!lookup.isEmpty()) b.append(", lookup=").append(lookup.size());
+    if (!warnings.isEmpty()) b.append(", warnings=").append(warnings.size());
+    return b.append('}').toString();
+  }
+
+  /** Reads the outcome of the call that returned {@code rc}; the lock is held. */
+  static Result collect(int rc, int parts, String[] rowFields, String[] keys) {
+    Builder b = new Builder();
+    b.rc = rc;
+    boolean isId = (parts & ID) != 0 && rc >= 0;
+    b.code = isId ? ResultCode.OK : ResultCode.of(rc);
+    b.codeName = text(Native.strerror(isId ? 0 : rc));
+    b.id = isId ? rc : -1;
+    b.message = Secrets.mask(text(Native.lastError()), keys);
+    b.httpStatus = Native.lastHttpCode();
+    byte[] te = Native.takeTransportError();
+    b.transportError = te == null ? "" : Secrets.mask(text(te), keys);
+    for (byte[] w : Native.warnings()) b.warnings.add(Secrets.mask(text(w), keys));
+    byte[][] log = Native.testLog();
+    for (int i = 0; i + 1 < log.length; i += 2) {
+      b.testLog.add(new LogStep(text(log[i]), Secrets.mask(text(log[i + 1]), keys)));
+    }
+    if ((parts & ROWS) != 0) {
+      b.stage = Native.jackettStage();
+      int n = Native.resultCount();
+      for (int i = 0; i < n; i++) b.releases.add(release(i, rowFields));
+      n = Native.indexerCount();
+      for (int i = 0; i < n; i++) {
+        byte[][] s = Native.indexerStrings(i);
+        int[] v = Native.indexerNumbers(i);
+        b.indexers.add(new Indexer(text(s[0]), text(s[1]), v[0], v[1], text(s[2])));
+      }
+      b.indexersErrored = Native.indexersErrored();
+    }
+    if ((parts & LOOKUP) != 0) {
+      int n = Native.lookupCount();
+      for (int i = 0; i < n; i++) {
+        byte[][] s = Native.lookupStrings(i);
+        int[] v = Native.lookupNumbers(i);
+        b.lookup.add(new LookupRow(text(s[0]), text(s[1]), text(s[2]), v[0], v[1], v[2], v[3]));
+      }
+      b.lookupMatch = n > 0 ? Native.lookupMatch() : -1;
+    }
+    if ((parts & PROFILES) != 0) {
+      b.rootFolder = text(Native.rootFolder());
+      int[] ids = Native.qualityProfileIds();
+      byte[][] names = Native.qualityProfileNames();
+      for (int i = 0; i < ids.length && i < names.length; i++) {
+        b.qualityProfiles.add(new QualityProfile(ids[i], text(names[i])));
+      }
+    }
+    b.json = text(Native.resultJson());
+    return new Result(b);
+  }
+
+  /** A call the binding refused or could not finish; nothing of the library is read. */
+  static Result local(ResultCode code, String message) {
+    Builder b = new Builder();
+    b.rc = code.value();
+    b.code = code;
+    b.codeName = code.name();
+    b.message = message;
+    return new Result(b);
+  }
+
+  private static Release release(int i, String[] rowFields) {
+    byte[][] raw = Native.resultStrings(i);
+    String[] s = new String[raw.length];
+    for (int k = 0; k < raw.length; k++) s[k] = text(raw[k]);
+    List<Integer> cats = new ArrayList<>();
+    for (int c : Native.resultCategories(i)) cats.add(c);
+    Map<String, String> fields = new HashMap<>();
+    for (String f : rowFields) fields.put(f, text(Native.resultField(i, Native.c(f))));
+    return new Release(s, Native.resultNumbers(i), Collections.unmodifiableList(cats), fields);
+  }
+
+  private static String text(byte[] b) {
+    return Native.utf8(b);
+  }
+
+  private static final class Builder {
+    int rc;
+    ResultCode code = ResultCode.OK;
+    String codeName = "OK";
+    String message = "";
+    int httpStatus;
+    String transportError = "";
+    final List<String> warnings = new ArrayList<>();
+    final List<LogStep> testLog = new ArrayList<>();
+    int id = -1;
+    int stage;
+    final List<Release> releases = new ArrayList<>();
+    final List<Indexer> indexers = new ArrayList<>();
+    int indexersErrored;
+    final List<LookupRow> lookup = new ArrayList<>();
+    int lookupMatch = -1;
+    String rootFolder = "";
+    final List<QualityProfile> qualityProfiles = new ArrayList<>();
+    String json = "";
+  }
+}

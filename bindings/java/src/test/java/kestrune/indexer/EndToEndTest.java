@@ -1,0 +1,261 @@
+package kestrune.indexer;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertTrue;
+
+import java.util.ArrayList;
+import java.util.List;
+import org.junit.After;
+import org.junit.Before;
+import org.junit.Test;
+
+/** The binding over real HTTP (HttpTransport) against the sample answers. */
+public class EndToEndTest {
+  private TestServer server;
+  private IndexerClient client;
+
+  @Before
+  public void start() throws Exception {
+    server = TestServer.samples();
+    client = server.client(new HttpTransport());
+    client.setTimeoutMs(10000);
+  }
+
+  @After
+  public void stop() {
+    server.close();
+  }
+
+  private static List<String> keys(Result r) {
+    List<String> k = new ArrayList<>();
+    for (LogStep s : r.testLog()) k.add(s.key());
+    return k;
+  }
+
+  @Test
+  public void jackettSearchGoesFromImdbIdToTitle() {
+    Result r = client.jackettSearchImdb("tt8765432", "The Lantern Keeper", null);
+    assertEquals(r.toString(), ResultCode.OK, r.code());
+    assertEquals("OK", r.codeName());
+    assertEquals(2, r.stage());
+    assertEquals(200, r.httpStatus());
+    assertEquals("", r.message());
+    assertEquals(3, r.releases().size());
+    assertEquals(1, r.warnings().size());
+    assertTrue(r.warnings().get(0), r.warnings().get(0).contains("dropped 1 rows"));
+    assertEquals(2, r.testLog().size());
+    assertEquals("JackettV2_Lookup_By_Title", r.testLog().get(1).key());
+
+    Release first = r.releases().get(0);
+    assertEquals("The.Lantern.Keeper.2021.1080p.BluRay.x264", first.title());
+    assertEquals("Lantern Bay", first.tracker());
+    assertEquals("lanternbay", first.trackerId());
+    assertEquals("https://lanternbay.example/torrent/88121", first.guid());
+    assertEquals("Movies/HD", first.categoryDesc());
+    assertEquals(9128374190L, first.size());
+    assertEquals(187, first.seeders());
+    assertEquals(23, first.peers());
+    assertEquals(3, first.files());
+    assertEquals("8765432", first.imdb());
+    assertEquals("550011", first.tmdb());
+    assertEquals(1000, first.downloadVolumeFactor());
+    assertEquals(java.util.Arrays.asList(2000, 2040), first.categories());
+    assertEquals(java.time.Instant.parse("2021-11-02T18:41:00Z").toEpochMilli(), first.publishDate());
+    assertTrue(first.magnet().startsWith("magnet:?xt=urn:btih:6c1ac2d9"));
+    assertEquals("6c1ac2d9b08a2f2f0c3b8b7e41d1b3f7a6c9d0e1", first.infoHash());
+    assertEquals(500, r.releases().get(2).downloadVolumeFactor());
+
+    assertEquals(3, r.indexers().size());
+    assertEquals("lanternbay", r.indexers().get(0).id());
+    assertEquals(2, r.indexers().get(0).results());
+    assertEquals(0, r.indexersErrored());
+    assertTrue(r.json(), r.json().startsWith("{") && r.json().contains("\"stage\":2"));
+    // The IMDb step, then the title step, each as one GET.
+    assertEquals(2, server.count("GET", "/api/v2.0/indexers/all/results?"));
+  }
+
+  @Test
+  public void jackettTestListsIndexers() {
+    Result r = client.jackettTest();
+    assertEquals(r.toString(), ResultCode.OK, r.code());
+    assertFalse(r.indexers().isEmpty());
+    assertTrue(keys(r).contains("JackettV2_Test_Indexers"));
+  }
+
+  @Test
+  public void sonarrSearchOrAddNeedsArmingThenAddsAndLists() {
+    Result refused = client.sonarrSearchOrAdd("tt7654321", "Harbor Lights", 1, 3, "HD-1080p");
+    assertEquals(ResultCode.ERR_NOT_ARMED, refused.code());
+    assertEquals(0, server.requests().size());
+
+    client.armLibraryWrites(true);
+    Result r = client.sonarrSearchOrAdd("tt7654321", "Harbor Lights", 1, 3, "HD-1080p");
+    assertEquals(r.toString(), ResultCode.OK, r.code());
+    assertEquals(2, r.releases().size());
+    assertEquals("Harbor.Lights.S01E03.Fog.Signal.1080p.WEB-DL.x264", r.releases().get(0).title());
+    assertEquals(1, r.releases().get(0).season());
+    assertEquals("/data/tv", r.rootFolder());
+    assertEquals(3, r.qualityProfiles().size());
+    assertEquals("HD-1080p", r.qualityProfiles().get(1).name());
+    assertTrue(r.lookupMatch() >= 0);
+    assertEquals(372001, r.lookup().get(r.lookupMatch()).tvdb());
+    assertEquals("tt7654321", r.lookup().get(r.lookupMatch()).imdb());
+    assertTrue(keys(r).contains("SonarrV3_Series_Add"));
+    assertEquals(1, server.count("POST", "/api/v3/series?apikey=" + TestServer.SONARR_KEY));
+    for (TestServer.Request q : server.requests()) {
+      if (q.method.equals("POST")) {
+        assertTrue(q.contentType, q.contentType.startsWith("application/json"));
+        assertTrue(q.body, q.body.contains("\"tvdbId\":372001"));
+      }
+    }
+  }
+
+  @Test
+  public void radarrSearchOrAddNeedsArmingThenAddsAndLists() {
+    assertEquals(ResultCode.ERR_NOT_ARMED, client.radarrSearchOrAdd("tt8765432", "HD-1080p").code());
+    client.armLibraryWrites(true);
+    Result r = client.radarrSearchOrAdd("tt8765432", "HD-1080p");
+    assertEquals(r.toString(), ResultCode.OK, r.code());
+    assertEquals(3, r.releases().size());
+    assertEquals("/data/movies", r.rootFolder());
+    assertEquals(550011, r.lookup().get(0).tmdb());
+    assertTrue(keys(r).contains("RadarrV3_Movie_Add"));
+    assertEquals(1, server.count("POST", "/api/v3/movie?apikey=" + TestServer.RADARR_KEY));
+
+    // Disarming takes effect on the next call.
+    client.armLibraryWrites(false);
+    assertEquals(ResultCode.ERR_NOT_ARMED, client.radarrAddMovie(550011, "/data/movies", 4).code());
+    assertEquals(1, server.count("POST", "/api/v3/movie"));
+  }
+
+  @Test
+  public void lookupAndLibraryFindCarryTheirRowsAndIds() {
+    Result lk = client.radarrLookupImdb("tt8765432");
+    assertEquals(lk.toString(), ResultCode.OK, lk.code());
+    assertEquals("The Lantern Keeper", lk.lookup().get(0).title());
+    assertEquals(-1, lk.id());
+    assertTrue(lk.releases().isEmpty());
+
+    Result find = client.radarrLibraryFind(550011);
+    assertEquals(ResultCode.OK, find.code());
+    assertEquals(0, find.id()); // not in the library
+  }
+
+  @Test
+  public void rejectedKeyIsErrAuth() {
+    server.fallback(ex -> TestServer.send(ex, 401, "{\"error\":\"Unauthorized\"}"));
+    IndexerClient c = new IndexerClient(new HttpTransport());
+    c.sonarrConfigure("127.0.0.1", server.port(), false, "wrong-key");
+    Result r = c.sonarrTest();
+    assertEquals(ResultCode.ERR_AUTH, r.code());
+    assertEquals("ERR_AUTH", r.codeName());
+    assertEquals(401, r.httpStatus());
+    assertTrue(r.message(), r.message().contains("HTTP 401"));
+  }
+
+  @Test
+  public void refusedConnectionIsErrTransport() throws Exception {
+    IndexerClient c = new IndexerClient(new HttpTransport());
+    c.radarrConfigure("127.0.0.1", TestServer.closedPort(), false, "k-refused");
+    Result r = c.radarrTest();
+    assertEquals(ResultCode.ERR_TRANSPORT, r.code());
+    assertEquals(0, r.httpStatus());
+    assertTrue(r.transportError(), r.transportError().contains("ConnectException"));
+    assertFalse(r.transportError().contains("k-refused"));
+  }
+
+  @Test
+  public void redirectIsNotFollowed() throws Exception {
+    try (TestServer s = new TestServer()) {
+      s.fallback(ex -> {
+        ex.getResponseHeaders().set("Location", "http://127.0.0.1:" + s.port() + "/elsewhere");
+        TestServer.send(ex, 302, "");
+      });
+      s.answer("/elsewhere", 200, "[]");
+      Result r = s.client(new HttpTransport()).sonarrTest();
+      assertEquals(ResultCode.ERR_HTTP, r.code());
+      assertEquals(302, r.httpStatus());
+      assertEquals(0, s.count("GET", "/elsewhere"));
+    }
+  }
+
+  @Test
+  public void stalledServiceTimesOut() throws Exception {
+    server.close();
+    server = new TestServer();
+    client = server.client(new HttpTransport());
+    server.fallback(ex -> {
+      try {
+        Thread.sleep(3000);
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
+      }
+      TestServer.send(ex, 200, "[]");
+    });
+    client.setTimeoutMs(300);
+    long t0 = System.nanoTime();
+    Result r = client.sonarrTest();
+    long ms = (System.nanoTime() - t0) / 1_000_000;
+    assertEquals(ResultCode.ERR_TRANSPORT, r.code());
+    assertTrue(r.transportError(), r.transportError().contains("SocketTimeoutException"));
+    assertTrue("took " + ms + " ms", ms < 2500);
+  }
+
+  @Test
+  public void validationUsesTheTransportAndLeavesTheClientAlone() throws Exception {
+    String settings = "{\"Host\":\"127.0.0.1\",\"Port\":\"" + server.port()
+        + "\",\"UseHttps\":\"false\",\"APIKey\":\"" + TestServer.SONARR_KEY + "\",\"ID\":\"x1\"}";
+    Validation v = client.validate("SONARR", settings);
+    assertEquals(v.toString(), 0, v.code());
+    assertEquals("OK", v.codeName());
+    assertTrue(v.json(), v.json().contains("\"URL\":\"http://127.0.0.1:" + server.port() + "\""));
+    assertEquals(-6, client.validate("PLEX", settings).code());
+    assertEquals("http://127.0.0.1:" + server.port(), client.baseUrl(Service.SONARR));
+  }
+
+  @Test
+  public void offlineParsesReadEveryField() throws Exception {
+    client.setRowFields("Grabs", "TrackerType");
+    Result r = client.parseJackett(TestServer.fixture("jackett-search-title.json"));
+    assertEquals(ResultCode.OK, r.code());
+    Release first = r.releases().get(0);
+    assertEquals("412", first.field("Grabs"));
+    assertEquals("public", first.field("TrackerType"));
+    assertEquals("", first.field("NotAsked"));
+    try {
+      r.releases().clear();
+      throw new AssertionError("rows are mutable");
+    } catch (UnsupportedOperationException expected) {
+      // rows are immutable
+    }
+
+    Result rel = client.parseArrReleases(TestServer.fixture("sonarr-releases-season.json"));
+    assertEquals(ResultCode.OK, rel.code());
+    assertFalse(rel.releases().isEmpty());
+
+    Result bad = client.parseJackett("{\"Results\": 7}");
+    assertEquals(ResultCode.ERR_JSON, bad.code());
+    assertTrue(bad.releases().isEmpty());
+    assertEquals(ResultCode.ERR_INVALID_ARG, client.parseJackett(null).code());
+    assertEquals(ResultCode.ERR_JSON, client.parseTorznabIndexers("<nope").code());
+  }
+
+  @Test
+  public void unknownNumbersAreMinusOneAndTextsNeverNull() {
+    Result r = client.parseJackett("{\"Results\":[{\"Title\":\"bare\"}],\"Indexers\":[]}");
+    assertEquals(ResultCode.OK, r.code());
+    Release x = r.releases().get(0);
+    assertEquals("bare", x.title());
+    for (String s : new String[] {x.tracker(), x.trackerId(), x.guid(), x.link(), x.details(), x.magnet(),
+        x.infoHash(), x.categoryDesc(), x.imdb(), x.tmdb(), x.tvdb()}) {
+      assertEquals("", s);
+    }
+    assertEquals(-1, x.size());
+    assertEquals(-1, x.seeders());
+    assertEquals(-1, x.peers());
+    assertEquals(-1, x.publishDate());
+    assertEquals(-1, x.downloadVolumeFactor());
+    assertTrue(x.categories().isEmpty());
+  }
+}
