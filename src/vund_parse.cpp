@@ -919,8 +919,9 @@ static bool read_markup(const char *p, const char *end, xtag *t) {
     const char *an, *av;
     size_t anl, avl;
     int got;
-    while ((got = next_attr(&x, end, &an, &anl, &av, &avl)) == 1) {
-    }
+    do {
+      got = next_attr(&x, end, &an, &anl, &av, &avl);
+    } while (got == 1);
     if (got < 0) return false;
     t->attrs_end = x;
     t->kind = *x == '/' ? T_EMPTY : T_START;
