@@ -37,6 +37,13 @@ const char *vund_rc_name(int rc) {
   return k_rc_name[rc + 12];
 }
 
+// vsnprintf cuts at a byte count; a cut text must not end in part of a
+// character.
+static void cut_formatted(char *buf, size_t cap, int full) {
+  if (full < 0 || static_cast<size_t>(full) < cap) return;
+  buf[vund_utf8_cut(buf, cap - 1)] = '\0';
+}
+
 void vund_begin(vund_ctx *c) {
   for (int i = 0; i < c->nwarn; i++) {
     free(c->warn[i]);
@@ -51,8 +58,9 @@ void vund_begin(vund_ctx *c) {
 int vund_fail(vund_ctx *c, int rc, const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(c->err, sizeof c->err, fmt, ap);
+  const int full = vsnprintf(c->err, sizeof c->err, fmt, ap);
   va_end(ap);
+  cut_formatted(c->err, sizeof c->err, full);
   c->last_rc = rc;
   return rc;
 }
@@ -62,8 +70,9 @@ void vund_warnf(vund_ctx *c, const char *fmt, ...) {
   char tmp[512];
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(tmp, sizeof tmp, fmt, ap);
+  const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
   va_end(ap);
+  cut_formatted(tmp, sizeof tmp, full);
   char *w = vund_strdup(tmp);
   if (w) c->warn[c->nwarn++] = w;  // an unallocatable warning is dropped
 }
@@ -73,8 +82,9 @@ void vund_logf(vund_ctx *c, const char *key, const char *fmt, ...) {
   char tmp[1024];
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(tmp, sizeof tmp, fmt, ap);
+  const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
   va_end(ap);
+  cut_formatted(tmp, sizeof tmp, full);
   char *k = vund_strdup(key);
   char *t = vund_strdup(tmp);
   if (!k || !t) {
@@ -182,34 +192,80 @@ void vund_buf_free(vund_buf *b) {
 
 char *vund_enc(const char *s) { return kestrune_percent_encode(s); }
 
-int vund_utf8_valid(const char *s, size_t n) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
-  size_t i = 0;
+// ---- UTF-8
+// -------------------------------------------------------------------
+
+size_t vund_utf8_char(const char *s, size_t n, size_t *sub) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  const unsigned char b = u[0];
+  if (b < 0x80) return 1;
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    if (b == 0xE0) lo = 0xA0;  // overlong
+    if (b == 0xED) hi = 0x9F;  // surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    if (b == 0xF0) lo = 0x90;  // overlong
+    if (b == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+  } else {
+    *sub = 1;
+    return 0;
+  }
+  size_t i = 1;
+  for (; i < len && i < n; i++) {
+    if (u[i] < lo || u[i] > hi) break;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  if (i == len) return len;
+  *sub = i;
+  return 0;
+}
+
+size_t vund_utf8_cut(const char *s, size_t n) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  size_t k = n;
+  while (k > 0 && n - k < 3 && (u[k - 1] & 0xC0) == 0x80) k--;
+  if (k == 0) return n;
+  k--;  // the byte that may start the last character
+  size_t sub = 0;
+  if (u[k] >= 0xC2 && u[k] <= 0xF4 && !vund_utf8_char(s + k, n - k, &sub) &&
+      sub == n - k)
+    return k;  // a character the cut left unfinished
+  return n;
+}
+
+void vund_buf_put_utf8(vund_buf *b, const char *s, size_t n) {
+  size_t run = 0, i = 0;  // s[run, i) is well-formed and not yet appended
   while (i < n) {
-    unsigned char b = p[i];
-    if (b < 0x80) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       i++;
       continue;
     }
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;  // overlong
-      if (b == 0xED) hi = 0x9F;  // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;  // overlong
-      if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
-    } else {
-      return 0;
+    size_t sub = 0;
+    const size_t k = vund_utf8_char(s + i, n - i, &sub);
+    if (k) {
+      i += k;
+      continue;
     }
-    if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return 0;
-    for (size_t k = 2; k < len; k++)
-      if ((p[i + k] & 0xC0) != 0x80) return 0;
-    i += len;
+    vund_buf_put(b, s + run, i - run);
+    vund_buf_put(b, "\xEF\xBF\xBD", 3);
+    i += sub;
+    run = i;
+  }
+  vund_buf_put(b, s + run, n - run);
+}
+
+int vund_utf8_valid(const char *s, size_t n) {
+  size_t sub = 0;
+  for (size_t i = 0; i < n;) {
+    const size_t k = vund_utf8_char(s + i, n - i, &sub);
+    if (!k) return 0;
+    i += k;
   }
   return 1;
 }

@@ -181,6 +181,17 @@ void vund_buf_put(vund_buf *b, const char *s, size_t n);
 void vund_buf_puts(vund_buf *b, const char *s);
 void vund_buf_free(vund_buf *b);
 char *vund_enc(const char *s);
+
+// ---- vund_core: UTF-8 ------------------------------------------------------
+
+// Bytes (1 to 4) of the well-formed character that starts s[0..n), n >= 1;
+// 0 when an ill-formed sequence starts there, *sub then being the length of
+// its maximal subpart (1 to 3), which one U+FFFD replaces.
+size_t vund_utf8_char(const char *s, size_t n, size_t *sub);
+// The largest length <= n that does not end in part of a character.
+size_t vund_utf8_cut(const char *s, size_t n);
+// Appends s[0..n) with every ill-formed sequence replaced by U+FFFD.
+void vund_buf_put_utf8(vund_buf *b, const char *s, size_t n);
 // 1 when the n bytes at s are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF), else 0.
 int vund_utf8_valid(const char *s, size_t n);

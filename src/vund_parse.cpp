@@ -750,12 +750,33 @@ int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *body, size_t len) {
 
 // ---- Torznab indexer listing
 // -----------------------------------------------------------------
+//
+// The listing is read as a stream of markup: start, end and empty-element
+// tags, with comments, CDATA sections, processing instructions and
+// declarations recognised so that nothing inside them counts as an element.
+// Every scan moves forward; a piece of markup that the text ends inside stops
+// the scan.
 
 namespace {
 struct ent {
   const char *text;
   size_t len;
   char ch;
+};
+
+enum { T_START, T_EMPTY, T_END, T_OTHER, T_CDATA, T_NONE };
+
+// One piece of markup; name is set for T_START, T_EMPTY and T_END, attrs for
+// the first two, body for T_CDATA.
+struct xtag {
+  int kind;
+  const char *name;
+  size_t nlen;
+  const char *attrs;  // after the name, up to the '>' or "/>"
+  const char *attrs_end;
+  const char *body;
+  const char *body_end;
+  const char *next;  // first byte after the markup
 };
 }  // namespace
 
@@ -768,38 +789,184 @@ static bool xml_ws(char ch) {
   return ch == '\t' || ch == '\n' || ch == '\r' || ch == ' ';
 }
 
-// Value of attribute name inside the start tag [tag, tag_end). The search
-// never leaves the tag, so a tag without the attribute costs only its length.
+static bool xml_quote(char ch) { return ch == '"' || ch == '\''; }
+
+static bool name_start(char ch) {
+  const unsigned char u = static_cast<unsigned char>(ch);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' ||
+         u == ':' || u >= 0x80;
+}
+
+static bool starts(const char *p, const char *end, const char *lit, size_t n) {
+  return static_cast<size_t>(end - p) >= n && memcmp(p, lit, n) == 0;
+}
+
+// Past the quoted value whose opening quote is at p; null when it never
+// closes.
+static const char *skip_quoted(const char *p, const char *end) {
+  const void *q = memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
+  return q ? static_cast<const char *>(q) + 1 : nullptr;
+}
+
+// Reads the next attribute of a start tag from *pp. 1: one attribute, its
+// value null unless it has a quoted one; 0: the tag ends at *pp ('>' or
+// "/>"); -1: the text ends first.
+static int next_attr(const char **pp, const char *end, const char **name,
+                     size_t *nlen, const char **val, size_t *vlen) {
+  const char *p = *pp;
+  for (;;) {
+    while (p < end && xml_ws(*p)) p++;
+    if (p >= end) return -1;
+    if (*p == '>' || (*p == '/' && p + 1 < end && p[1] == '>')) {
+      *pp = p;
+      return 0;
+    }
+    if (xml_quote(*p)) {  // a value without a name
+      p = skip_quoted(p, end);
+      if (!p) return -1;
+      continue;
+    }
+    if (*p == '/' || *p == '=') {
+      p++;
+      continue;
+    }
+    break;
+  }
+  const char *n0 = p;
+  while (p < end && !xml_ws(*p) && *p != '=' && *p != '/' && *p != '>' &&
+         !xml_quote(*p))
+    p++;
+  *name = n0;
+  *nlen = static_cast<size_t>(p - n0);
+  *val = nullptr;
+  *vlen = 0;
+  const char *q = p;
+  while (q < end && xml_ws(*q)) q++;
+  if (q < end && *q == '=') {
+    q++;
+    while (q < end && xml_ws(*q)) q++;
+    if (q < end && xml_quote(*q)) {
+      const char *e = skip_quoted(q, end);
+      if (!e) return -1;
+      *val = q + 1;
+      *vlen = static_cast<size_t>(e - 1 - *val);
+      q = e;
+    }
+    p = q;  // an unquoted value is read on as further names
+  }
+  *pp = p;
+  return 1;
+}
+
+// Reads the markup that starts at the '<' at p. False when the text ends
+// inside it.
+static bool read_markup(const char *p, const char *end, xtag *t) {
+  *t = xtag{};
+  const char *q = p + 1;
+  if (q >= end) return false;
+  const char *hit = nullptr;
+  size_t skip = 0;
+  if (starts(q, end, "!--", 3)) {
+    hit = static_cast<const char *>(
+        memmem(q + 3, static_cast<size_t>(end - q - 3), "-->", 3));
+    skip = 3;
+    t->kind = T_OTHER;
+  } else if (starts(q, end, "![CDATA[", 8)) {
+    hit = static_cast<const char *>(
+        memmem(q + 8, static_cast<size_t>(end - q - 8), "]]>", 3));
+    skip = 3;
+    t->kind = T_CDATA;
+    t->body = q + 8;
+    t->body_end = hit;
+  } else if (*q == '?') {
+    hit = static_cast<const char *>(
+        memmem(q + 1, static_cast<size_t>(end - q - 1), "?>", 2));
+    skip = 2;
+    t->kind = T_OTHER;
+  } else if (*q == '!') {  // a declaration, with its internal subset
+    int depth = 0;
+    for (const char *x = q + 1; x < end && !hit; x++) {
+      if (xml_quote(*x)) {
+        x = skip_quoted(x, end);
+        if (!x) return false;
+        x--;
+      } else if (*x == '[') {
+        depth++;
+      } else if (*x == ']') {
+        depth -= depth > 0;
+      } else if (*x == '>' && depth == 0) {
+        hit = x;
+      }
+    }
+    skip = 1;
+    t->kind = T_OTHER;
+  } else if (*q == '/') {
+    const char *n = q + 1;
+    const char *x = n;
+    while (x < end && !xml_ws(*x) && *x != '>') x++;
+    t->name = n;
+    t->nlen = static_cast<size_t>(x - n);
+    hit =
+        static_cast<const char *>(memchr(x, '>', static_cast<size_t>(end - x)));
+    skip = 1;
+    t->kind = T_END;
+  } else if (name_start(*q)) {
+    const char *x = q;
+    while (x < end && !xml_ws(*x) && *x != '/' && *x != '>') x++;
+    t->name = q;
+    t->nlen = static_cast<size_t>(x - q);
+    t->attrs = x;
+    const char *an, *av;
+    size_t anl, avl;
+    int got;
+    do {
+      got = next_attr(&x, end, &an, &anl, &av, &avl);
+    } while (got == 1);
+    if (got < 0) return false;
+    t->attrs_end = x;
+    t->kind = *x == '/' ? T_EMPTY : T_START;
+    t->next = x + (*x == '/' ? 2 : 1);
+    return true;
+  } else {  // a '<' that starts no markup is text
+    t->kind = T_NONE;
+    t->next = q;
+    return true;
+  }
+  if (!hit) return false;
+  t->next = hit + skip;
+  return true;
+}
+
+static bool tag_is(const xtag &t, const char *name) {
+  const size_t n = strlen(name);
+  return t.name && t.nlen == n && memcmp(t.name, name, n) == 0;
+}
+
+static bool opens(const xtag &t, const char *name) {
+  return (t.kind == T_START || t.kind == T_EMPTY) && tag_is(t, name);
+}
+
+// Value of attribute name among the attributes [tag, tag_end) of one start
+// tag; null when it is absent or has no quoted value.
 static const char *attr(const char *tag, const char *tag_end, const char *name,
                         size_t *vlen) {
-  const size_t nl = strlen(name);
+  const size_t want = strlen(name);
   const char *p = tag;
-  while (p < tag_end) {
-    const char *h = static_cast<const char *>(
-        memmem(p, static_cast<size_t>(tag_end - p), name, nl));
-    if (!h) return nullptr;
-    const char *q = h + nl;  // the '=' and then the quote
-    if (h > tag && xml_ws(h[-1]) && q + 1 < tag_end && q[0] == '=' &&
-        (q[1] == '"' || q[1] == '\'')) {
-      const char *start = q + 2;
-      if (start >= tag_end) return nullptr;
-      const char *end = static_cast<const char *>(
-          memchr(start, q[1], static_cast<size_t>(tag_end - start)));
-      if (!end) return nullptr;
-      *vlen = static_cast<size_t>(end - start);
-      return start;
+  const char *an, *av;
+  size_t anl, avl;
+  while (next_attr(&p, tag_end, &an, &anl, &av, &avl) == 1) {
+    if (anl == want && memcmp(an, name, want) == 0) {
+      if (!av) return nullptr;
+      *vlen = avl;
+      return av;
     }
-    p = h + 1;
   }
   return nullptr;
 }
 
-// n bytes of s with the five named entities decoded; null when memory ran
-// out. Any other '&' is kept as it is.
-static char *xml_text(const char *s, size_t n) {
-  if (n == 0) return vund_strndup("", 0);
-  vund_buf b{};
-  vund_buf_guard guard(&b);
+// Appends n bytes of s with the five named entities decoded and ill-formed
+// UTF-8 replaced. Any other '&' is kept as it is.
+static void put_text(vund_buf *b, const char *s, size_t n) {
   const char *end = s + n;
   const char *run = s;  // start of bytes not yet appended
   for (const char *p = s; p < end; p++) {
@@ -807,25 +974,58 @@ static char *xml_text(const char *s, size_t n) {
     for (const ent &e : ents) {
       if (static_cast<size_t>(end - p) >= e.len &&
           memcmp(p, e.text, e.len) == 0) {
-        vund_buf_put(&b, run, static_cast<size_t>(p - run));
-        vund_buf_put(&b, &e.ch, 1);
+        vund_buf_put_utf8(b, run, static_cast<size_t>(p - run));
+        vund_buf_put(b, &e.ch, 1);
         p += e.len - 1;
         run = p + 1;
         break;
       }
     }
   }
-  vund_buf_put(&b, run, static_cast<size_t>(end - run));
-  if (b.bad) return nullptr;
-  char *out = b.p;
-  b = vund_buf{};  // handed to the caller
+  vund_buf_put_utf8(b, run, static_cast<size_t>(end - run));
+}
+
+static char *buf_take(vund_buf *b) {
+  if (b->bad) return nullptr;
+  char *out = b->p;
+  *b = vund_buf{};  // handed to the caller
   return out;
 }
 
-static const char *find_in(const char *from, const char *to, const char *what) {
-  if (from >= to) return nullptr;
-  return static_cast<const char *>(
-      memmem(from, static_cast<size_t>(to - from), what, strlen(what)));
+// n bytes of s as a new text, entities decoded; null when memory ran out.
+static char *xml_text(const char *s, size_t n) {
+  if (n == 0) return vund_strndup("", 0);
+  vund_buf b{};
+  vund_buf_guard guard(&b);
+  put_text(&b, s, n);
+  return buf_take(&b);
+}
+
+// The character data of the element content [s, s + n): text with entities
+// decoded, CDATA sections as they are, other markup left out.
+static char *xml_content(const char *s, size_t n) {
+  if (n == 0) return vund_strndup("", 0);
+  vund_buf b{};
+  vund_buf_guard guard(&b);
+  const char *end = s + n;
+  const char *p = s;
+  while (p < end) {
+    const char *lt =
+        static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
+    put_text(&b, p, static_cast<size_t>((lt ? lt : end) - p));
+    if (!lt) break;
+    xtag t;
+    if (!read_markup(lt, end, &t)) {  // not reached: the content was read
+      put_text(&b, lt, static_cast<size_t>(end - lt));
+      break;
+    }
+    if (t.kind == T_CDATA)
+      vund_buf_put_utf8(&b, t.body, static_cast<size_t>(t.body_end - t.body));
+    else if (t.kind == T_NONE)
+      vund_buf_put(&b, "<", 1);
+    p = t.next;
+  }
+  return buf_take(&b);
 }
 
 static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
@@ -833,7 +1033,7 @@ static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
   vund_indexer *slot = idx_slot(r);
   if (!slot) return false;
   vund_heap<> xid(xml_text(id, idlen));
-  vund_heap<> xname(xml_text(title, tlen));
+  vund_heap<> xname(xml_content(title, tlen));
   vund_heap<> xerr(vund_strndup("", 0));
   if (!xid.p || !xname.p || !xerr.p) return false;
   vund_indexer &x = *slot;
@@ -846,57 +1046,101 @@ static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
   return true;
 }
 
+// Reads an indexer element's content from *pp up to its end tag, noting the
+// first title element in it. False when the element runs to the end of the
+// text.
+static bool indexer_content(const char **pp, const char *end,
+                            const char **title, size_t *tlen) {
+  const char *open = nullptr;  // content start of an unfinished title
+  for (;;) {
+    const char *lt = static_cast<const char *>(
+        memchr(*pp, '<', static_cast<size_t>(end - *pp)));
+    xtag t;
+    if (!lt || !read_markup(lt, end, &t)) return false;
+    *pp = t.next;
+    if (t.kind == T_END && tag_is(t, "indexer")) return true;
+    if (*title) continue;
+    if (open) {
+      if (t.kind == T_END && tag_is(t, "title")) {
+        *title = open;
+        *tlen = static_cast<size_t>(lt - open);
+      }
+    } else if (opens(t, "title")) {
+      if (t.kind == T_START)
+        open = t.next;
+      else
+        *title = t.next;  // <title/>: empty
+    }
+  }
+}
+
+// The error answer's code as shown: at most 8 bytes, cut at a character, with
+// ill-formed UTF-8 replaced.
+static void show_code(const char *code, size_t n, char (&out)[3 * 8 + 1]) {
+  const size_t lim = vund_utf8_cut(code, n < 8 ? n : 8);
+  size_t w = 0;
+  for (size_t i = 0; i < lim;) {
+    size_t sub = 0;
+    const size_t k = vund_utf8_char(code + i, lim - i, &sub);
+    if (k) {
+      memcpy(out + w, code + i, k);
+      w += k;
+      i += k;
+    } else {
+      memcpy(out + w, "\xEF\xBF\xBD", 3);
+      w += 3;
+      i += sub;
+    }
+  }
+  out[w] = '\0';
+}
+
 int vund_torznab_parse(vund_ctx *c, vund_rset *r, const char *xml) {
   *r = vund_rset{};
   if (!xml) return vund_fail(c, ERR_JSON, "Jackett: empty indexer list");
   const char *text_end = xml + strlen(xml);
 
-  if (const char *e = strstr(xml, "<error")) {
-    if (const char *gt = strchr(e, '>')) {
-      size_t n = 0;
-      const char *code = attr(e, gt, "code", &n);
-      if (code && n == 3 && memcmp(code, "100", 3) == 0)
-        return vund_fail(c, ERR_AUTH,
-                         "Jackett: API key rejected (Torznab error 100)");
-      if (!code) {
-        code = "?";
-        n = 1;
-      }
-      return vund_fail(c, ERR_HTTP, "Jackett: Torznab error %.*s",
-                       static_cast<int>(n < 8 ? n : 8), code);
-    }
+  // An error element anywhere makes the whole answer an error.
+  bool listing = false;
+  for (const char *p = xml;;) {
+    const char *lt = static_cast<const char *>(
+        memchr(p, '<', static_cast<size_t>(text_end - p)));
+    xtag t;
+    if (!lt || !read_markup(lt, text_end, &t)) break;
+    p = t.next;
+    if (opens(t, "indexers")) listing = true;
+    if (!opens(t, "error")) continue;
+    size_t n = 0;
+    const char *code = attr(t.attrs, t.attrs_end, "code", &n);
+    if (code && n == 3 && memcmp(code, "100", 3) == 0)
+      return vund_fail(c, ERR_AUTH,
+                       "Jackett: API key rejected (Torznab error 100)");
+    char shown[3 * 8 + 1] = "?";
+    if (code) show_code(code, n, shown);
+    return vund_fail(c, ERR_HTTP, "Jackett: Torznab error %s", shown);
   }
-  if (!strstr(xml, "<indexers"))
+  if (!listing)
     return vund_fail(c, ERR_JSON, "Jackett: not a Torznab indexer list");
 
-  const char *p = xml;
-  while ((p = strstr(p, "<indexer")) != nullptr) {
-    const char after = p[8];
-    if (after != '\t' && after != '\n' && after != ' ' && after != '>') {
-      p += 8;  // "<indexers" or another element
-      continue;
-    }
-    const char *gt = strchr(p + 8, '>');
-    if (!gt) break;
+  for (const char *p = xml;;) {
+    const char *lt = static_cast<const char *>(
+        memchr(p, '<', static_cast<size_t>(text_end - p)));
+    xtag t;
+    if (!lt || !read_markup(lt, text_end, &t)) break;
+    p = t.next;
+    if (!opens(t, "indexer")) continue;
     size_t idlen = 0, cfglen = 0;
-    const char *id = attr(p, gt, "id", &idlen);
-    const char *cfg = attr(p, gt, "configured", &cfglen);
-    const char *close = strstr(gt + 1, "</indexer>");
-    const char *elem_end = close ? close : text_end;
+    const char *id = attr(t.attrs, t.attrs_end, "id", &idlen);
+    const char *cfg = attr(t.attrs, t.attrs_end, "configured", &cfglen);
     const char *title = nullptr;
     size_t tlen = 0;
-    if (const char *t = find_in(gt + 1, elem_end, "<title>")) {
-      if (const char *te = find_in(t + 7, elem_end, "</title>")) {
-        title = t + 7;
-        tlen = static_cast<size_t>(te - title);
-      }
-    }
+    const bool closed =
+        t.kind == T_EMPTY || indexer_content(&p, text_end, &title, &tlen);
     const bool dropped =
         !id || (cfg && cfglen == 5 && memcmp(cfg, "false", 5) == 0);
     if (!dropped && !keep_indexer(r, id, idlen, title ? title : "", tlen))
       return vund_fail(c, ERR_OOM, "out of memory");
-    if (!close) break;
-    p = close + 10;
+    if (!closed) break;
   }
   return OK;
 }

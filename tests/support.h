@@ -5,3 +5,7 @@
 
 // Contents of tests/fixtures/<name>; fails the calling test when missing.
 std::string fixture(const std::string &name);
+
+// Whether s is well-formed UTF-8: shortest forms only, no surrogates, nothing
+// beyond U+10FFFF.
+bool utf8_valid(const std::string &s);

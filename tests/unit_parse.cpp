@@ -403,7 +403,11 @@ TEST(Torznab, ErrorAnswersAndWrongShapes) {
        ERR_HTTP,
        "Jackett: Torznab error ?",
        {}},
-      {R"(<error code = "100"/>)", ERR_HTTP, "Jackett: Torznab error ?", {}},
+      // white space around '=' is still the attribute
+      {R"(<error code = "100"/>)",
+       ERR_AUTH,
+       "Jackett: API key rejected (Torznab error 100)",
+       {}},
       {R"(<error xcode="100"/>)", ERR_HTTP, "Jackett: Torznab error ?", {}},
       {R"(<error code="100)",
        ERR_JSON,
@@ -447,7 +451,7 @@ TEST(Torznab, IndexerElementsAttributesAndEntities) {
        OK,
        nullptr,
        {{"F", "F2"}, {"z", "Z"}, {"m", "M"}}},
-      // attribute hits need white space before, '=' and a quote right after
+      // attribute names are whole names
       {R"(<indexers><indexer data-id="x" id="y"><title>T</title></indexer></indexers>)",
        OK,
        nullptr,
@@ -460,7 +464,7 @@ TEST(Torznab, IndexerElementsAttributesAndEntities) {
       {R"(<indexers><indexer id = "x"><title>T</title></indexer></indexers>)",
        OK,
        nullptr,
-       {}},
+       {{"x", "T"}}},
       {R"(<indexers><indexer data-id="x"><title>T</title></indexer></indexers>)",
        OK,
        nullptr,
@@ -473,11 +477,11 @@ TEST(Torznab, IndexerElementsAttributesAndEntities) {
        OK,
        nullptr,
        {{"", "T"}}},
-      // a CR after the name is another element
+      // a CR after the name is white space like any other
       {"<indexers><indexer\r id=\"a\"><title>A</title></indexer></indexers>",
        OK,
        nullptr,
-       {}},
+       {{"a", "A"}}},
       // no title here, and the next element's title is not taken
       {R"(<indexers><indexer id="a"></indexer><indexer id="b"><title>B</title></indexer></indexers>)",
        OK,

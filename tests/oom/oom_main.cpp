@@ -705,6 +705,14 @@ std::vector<scenario> scenarios() {
        [=](out_t &o) { o.rc = vund_parse_arr_releases(rel.c_str()); }});
   add({"parse_torznab_indexers", OP, VUND_OK, none, none,
        [=](out_t &o) { o.rc = vund_parse_torznab_indexers(tz.c_str()); }});
+  // the scanner's other paths: repaired bytes, CDATA, comments, empty tags
+  const std::string tz_forms =
+      "<?xml version=\"1.0\"?><!-- <error code=\"100\"/> --><indexers>"
+      "<indexer id = 'a\xFF'/><indexer\r\nid=\"b\"><title><![CDATA[B & "
+      "\xC0]]> &amp; <i>b</i>\xE2\x82</title></indexer></indexers>";
+  add({"parse_torznab_xml_forms", OP, VUND_OK, none, none, [=](out_t &o) {
+         o.rc = vund_parse_torznab_indexers(tz_forms.c_str());
+       }});
 
   // result views
   add({"result_json", JSONDOC, VUND_OK, none,
