@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   std::string out(static_cast<size_t>(cap) + 16, '\x7f');
   int q =
       h->validate((sel & 4) ? nullptr : &io, settings.c_str(), out.data(), cap);
-  if (q > 0 || q < -9) fz::die("qenta code out of range");
+  if (q > fz::kQentaMax || q < fz::kQentaMin)
+    fz::die("qenta code out of range");
   if (memchr(out.data(), 0, static_cast<size_t>(cap)) == nullptr)
     fz::die("answer not terminated inside the buffer");
   for (size_t i = static_cast<size_t>(cap); i < out.size(); i++)

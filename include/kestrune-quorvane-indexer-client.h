@@ -32,27 +32,44 @@ extern "C" {
 
 /* ---- Result codes ------------------------------------------------------ */
 
-#define VUND_PARTIAL 1          /* success, some Jackett indexers failed */
-#define VUND_OK 0               /* success */
-#define VUND_ERR_TRANSPORT (-1) /* the transport reported a failure */
-#define VUND_ERR_HTTP (-2)      /* status outside 200..299, not 401/403 */
-#define VUND_ERR_AUTH (-3)      /* API key rejected (401/403) */
-#define VUND_ERR_JSON (-4)      /* an answer did not have the expected form */
-#define VUND_ERR_NOT_CONFIGURED (-5) /* the service is not configured */
-#define VUND_ERR_NOT_FOUND (-6)      /* the item sought does not exist */
-#define VUND_ERR_EMPTY (-7)          /* nothing to work with */
-#define VUND_ERR_NOT_ARMED (-8)      /* library writes are not armed */
-#define VUND_ERR_NO_IO (-9)          /* no transport installed */
-#define VUND_ERR_INVALID_ARG (-10)   /* an argument or request was rejected */
-#define VUND_ERR_OOM (-11)           /* memory exhausted */
-#define VUND_ERR_INDEXERS (-12)      /* every Jackett indexer failed */
+/* Every result code, one row each: X(NAME, value, meaning). It defines the
+ * constants VUND_<NAME> below, and vund_strerror() answers "<NAME>" for each
+ * value. A host may expand it too, for its own names or messages:
+ *   #define ROW(name, value, meaning) case VUND_##name: return meaning;
+ *   switch (rc) { VUND_RESULT_MAP(ROW) }
+ * Operations return one of these; the library find and the adds return the
+ * positive library id instead of VUND_OK. */
+#define VUND_RESULT_MAP(X)                                               \
+  X(PARTIAL, 1, "success, some Jackett indexers failed; results usable") \
+  X(OK, 0,                                                               \
+    "success (library find and adds return the positive library id "     \
+    "instead)")                                                          \
+  X(ERR_TRANSPORT, -1, "the transport reported a failure")               \
+  X(ERR_HTTP, -2,                                                        \
+    "status outside 200..299 (not 401/403), or an error in the answer")  \
+  X(ERR_AUTH, -3, "API key rejected (401/403)")                          \
+  X(ERR_JSON, -4, "an answer did not have the expected form")            \
+  X(ERR_NOT_CONFIGURED, -5, "the service is not configured")             \
+  X(ERR_NOT_FOUND, -6, "the item sought does not exist")                 \
+  X(ERR_EMPTY, -7,                                                       \
+    "nothing to work with (no results, releases, root folder, profile)") \
+  X(ERR_NOT_ARMED, -8, "library writes are not armed")                   \
+  X(ERR_NO_IO, -9, "no transport installed")                             \
+  X(ERR_INVALID_ARG, -10, "an argument or request was rejected")         \
+  X(ERR_OOM, -11, "memory exhausted")                                    \
+  X(ERR_INDEXERS, -12, "every Jackett indexer failed")
+
+#define VUND_RESULT_ENUM_(name, value, meaning) VUND_##name = (value),
+enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
+#undef VUND_RESULT_ENUM_
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
 /* "1.0.0"; static storage. */
 const char *vund_version(void);
-/* Name of a result code ("OK", "ERR_HTTP", ...); "ERR_UNKNOWN" for any value
- * outside -12..1. Static storage. */
+/* Name of a result code ("OK", "ERR_HTTP", ...: the NAME of its row in
+ * VUND_RESULT_MAP); "ERR_UNKNOWN" for any value without a row. Static
+ * storage. */
 const char *vund_strerror(int rc);
 /* Result code of the last operation call (configure, test, search, lookup,
  * library find, releases, add, search-or-add, offline parse). Setting and
@@ -290,16 +307,23 @@ const char *vund_result_json(void);
 /* ---- Provider handler -----------------------------------------------------
  */
 
-#define QENTA_OK 0
-#define QENTA_E_AUTH (-1)
-#define QENTA_E_NOTFOUND (-2)
-#define QENTA_E_RATE (-3)
-#define QENTA_E_NETWORK (-4)
-#define QENTA_E_PROTOCOL (-5)
-#define QENTA_E_NOTSUPPORTED (-6)
-#define QENTA_E_REFUSED_WRITE (-7)
-#define QENTA_E_CONFIG (-8)
-#define QENTA_E_BUFFER (-9)
+/* The host interface's result codes, one row each: X(NAME, value, meaning),
+ * defining QENTA_<NAME>. */
+#define QENTA_RESULT_MAP(X)                                                   \
+  X(OK, 0, "success")                                                         \
+  X(E_AUTH, -1, "the service rejected the API key")                           \
+  X(E_NOTFOUND, -2, "the service or the item sought was not found")           \
+  X(E_RATE, -3, "the service limits the request rate (HTTP 429)")             \
+  X(E_NETWORK, -4, "no exchange, no transport, or a server error")            \
+  X(E_PROTOCOL, -5, "the service's answer was not understood")                \
+  X(E_NOTSUPPORTED, -6, "operation not supported")                            \
+  X(E_REFUSED_WRITE, -7, "a write was refused")                               \
+  X(E_CONFIG, -8, "the settings or the service's configuration are unusable") \
+  X(E_BUFFER, -9, "the answer does not fit into the buffer")
+
+#define QENTA_RESULT_ENUM_(name, value, meaning) QENTA_##name = (value),
+enum vund_qenta_result { QENTA_RESULT_MAP(QENTA_RESULT_ENUM_) };
+#undef QENTA_RESULT_ENUM_
 
 typedef int (*qenta_op_fn)(const kestrune_io *io, const char *a, const char *b,
                            char *out, int cap);

@@ -15,26 +15,15 @@ int g_inited;
 // ---- Diagnostics
 // -------------------------------------------------------------
 
-static constexpr const char *k_rc_name[14] = {
-    "ERR_INDEXERS",
-    "ERR_OOM",
-    "ERR_INVALID_ARG",
-    "ERR_NO_IO",
-    "ERR_NOT_ARMED",
-    "ERR_EMPTY",
-    "ERR_NOT_FOUND",
-    "ERR_NOT_CONFIGURED",
-    "ERR_JSON",
-    "ERR_AUTH",
-    "ERR_HTTP",
-    "ERR_TRANSPORT",
-    "OK",
-    "PARTIAL",
-};
-
 const char *vund_rc_name(int rc) {
-  if (rc < ERR_INDEXERS || rc > PARTIAL) return "ERR_UNKNOWN";
-  return k_rc_name[rc + 12];
+  switch (static_cast<vund_code>(rc)) {
+#define VUND_RC_CASE_(name, value, meaning) \
+  case name:                                \
+    return #name;
+    VUND_RESULT_MAP(VUND_RC_CASE_)
+#undef VUND_RC_CASE_
+  }
+  return "ERR_UNKNOWN";
 }
 
 void vund_begin(vund_ctx *c) {

@@ -674,8 +674,9 @@ static int err_out(char *out, int cap, int code, const char *msg) {
   return code;
 }
 
+// Every code is named (no default), so a new result code cannot go unmapped.
 static int to_qenta(int rc, long http) {
-  switch (rc) {
+  switch (static_cast<vund_code>(rc)) {
     case OK:
     case PARTIAL:
       return QENTA_OK;
@@ -693,9 +694,15 @@ static int to_qenta(int rc, long http) {
       return QENTA_E_PROTOCOL;
     case ERR_NOT_FOUND:
       return QENTA_E_NOTFOUND;
-    default:
+    case ERR_NOT_CONFIGURED:
+    case ERR_EMPTY:
+    case ERR_NOT_ARMED:
+    case ERR_INVALID_ARG:
+    case ERR_OOM:
+    case ERR_INDEXERS:
       return QENTA_E_CONFIG;
   }
+  return QENTA_E_CONFIG;  // a value outside the table
 }
 
 // Releases a private context on scope exit.

@@ -17,22 +17,13 @@
 
 #define VUND_API extern "C" __attribute__((visibility("default")))
 
-// Result codes, by the names used throughout the sources.
-enum {
-  PARTIAL = VUND_PARTIAL,
-  OK = VUND_OK,
-  ERR_TRANSPORT = VUND_ERR_TRANSPORT,
-  ERR_HTTP = VUND_ERR_HTTP,
-  ERR_AUTH = VUND_ERR_AUTH,
-  ERR_JSON = VUND_ERR_JSON,
-  ERR_NOT_CONFIGURED = VUND_ERR_NOT_CONFIGURED,
-  ERR_NOT_FOUND = VUND_ERR_NOT_FOUND,
-  ERR_EMPTY = VUND_ERR_EMPTY,
-  ERR_NOT_ARMED = VUND_ERR_NOT_ARMED,
-  ERR_NO_IO = VUND_ERR_NO_IO,
-  ERR_INVALID_ARG = VUND_ERR_INVALID_ARG,
-  ERR_OOM = VUND_ERR_OOM,
-  ERR_INDEXERS = VUND_ERR_INDEXERS,
+// Result codes, by the names used throughout the sources. The fixed type
+// lets any int convert, and a switch over it without a default must name
+// every code of the table (-Wswitch).
+enum vund_code : int {
+#define VUND_CODE_(name, value, meaning) name = (value),
+  VUND_RESULT_MAP(VUND_CODE_)
+#undef VUND_CODE_
 };
 
 enum { VUND_MAX_WARN = 64, VUND_MAX_LOG = 64 };

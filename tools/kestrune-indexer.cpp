@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "curl_io.h"
+#include "exit_codes.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "number.h"
 #include "report.h"
@@ -27,25 +28,6 @@
 #endif
 
 namespace {
-
-// ---- Exit codes -------------------------------------------------------------
-
-enum {
-  EXIT_OK = 0,
-  EXIT_TOOL = 1,   // a file could not be read, libcurl failed to start
-  EXIT_USAGE = 2,  // bad command line
-  EXIT_PARTIAL = 3,
-  EXIT_RC_BASE = 10,     // + |result code| for ERR_TRANSPORT .. ERR_INDEXERS
-  EXIT_UNKNOWN = 23,     // a result code outside the table
-  EXIT_QENTA_BASE = 30,  // + |QENTA_E_*| for validate
-};
-
-int exit_for(int rc) {
-  if (rc == VUND_OK) return EXIT_OK;
-  if (rc == VUND_PARTIAL) return EXIT_PARTIAL;
-  if (rc <= -1 && rc >= -12) return EXIT_RC_BASE - rc;
-  return EXIT_UNKNOWN;
-}
 
 const char *const k_svc[3] = {"jackett", "sonarr", "radarr"};
 const char *const k_svc_upper[3] = {"JACKETT", "SONARR", "RADARR"};
@@ -109,20 +91,13 @@ const char k_usage[] =
     "  --arm                      allow adds to the library (add,\n"
     "                             search-or-add)\n"
     "  --help, --version\n"
-    "\n"
-    "Exit codes:\n"
-    "   0  OK (find and add: also a library id)\n"
-    "   1  the tool failed (unreadable file, bad routes file, libcurl)\n"
-    "   2  usage error\n"
-    "   3  PARTIAL: some Jackett indexers failed; results usable\n"
-    "  11  ERR_TRANSPORT     12  ERR_HTTP       13  ERR_AUTH\n"
-    "  14  ERR_JSON          15  ERR_NOT_CONFIGURED\n"
-    "  16  ERR_NOT_FOUND     17  ERR_EMPTY      18  ERR_NOT_ARMED\n"
-    "  19  ERR_NO_IO         20  ERR_INVALID_ARG\n"
-    "  21  ERR_OOM           22  ERR_INDEXERS   23  any other result code\n"
-    "  validate: 0 QENTA_OK, 31 E_AUTH, 32 E_NOTFOUND, 33 E_RATE,\n"
-    "  34 E_NETWORK, 35 E_PROTOCOL, 36 E_NOTSUPPORTED, 37 E_REFUSED_WRITE,\n"
-    "  38 E_CONFIG, 39 E_BUFFER\n";
+    "\n";
+
+// The whole of --help: the text above, then the exit statuses.
+void print_usage(FILE *f) {
+  fputs(k_usage, f);
+  print_exit_codes(f);
+}
 
 // ---- Command line -----------------------------------------------------------
 
@@ -720,25 +695,13 @@ int cmd_validate(run &r) {
                       static_cast<int>(out.size()));
   printf("%s\n", out.data());
   if (q != QENTA_OK) {
-    static const char *const names[] = {"QENTA_OK",
-                                        "QENTA_E_AUTH",
-                                        "QENTA_E_NOTFOUND",
-                                        "QENTA_E_RATE",
-                                        "QENTA_E_NETWORK",
-                                        "QENTA_E_PROTOCOL",
-                                        "QENTA_E_NOTSUPPORTED",
-                                        "QENTA_E_REFUSED_WRITE",
-                                        "QENTA_E_CONFIG",
-                                        "QENTA_E_BUFFER"};
-    fprintf(stderr, "error: %s\n", q <= 0 && q >= -9 ? names[-q] : "QENTA_?");
+    fprintf(stderr, "error: %s\n", qenta_name(q));
     if (r.live) {
       std::string t = curl_io_last_error(&r.io);
       if (!t.empty()) fprintf(stderr, "transport: %s\n", term_safe(t).c_str());
     }
   }
-  return q == QENTA_OK      ? EXIT_OK
-         : q < 0 && q >= -9 ? EXIT_QENTA_BASE - q
-                            : EXIT_TOOL;
+  return exit_for_qenta(q);
 }
 
 // The demo's items match the sample answers in examples/.
@@ -774,7 +737,7 @@ int main(int argc, char **argv) {
   int e = parse_args(argc, argv, &r.o);
   if (e >= 0) return e;
   if (has(r, "help") || (!r.o.pos.empty() && r.o.pos[0] == "help")) {
-    fputs(k_usage, stdout);
+    print_usage(stdout);
     return EXIT_OK;
   }
   if (has(r, "version")) {
@@ -782,7 +745,7 @@ int main(int argc, char **argv) {
     return EXIT_OK;
   }
   if (r.o.pos.empty()) {
-    fputs(k_usage, stderr);
+    print_usage(stderr);
     return EXIT_USAGE;
   }
   r.json = has(r, "json");
