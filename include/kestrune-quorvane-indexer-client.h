@@ -19,7 +19,7 @@
  *     long its answer stays valid; never free one.
  *   - Strings passed in may be NULL unless stated otherwise; NULL is treated
  *     as missing and answered with a result code, never a crash.
- *   - Service index: 0 Jackett, 1 Sonarr, 2 Radarr.
+ *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2.
  */
 #ifndef KESTRUNE_QUORVANE_INDEXER_CLIENT_H
 #define KESTRUNE_QUORVANE_INDEXER_CLIENT_H
@@ -62,6 +62,23 @@ extern "C" {
 #define VUND_RESULT_ENUM_(name, value, meaning) VUND_##name = (value),
 enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #undef VUND_RESULT_ENUM_
+
+/* ---- Services and indexer states ---------------------------------------- */
+
+/* Service index: the svc argument of vund_base_url() and
+ * vund_default_port(). */
+#define VUND_SVC_JACKETT 0
+#define VUND_SVC_SONARR 1
+#define VUND_SVC_RADARR 2
+
+/* Indexer status (vund_indexer_status): the state code Jackett reports for
+ * an indexer, passed through as it comes (0 when absent or unusable).
+ * VUND_INDEXER_FAILED marks an indexer whose search failed; those are the
+ * ones vund_indexers_errored() counts. Every entry of a Jackett test (the
+ * indexer listing) is VUND_INDEXER_LISTED. */
+#define VUND_INDEXER_UNKNOWN 0
+#define VUND_INDEXER_FAILED 1
+#define VUND_INDEXER_LISTED 2
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
@@ -324,6 +341,10 @@ const char *vund_result_json(void);
 #define QENTA_RESULT_ENUM_(name, value, meaning) QENTA_##name = (value),
 enum vund_qenta_result { QENTA_RESULT_MAP(QENTA_RESULT_ENUM_) };
 #undef QENTA_RESULT_ENUM_
+
+/* The capability bits every record of this library declares, in the host
+ * interface's own encoding. */
+#define VUND_QENTA_CAPS 0x20u
 
 typedef int (*qenta_op_fn)(const kestrune_io *io, const char *a, const char *b,
                            char *out, int cap);

@@ -174,15 +174,14 @@ char *vund_enc(const char *s) { return kestrune_percent_encode(s); }
 // ---- Service configuration
 // ---------------------------------------------------
 
-static constexpr const char *k_svc_name[3] = {"Jackett", "Sonarr", "Radarr"};
-static constexpr int k_default_port[3] = {9117, 8989, 7878};
-
 const char *vund_svc_name(int svc) {
-  return static_cast<unsigned>(svc) < 3 ? k_svc_name[svc] : "";
+  const vund_service *d = vund_service_of(svc);
+  return d ? d->name : "";
 }
 
 int vund_svc_default_port(int svc) {
-  return static_cast<unsigned>(svc) < 3 ? k_default_port[svc] : 0;
+  const vund_service *d = vund_service_of(svc);
+  return d ? d->default_port : 0;
 }
 
 // A host is a name or an address, never anything that could add a user part,
@@ -201,16 +200,16 @@ static int host_ok(const char *h) {
 
 int vund_svc_configure(vund_ctx *c, int svc, const char *host, int port,
                        int https, const char *key) {
-  if (static_cast<unsigned>(svc) >= 3)
-    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
-  const char *name = k_svc_name[svc];
+  const vund_service *d = vund_service_of(svc);
+  if (!d) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const char *name = d->name;
   if (!host_ok(host))
     return vund_fail(c, ERR_INVALID_ARG, "%s: invalid host", name);
   if (!key || !*key)
     return vund_fail(c, ERR_INVALID_ARG, "%s: empty API key", name);
   if (port >= 65536)
     return vund_fail(c, ERR_INVALID_ARG, "%s: port out of range", name);
-  int eff = port <= 0 ? k_default_port[svc] : port;
+  int eff = port <= 0 ? d->default_port : port;
   int v6 = strchr(host, ':') != nullptr;
   char base[400];
   snprintf(base, sizeof base, "%s://%s%s%s:%d", https ? "https" : "http",
@@ -254,10 +253,10 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
   char *ob = nullptr, *oe = nullptr;
   long code = 0;
 
-  if (static_cast<unsigned>(svc) >= 3)
-    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service *d = vund_service_of(svc);
+  if (!d) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
   const vund_svc &s = c->svc[svc];
-  const char *name = k_svc_name[svc];
+  const char *name = d->name;
   if (!s.set)
     return vund_fail(c, ERR_NOT_CONFIGURED, "%s is not configured", name);
   if (!io || !io->http_get || (post && !io->http_post))

@@ -80,15 +80,15 @@ static int cfg(int svc, const char *host, int port, int https,
 
 VUND_API int vund_jackett_configure(const char *h, int p, int s,
                                     const char *k) {
-  return cfg(0, h, p, s, k);
+  return cfg(VUND_SVC_JACKETT, h, p, s, k);
 }
 
 VUND_API int vund_sonarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(1, h, p, s, k);
+  return cfg(VUND_SVC_SONARR, h, p, s, k);
 }
 
 VUND_API int vund_radarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(2, h, p, s, k);
+  return cfg(VUND_SVC_RADARR, h, p, s, k);
 }
 
 VUND_API const char *vund_base_url(int svc) {
@@ -165,11 +165,13 @@ VUND_API const char *vund_imdb_numeric(const char *id) {
 VUND_API int vund_jackett_test(void) { return run_op(vund_do_jackett_test); }
 
 VUND_API int vund_sonarr_test(void) {
-  return run_op([](vund_ctx *c) { return vund_do_arr_test(c, 1); });
+  return run_op(
+      [](vund_ctx *c) { return vund_do_arr_test(c, VUND_SVC_SONARR); });
 }
 
 VUND_API int vund_radarr_test(void) {
-  return run_op([](vund_ctx *c) { return vund_do_arr_test(c, 2); });
+  return run_op(
+      [](vund_ctx *c) { return vund_do_arr_test(c, VUND_SVC_RADARR); });
 }
 
 VUND_API const char *vund_rootfolder(void) { return S(g_vund.root); }
@@ -277,11 +279,15 @@ VUND_API int vund_lookup_library_id(int i) {
 // ----------------------------------------
 
 VUND_API int vund_sonarr_library_find(int id) {
-  return run_op([=](vund_ctx *c) { return vund_do_library_find(c, 1, id); });
+  return run_op([=](vund_ctx *c) {
+    return vund_do_library_find(c, VUND_SVC_SONARR, id);
+  });
 }
 
 VUND_API int vund_radarr_library_find(int id) {
-  return run_op([=](vund_ctx *c) { return vund_do_library_find(c, 2, id); });
+  return run_op([=](vund_ctx *c) {
+    return vund_do_library_find(c, VUND_SVC_RADARR, id);
+  });
 }
 
 VUND_API int vund_sonarr_releases(int series, int season, int episode) {
@@ -332,14 +338,16 @@ VUND_API int vund_sonarr_search_or_add(const char *imdb, const char *title,
                                        const char *profile) {
   return run_op([=](vund_ctx *c) {
     if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
-    return vund_do_search_or_add(c, 1, imdb, title, season, episode, profile);
+    return vund_do_search_or_add(c, VUND_SVC_SONARR, imdb, title, season,
+                                 episode, profile);
   });
 }
 
 VUND_API int vund_radarr_search_or_add(const char *imdb, const char *profile) {
   return run_op([=](vund_ctx *c) {
     if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
-    return vund_do_search_or_add(c, 2, imdb, nullptr, 0, 0, profile);
+    return vund_do_search_or_add(c, VUND_SVC_RADARR, imdb, nullptr, 0, 0,
+                                 profile);
   });
 }
 
@@ -764,7 +772,8 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   priv.io = io;
   int rc = vund_svc_configure(&priv, svc, host, port, tls, key);
   if (rc == OK)
-    rc = svc == 0 ? vund_do_jackett_test(&priv) : vund_do_arr_test(&priv, svc);
+    rc = svc == VUND_SVC_JACKETT ? vund_do_jackett_test(&priv)
+                                 : vund_do_arr_test(&priv, svc);
   int code = to_qenta(rc, priv.last_http);
   if (code != QENTA_OK) {
     char msg[600];
@@ -777,35 +786,35 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   return put_out(out, cap, answer.p);
 }
 
-static int v_jackett(const kestrune_io *io, const char *settings, char *out,
+// The records' validate entry for service svc.
+template <int svc>
+static int v_service(const kestrune_io *io, const char *settings, char *out,
                      int cap) {
-  return validate_common(0, "JACKETT", io, settings, out, cap);
+  return validate_common(svc, k_vund_services[svc].runtime, io, settings, out,
+                         cap);
 }
 
-static int v_sonarr(const kestrune_io *io, const char *settings, char *out,
-                    int cap) {
-  return validate_common(1, "SONARR", io, settings, out, cap);
+template <int svc>
+static constexpr qenta_handler handler_of() {
+  return {k_vund_services[svc].runtime,
+          VUND_QENTA_CAPS,
+          v_service<svc>,
+          nullptr,
+          nullptr,
+          nullptr};
 }
 
-static int v_radarr(const kestrune_io *io, const char *settings, char *out,
-                    int cap) {
-  return validate_common(2, "RADARR", io, settings, out, cap);
-}
-
-static constexpr qenta_handler k_jackett = {"JACKETT", 0x20,    v_jackett,
-                                            nullptr,   nullptr, nullptr};
-static constexpr qenta_handler k_sonarr = {"SONARR", 0x20,    v_sonarr,
-                                           nullptr,  nullptr, nullptr};
-static constexpr qenta_handler k_radarr = {"RADARR", 0x20,    v_radarr,
-                                           nullptr,  nullptr, nullptr};
+static constexpr qenta_handler k_handlers[3] = {handler_of<VUND_SVC_JACKETT>(),
+                                                handler_of<VUND_SVC_SONARR>(),
+                                                handler_of<VUND_SVC_RADARR>()};
 
 VUND_API const qenta_handler *vund_qenta_handler(const char *rt) {
   if (!rt) return nullptr;
-  static constexpr const qenta_handler *k_handlers[] = {&k_jackett, &k_sonarr,
-                                                        &k_radarr};
-  for (const qenta_handler *h : k_handlers)
-    if (strcmp(rt, h->runtime_type) == 0) return h;
+  for (const qenta_handler &h : k_handlers)
+    if (strcmp(rt, h.runtime_type) == 0) return &h;
   return nullptr;
 }
 
-VUND_API const qenta_handler *qenta_get(void) { return &k_jackett; }
+VUND_API const qenta_handler *qenta_get(void) {
+  return &k_handlers[VUND_SVC_JACKETT];
+}

@@ -14,6 +14,7 @@
 
 #include "kestrune-io.h"
 #include "kestrune-quorvane-indexer-client.h"
+#include "vund_services.h"
 
 #define VUND_API extern "C" __attribute__((visibility("default")))
 
