@@ -25,6 +25,7 @@
 #define KESTRUNE_QUORVANE_INDEXER_CLIENT_H
 
 #include "kestrune-io.h"
+#include "kestrune-quorvane-indexer-client-version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -82,7 +83,9 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
-/* "1.0.0"; static storage. */
+/* The library's version, VUND_VERSION of the headers it was built with;
+ * static storage. A host that finds it different from its own VUND_VERSION
+ * runs against another library than it was built for. */
 const char *vund_version(void);
 /* Name of a result code ("OK", "ERR_HTTP", ...: the NAME of its row in
  * VUND_RESULT_MAP); "ERR_UNKNOWN" for any value without a row. Static

@@ -33,7 +33,7 @@ static int run_op(F op) {
 
 // ---- Version, result names, diagnostics -------------------------------------
 
-VUND_API const char *vund_version(void) { return "1.0.0"; }
+VUND_API const char *vund_version(void) { return VUND_VERSION; }
 
 VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
 

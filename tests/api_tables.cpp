@@ -154,3 +154,17 @@ TEST(Tables, ReadmeTablesMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tables, VersionTextAndNumberAgree) {
+  int major = -1, minor = -1, patch = -1;
+  char rest = 0;
+  ASSERT_EQ(sscanf(VUND_VERSION, "%d.%d.%d%c", &major, &minor, &patch, &rest),
+            3)
+      << VUND_VERSION;
+  EXPECT_EQ(VUND_VERSION_NUMBER, major * 1000000 + minor * 1000 + patch);
+  EXPECT_STREQ(vund_version(), VUND_VERSION);
+}
+
+}  // namespace
