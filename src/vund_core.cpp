@@ -131,33 +131,55 @@ int vund_ieq(const char *a, const char *b) {
   }
 }
 
-void vund_buf_put(vund_buf *b, const char *s, size_t n) {
-  if (b->bad) return;
+// Room for n more bytes and the NUL; false (and bad set) when there is none.
+static bool buf_room(vund_buf *b, size_t n) {
+  if (b->bad) return false;
   size_t need = b->n + n + 1;
   if (need < n) {  // size_t overflow: treat as exhausted memory
     b->bad = 1;
-    return;
+    return false;
   }
   if (need > b->cap) {
     size_t cap = b->cap ? b->cap : 128;
     while (cap < need) {
       if (cap > SIZE_MAX / 2) {
         b->bad = 1;
-        return;
+        return false;
       }
       cap *= 2;
     }
     char *p = static_cast<char *>(realloc(b->p, cap));
     if (!p) {
       b->bad = 1;
-      return;
+      return false;
     }
     b->p = p;
     b->cap = cap;
   }
+  return true;
+}
+
+void vund_buf_put(vund_buf *b, const char *s, size_t n) {
+  if (!buf_room(b, n)) return;
   if (n) memcpy(b->p + b->n, s, n);
   b->n += n;
   b->p[b->n] = '\0';
+}
+
+void vund_buf_printf(vund_buf *b, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list again;
+  va_copy(again, ap);
+  int n = vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  if (n < 0) {
+    b->bad = 1;
+  } else if (buf_room(b, static_cast<size_t>(n))) {
+    vsnprintf(b->p + b->n, static_cast<size_t>(n) + 1, fmt, again);
+    b->n += static_cast<size_t>(n);
+  }
+  va_end(again);
 }
 
 void vund_buf_puts(vund_buf *b, const char *s) {

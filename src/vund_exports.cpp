@@ -589,7 +589,7 @@ VUND_API const char *vund_result_json(void) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
   free(c->json_out);  // never valid after a new call, even a failing one
   c->json_out = nullptr;
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return "";
   yyjson_mut_val *root = yyjson_mut_obj(m);
   yyjson_mut_doc_set_root(m, root);
@@ -671,7 +671,7 @@ static int put_out(char *out, int cap, const char *s) {
 static int err_out(char *out, int cap, int code, const char *msg) {
   out[0] = '\0';
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return code;
   yyjson_mut_val *root = yyjson_mut_obj(m);
   if (!root || !yyjson_mut_obj_add_strcpy(m, root, "error", msg ? msg : ""))
@@ -713,18 +713,12 @@ static int to_qenta(int rc, long http) {
   return QENTA_E_CONFIG;  // a value outside the table
 }
 
-// Releases a private context on scope exit.
-struct ctx_guard {
-  vund_ctx *c;
-  ~ctx_guard() { vund_ctx_free(c); }
-};
-
 // Success answer: {"RuntimeType","URL"[,"ID"][,"Port"]}, or NULL when memory
 // ran out.
 static char *success_answer(const char *rtype, const char *url, bool new_id,
                             int port_warned, int port) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return nullptr;
   yyjson_mut_val *root = yyjson_mut_obj(m);
   if (!root) return nullptr;
@@ -750,7 +744,7 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   out[0] = '\0';
   if (!settings) return err_out(out, cap, QENTA_E_CONFIG, "settings are NULL");
   vund_doc_guard doc(yyjson_read(settings, strlen(settings), 0));
-  yyjson_val *root = yyjson_doc_get_root(doc.d);
+  yyjson_val *root = yyjson_doc_get_root(doc.p);
   if (!yyjson_is_obj(root))
     return err_out(out, cap, QENTA_E_CONFIG, "settings are not a JSON object");
   const char *host = sget(root, "Host");
@@ -767,7 +761,7 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   if (!io) return err_out(out, cap, QENTA_E_NETWORK, "no transport");
 
   vund_ctx priv{};  // never g_vund: the host's own configuration stays as is
-  ctx_guard release{&priv};
+  vund_ctx_guard release(&priv);
   priv.lkmatch = -1;
   priv.io = io;
   int rc = vund_svc_configure(&priv, svc, host, port, tls, key);

@@ -171,6 +171,8 @@ char *vund_strdup(const char *s);
 int vund_ieq(const char *a, const char *b);
 void vund_buf_put(vund_buf *b, const char *s, size_t n);
 void vund_buf_puts(vund_buf *b, const char *s);
+void vund_buf_printf(vund_buf *b, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 void vund_buf_free(vund_buf *b);
 char *vund_enc(const char *s);
 
@@ -242,56 +244,42 @@ int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
 
 // ---- RAII guards for early returns -----------------------------------------
 
-// Owns a read-only yyjson document.
-struct vund_doc_guard {
-  yyjson_doc *d;
-  explicit vund_doc_guard(yyjson_doc *doc) : d(doc) {}
-  ~vund_doc_guard() { yyjson_doc_free(d); }
-  yyjson_doc *release() {
-    yyjson_doc *t = d;
-    d = nullptr;
-    return t;
-  }
-  vund_doc_guard(const vund_doc_guard &) = delete;
-  vund_doc_guard &operator=(const vund_doc_guard &) = delete;
-};
-
-// Owns a mutable yyjson document.
-struct vund_mdoc_guard {
-  yyjson_mut_doc *d;
-  explicit vund_mdoc_guard(yyjson_mut_doc *doc) : d(doc) {}
-  ~vund_mdoc_guard() { yyjson_mut_doc_free(d); }
-  vund_mdoc_guard(const vund_mdoc_guard &) = delete;
-  vund_mdoc_guard &operator=(const vund_mdoc_guard &) = delete;
-};
-
-// Owns a malloc'ed block (char * by default).
-template <typename T = char>
-struct vund_heap {
+// Owns a pointer: Free(p) on scope exit, unless release() took it back.
+template <typename T, void (*Free)(T *)>
+struct vund_owner {
   T *p;
-  explicit vund_heap(T *q = nullptr) : p(q) {}
-  ~vund_heap() { free(p); }
+  explicit vund_owner(T *q = nullptr) : p(q) {}
+  ~vund_owner() {
+    if (p) Free(p);
+  }
   T *release() {
     T *t = p;
     p = nullptr;
     return t;
   }
   void reset(T *q = nullptr) {
-    free(p);
+    if (p) Free(p);
     p = q;
   }
-  vund_heap(const vund_heap &) = delete;
-  vund_heap &operator=(const vund_heap &) = delete;
+  vund_owner(const vund_owner &) = delete;
+  vund_owner &operator=(const vund_owner &) = delete;
 };
 
-// Frees a vund_buf on scope exit.
-struct vund_buf_guard {
-  vund_buf *b;
-  explicit vund_buf_guard(vund_buf *x) : b(x) {}
-  ~vund_buf_guard() { vund_buf_free(b); }
-  vund_buf_guard(const vund_buf_guard &) = delete;
-  vund_buf_guard &operator=(const vund_buf_guard &) = delete;
-};
+template <typename T>
+inline void vund_free_block(T *p) {
+  free(p);
+}
+
+// A read-only and a mutable yyjson document.
+using vund_doc_guard = vund_owner<yyjson_doc, yyjson_doc_free>;
+using vund_mdoc_guard = vund_owner<yyjson_mut_doc, yyjson_mut_doc_free>;
+// A malloc'ed block (char * by default).
+template <typename T = char>
+using vund_heap = vund_owner<T, vund_free_block<T>>;
+// The contents of a vund_buf (the record itself is the caller's).
+using vund_buf_guard = vund_owner<vund_buf, vund_buf_free>;
+// Everything a private context owns.
+using vund_ctx_guard = vund_owner<vund_ctx, vund_ctx_free>;
 
 // Releases a vund_rset on scope exit unless moved out with take().
 struct vund_rset_guard {

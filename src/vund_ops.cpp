@@ -61,6 +61,15 @@ static int get_array(vund_ctx *c, int svc, const char *path, const char *q,
   return OK;
 }
 
+// Appends "name=" and the percent-encoded value to q; false when memory ran
+// out.
+static bool enc_query(vund_buf *q, const char *name, const char *value) {
+  vund_heap<char> enc(vund_enc(value));
+  if (!enc.p) return false;
+  vund_buf_printf(q, "%s=%s", name, enc.p);
+  return !q->bad;
+}
+
 // Integer member k of o cut to 32 bits; 0 when absent or not convertible.
 static int int_member(yyjson_val *o, const char *k) {
   long long v = 0;
@@ -182,12 +191,9 @@ static int classify(vund_ctx *c) { return vund_rset_classify(c); }
 // One request to the aggregate results endpoint for the text q.
 static int jackett_query(vund_ctx *c, const char *q, vund_rset *out) {
   *out = vund_rset{};
-  vund_heap<char> enc(vund_enc(q));
-  if (!enc.p) return oom(c);
-  size_t cap = strlen(enc.p) + 8;
-  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
-  if (!qs.p) return oom(c);
-  snprintf(qs.p, cap, "Query=%s", enc.p);
+  vund_buf qs{};
+  vund_buf_guard qs_guard(&qs);
+  if (!enc_query(&qs, "Query", q)) return oom(c);
 
   vund_heap<char> body;
   int rc = vund_http(c, VUND_SVC_JACKETT, 0, "/api/v2.0/indexers/all/results",
@@ -239,15 +245,19 @@ static bool is_not_found_500(const char *body) {
          (strstr(body, "NotFoundException") || strstr(body, "was not found"));
 }
 
+// A Radarr movie lookup that the service answered "not found": HTTP 404, or
+// HTTP 500 with a not-found text in the body.
+static bool movie_not_found(const vund_ctx *c, int rc, const char *body) {
+  return rc == ERR_HTTP && (c->last_http == 404 ||
+                            (c->last_http == 500 && is_not_found_500(body)));
+}
+
 // One Sonarr series lookup; *body may hold an answer even on failure.
 static int sonarr_term(vund_ctx *c, const char *term, char **body) {
   *body = nullptr;
-  vund_heap<char> enc(vund_enc(term));
-  if (!enc.p) return oom(c);
-  size_t cap = strlen(enc.p) + 8;
-  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
-  if (!qs.p) return oom(c);
-  snprintf(qs.p, cap, "term=%s", enc.p);
+  vund_buf qs{};
+  vund_buf_guard qs_guard(&qs);
+  if (!enc_query(&qs, "term", term)) return oom(c);
   return vund_http(c, VUND_SVC_SONARR, 0, "/api/v3/series/lookup", qs.p,
                    nullptr, "series lookup", body);
 }
@@ -333,7 +343,7 @@ static int releases_get(vund_ctx *c, int svc, const char *q) {
 // read for memory.
 static int id_from_body(const char *body, bool *nomem) {
   vund_doc_guard doc(read_json(body, nomem));
-  yyjson_val *v = yyjson_doc_get_root(doc.d);
+  yyjson_val *v = yyjson_doc_get_root(doc.p);
   if (yyjson_is_arr(v)) v = yyjson_arr_get_first(v);
   return id_member(v, "id");
 }
@@ -344,7 +354,7 @@ static int id_from_body(const char *body, bool *nomem) {
 static char *add_body(bool series, yyjson_val *lookup, const char *path,
                       const char *root, int qp) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return nullptr;
   yyjson_mut_val *o = yyjson_val_mut_copy(m, lookup);
   if (!o) return nullptr;
@@ -417,15 +427,12 @@ static int add_from_lookup(vund_ctx *c, int svc, yyjson_val *lookup,
   if (!trimmed.p) return oom(c);
   trim_root(trimmed.p);
 
-  bool with_imdb = imdb_for_path && *imdb_for_path;
-  const char *imdb = with_imdb ? imdb_for_path : "";
-  size_t cap = strlen(root) + strlen(clean) + strlen(imdb) + 4;
-  vund_heap<char> path(static_cast<char *>(malloc(cap)));
-  if (!path.p) return oom(c);
-  if (with_imdb)
-    snprintf(path.p, cap, "%s/%s-%s", trimmed.p, clean, imdb);
-  else
-    snprintf(path.p, cap, "%s/%s", trimmed.p, clean);
+  vund_buf path{};
+  vund_buf_guard path_guard(&path);
+  vund_buf_printf(&path, "%s/%s", trimmed.p, clean);
+  if (imdb_for_path && *imdb_for_path)
+    vund_buf_printf(&path, "-%s", imdb_for_path);
+  if (path.bad) return oom(c);
 
   const bool series = sd.svc == VUND_SVC_SONARR;
   vund_heap<char> json(add_body(series, lookup, path.p, trimmed.p, qp));
@@ -658,19 +665,15 @@ int vund_do_radarr_lookup(vund_ctx *c, const char *imdb) {
   vund_logf(c, "RadarrV3_Movie_Lookup_By_IMDbID",
             "Searching movie by using IMDbID:%s...", imdb);
 
-  vund_heap<char> enc(vund_enc(imdb));
-  if (!enc.p) return oom(c);
-  size_t cap = strlen(enc.p) + 10;
-  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
-  if (!qs.p) return oom(c);
-  snprintf(qs.p, cap, "imdbId=%s", enc.p);
+  vund_buf qs{};
+  vund_buf_guard qs_guard(&qs);
+  if (!enc_query(&qs, "imdbId", imdb)) return oom(c);
 
   vund_heap<char> body;
   int rc = vund_http(c, VUND_SVC_RADARR, 0, "/api/v3/movie/lookup/imdb", qs.p,
                      nullptr, "movie lookup", &body.p);
   if (rc != OK) {
-    if (rc == ERR_HTTP && (c->last_http == 404 ||
-                           (c->last_http == 500 && is_not_found_500(body.p))))
+    if (movie_not_found(c, rc, body.p))
       return vund_fail(c, ERR_NOT_FOUND,
                        "Radarr lookup: movie not found (HTTP %ld)",
                        c->last_http);
@@ -815,8 +818,7 @@ int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp) {
   int rc = vund_http(c, VUND_SVC_RADARR, 0, "/api/v3/movie/lookup/tmdb", q,
                      nullptr, "movie lookup", &body.p);
   if (rc != OK) {
-    if (rc == ERR_HTTP && (c->last_http == 404 ||
-                           (c->last_http == 500 && is_not_found_500(body.p))))
+    if (movie_not_found(c, rc, body.p))
       return vund_fail(c, ERR_NOT_FOUND, "Radarr add: tmdb id not found");
     return rc;
   }
