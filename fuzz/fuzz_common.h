@@ -170,7 +170,8 @@ inline void check_results(bool key_in_input) {
     (void)strlen(vund_indexer_id(i));
     (void)strlen(vund_indexer_name(i));
     (void)strlen(vund_indexer_error(i));
-    if (i >= 0 && i < nx && vund_indexer_status(i) == 1) err++;
+    if (i >= 0 && i < nx && vund_indexer_status(i) == VUND_INDEXER_FAILED)
+      err++;
     (void)vund_indexer_results(i);
   }
   if (err != vund_indexers_errored()) die("errored count");

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
 
   const qenta_handler *h = vund_qenta_handler(k_rt[sel % 3]);
   if (!h || !h->validate || h->list || h->stream_url || h->download ||
-      h->caps != 0x20)
+      h->caps != VUND_QENTA_CAPS)
     fz::die("handler record");
   static constexpr int k_caps[] = {1, 2, 16, 64, 200, 1024, 4096, 65536};
   const int cap = k_caps[(sel >> 4) & 7];

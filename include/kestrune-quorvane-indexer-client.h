@@ -18,7 +18,9 @@
  *     never NULL ("" when absent or out of range). Each function says how
  *     long its answer stays valid; never free one.
  *   - Strings passed in may be NULL unless stated otherwise; NULL is treated
- *     as missing and answered with a result code, never a crash.
+ *     as missing and answered with a result code, never a crash. They are
+ *     read during the call or copied: none is kept after it returns (the
+ *     transport record of vund_set_io() is the one thing kept, not copied).
  *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2.
  */
 #ifndef KESTRUNE_QUORVANE_INDEXER_CLIENT_H
@@ -81,6 +83,26 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #define VUND_INDEXER_FAILED 1
 #define VUND_INDEXER_LISTED 2
 
+/* ---- Limits --------------------------------------------------------------
+ * What an answer or a call can grow to; past these, the rest is dropped. */
+
+/* Rows of one result set (with the warning "... more than 200000 ..."). */
+#define VUND_MAX_RESULTS 200000
+/* Categories kept per row. */
+#define VUND_MAX_CATEGORIES 4096
+/* Rows kept of one lookup answer. */
+#define VUND_MAX_LOOKUP_ROWS 100000
+/* Quality profiles kept of one fetch. */
+#define VUND_MAX_PROFILES 10000
+/* Warnings of one operation, entries of the test log. */
+#define VUND_MAX_WARNINGS 64
+#define VUND_MAX_LOG_ENTRIES 64
+/* Longest texts in bytes, NUL not counted; longer ones are cut: the error
+ * message, each warning, each test-log text. */
+#define VUND_MAX_ERROR_LEN 511
+#define VUND_MAX_WARNING_LEN 511
+#define VUND_MAX_LOG_TEXT_LEN 1023
+
 /* ---- Version, result names, diagnostics -------------------------------- */
 
 /* The library's version, VUND_VERSION of the headers it was built with;
@@ -101,15 +123,15 @@ int vund_last_http_code(void);
 /* Message of the last failure of the last operation; "" when none. Changes
  * with every operation call. */
 const char *vund_last_error(void);
-/* Warnings of the last operation (at most 64). vund_warning(i) gives "" for
- * i out of range; a warning stays valid until the next operation call or
- * vund_reset(). */
+/* Warnings of the last operation (at most VUND_MAX_WARNINGS). vund_warning(i)
+ * gives "" for i out of range; a warning stays valid until the next operation
+ * call or vund_reset(). */
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches and
- * adds (at most 64). Keys and texts give "" for i out of range and stay valid
- * until the log is next cleared (by an operation that starts a new log) or
- * vund_reset(). */
+ * adds (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i out of
+ * range and stay valid until the log is next cleared (by an operation that
+ * starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
 const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);
@@ -153,8 +175,10 @@ void vund_set_timeout_ms(int ms);
 int vund_timeout_ms(void);
 
 /* ---- Scripted in-memory transport --------------------------------------- */
-/* Process-wide and thread-safe. Routes match the full URL byte for byte
- * (base URL, path, "?apikey=" and the encoded key, "&" and the query). */
+/* Process-wide, and the only part of the library any thread may call at any
+ * time: its route table and counters are locked. Routes match the full URL
+ * byte for byte (base URL, path, "?apikey=" and the encoded key, "&" and the
+ * query). */
 
 /* Answer url with body and status http_code. VUND_ERR_INVALID_ARG when url
  * or body is NULL, VUND_ERR_OOM, else VUND_OK. */
@@ -167,7 +191,10 @@ int vund_fake_calls(const char *url);
 /* POST requests received since load or vund_fake_reset(). */
 int vund_fake_post_count(void);
 /* URL (cut at 65535 bytes) and body of the last POST; "" when none. Each
- * answer stays valid until the next call of the same function. */
+ * answer is one shared buffer that the next call of the same function
+ * replaces, from whichever thread it comes: the lock covers the copying,
+ * not the reading. With several threads, serialise these calls and copy the
+ * text before the next one. */
 const char *vund_fake_last_post_url(void);
 const char *vund_fake_last_post_body(void);
 /* Forget every route, count and the last POST. */
@@ -253,12 +280,18 @@ void vund_arm_library_writes(int armed);
 int vund_library_writes_armed(void);
 /* Add the item unmonitored with every automatic search off. Returns the new
  * library id (> 0) or a negative result code (VUND_ERR_NOT_ARMED when writes
- * are not armed: nothing is requested). */
+ * are not armed: nothing is requested).
+ * Adds are not idempotent. Once the POST has gone out, VUND_ERR_TRANSPORT,
+ * VUND_ERR_JSON or VUND_ERR_OOM do not prove that nothing was added (the
+ * service may have stored the item and lost or garbled its answer): look the
+ * item up (vund_*_library_find) before trying again. */
 int vund_sonarr_add_series(int tvdb, const char *root, int qp);
 int vund_radarr_add_movie(int tmdb, const char *root, int qp);
 /* From an IMDb id to releases: lookup, library check, add when missing (root
  * folder and quality profile fetched; profile picked by id or name), release
- * search. Returns the release search's result. Needs arming. */
+ * search. Returns the release search's result. Needs arming. The add step is
+ * not idempotent either (above); running the workflow again is safe, since
+ * its library check finds an item a lost answer did add. */
 int vund_sonarr_search_or_add(const char *imdb, const char *title, int season,
                               int episode, const char *profile);
 int vund_radarr_search_or_add(const char *imdb, const char *profile);
@@ -310,7 +343,12 @@ int vund_result_full_season(int i);
  * ignoring case); "" when absent, an array or an object. Valid until the next
  * vund_result_field() or vund_reset(). */
 const char *vund_result_field(int i, const char *name);
-/* Indexer entries of the current set (Jackett answers and tests). */
+/* Indexer entries of the current set (Jackett answers and tests). Out of
+ * range: texts "", status and results -1. vund_indexer_status() is one of
+ * the VUND_INDEXER_* values above (or another code Jackett reports);
+ * vund_indexer_results() the number of results the indexer reported, 0
+ * when it did not say and for every entry of a Jackett test.
+ * vund_indexers_errored() counts the entries with VUND_INDEXER_FAILED. */
 int vund_indexer_count(void);
 const char *vund_indexer_id(int i);
 const char *vund_indexer_name(int i);
@@ -349,17 +387,50 @@ enum vund_qenta_result { QENTA_RESULT_MAP(QENTA_RESULT_ENUM_) };
  * interface's own encoding. */
 #define VUND_QENTA_CAPS 0x20u
 
+/* An operation of the host interface: a and b are its two text arguments,
+ * the answer goes into out (cap bytes, NUL included), the result is a
+ * QENTA_* code. Their contracts belong to the host interface; this library
+ * provides none of them (list, stream_url and download are NULL in every
+ * record). */
 typedef int (*qenta_op_fn)(const kestrune_io *io, const char *a, const char *b,
                            char *out, int cap);
 
+/* A provider handler: the host looks a record up by its runtime type and
+ * calls the operations it points to. The records of this library serve one
+ * service each and support validate only. */
 typedef struct qenta_handler {
+  /* The runtime type the record serves: "JACKETT", "SONARR" or "RADARR". */
   const char *runtime_type;
+  /* Capability bits: VUND_QENTA_CAPS in every record. */
   unsigned int caps;
-  /* Validates a settings JSON ({"Host","Port","UseHttps","APIKey","ID"}) with
-   * a connection test through io, on a private context: the library's own
-   * configuration and results are untouched. Writes {"RuntimeType","URL"
-   * [,"ID"][,"Port"]} or {"error":...} into out (cap bytes, NUL included)
-   * and returns a QENTA_* code. */
+  /* Validates a settings JSON object with a connection test of its service
+   * through io (the test of vund_*_test(): GET requests only, never a
+   * write).
+   * Settings: the string members "Host", "APIKey" (both required), "Port"
+   * (decimal text; absent or empty: the default port), "UseHttps" ("true" in
+   * any letter case: HTTPS) and "ID"; members of another JSON type count as
+   * absent, others are ignored.
+   * Answer in out: {"RuntimeType","URL"} plus "ID" (a new UUID) when the
+   * settings had none, plus "Port" (the default port, as text) when "Port"
+   * was not a usable port; or {"error": message} on failure. An answer that
+   * does not fit into cap bytes leaves out "" (success: QENTA_E_BUFFER;
+   * failure: its own code).
+   * out NULL or cap < 1: QENTA_E_BUFFER, nothing written. settings NULL or
+   * not a JSON object, Host or APIKey missing or empty: QENTA_E_CONFIG. io
+   * NULL: QENTA_E_NETWORK ("no transport"); io without http_get likewise.
+   * The test's result code maps to the answer's code: VUND_OK and
+   * VUND_PARTIAL -> QENTA_OK; VUND_ERR_TRANSPORT, VUND_ERR_NO_IO ->
+   * QENTA_E_NETWORK; VUND_ERR_HTTP -> QENTA_E_RATE for HTTP 429,
+   * QENTA_E_NOTFOUND for 404, QENTA_E_NETWORK for 500 and above,
+   * QENTA_E_PROTOCOL otherwise; VUND_ERR_AUTH -> QENTA_E_AUTH;
+   * VUND_ERR_JSON -> QENTA_E_PROTOCOL; VUND_ERR_NOT_FOUND ->
+   * QENTA_E_NOTFOUND; every other code (a Sonarr or Radarr without root
+   * folder or quality profile: VUND_ERR_EMPTY) -> QENTA_E_CONFIG.
+   * It runs on a private context: the library's own configuration,
+   * transport selection, results and diagnostics stay as they were. The one
+   * shared setting is the time-out (vund_set_timeout_ms): a transport that
+   * honours vund_timeout_ms() sees the same value during validation. Call
+   * it as any other function of the library: one thread at a time. */
   int (*validate)(const kestrune_io *io, const char *settings, char *out,
                   int cap);
   qenta_op_fn list;       /* NULL: not supported */

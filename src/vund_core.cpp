@@ -48,7 +48,7 @@ int vund_fail(vund_ctx *c, int rc, const char *fmt, ...) {
 
 void vund_warnf(vund_ctx *c, const char *fmt, ...) {
   if (c->nwarn >= VUND_MAX_WARN) return;
-  char tmp[512];
+  char tmp[VUND_WARN_CAP];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(tmp, sizeof tmp, fmt, ap);
@@ -59,7 +59,7 @@ void vund_warnf(vund_ctx *c, const char *fmt, ...) {
 
 void vund_logf(vund_ctx *c, const char *key, const char *fmt, ...) {
   if (c->nlog >= VUND_MAX_LOG) return;
-  char tmp[1024];
+  char tmp[VUND_LOG_TEXT_CAP];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(tmp, sizeof tmp, fmt, ap);

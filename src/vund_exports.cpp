@@ -738,6 +738,9 @@ static char *success_answer(const char *rtype, const char *url, bool new_id,
   return ok ? yyjson_mut_write(m, 0, nullptr) : nullptr;
 }
 
+// An error answer's message, NUL included.
+static constexpr size_t k_answer_msg_cap = 600;
+
 static int validate_common(int svc, const char *rtype, const kestrune_io *io,
                            const char *settings, char *out, int cap) {
   if (!out || cap < 1) return QENTA_E_BUFFER;
@@ -770,7 +773,7 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
                                  : vund_do_arr_test(&priv, svc);
   int code = to_qenta(rc, priv.last_http);
   if (code != QENTA_OK) {
-    char msg[600];
+    char msg[k_answer_msg_cap];
     snprintf(msg, sizeof msg, "%s", priv.err[0] ? priv.err : vund_rc_name(rc));
     return err_out(out, cap, code, msg);
   }

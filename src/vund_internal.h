@@ -27,7 +27,13 @@ enum vund_code : int {
 #undef VUND_CODE_
 };
 
-enum { VUND_MAX_WARN = 64, VUND_MAX_LOG = 64 };
+enum {
+  VUND_MAX_WARN = VUND_MAX_WARNINGS,
+  VUND_MAX_LOG = VUND_MAX_LOG_ENTRIES,
+  VUND_ERR_CAP = VUND_MAX_ERROR_LEN + 1,  // buffers of the texts, NUL included
+  VUND_WARN_CAP = VUND_MAX_WARNING_LEN + 1,
+  VUND_LOG_TEXT_CAP = VUND_MAX_LOG_TEXT_LEN + 1,
+};
 
 // ---- Records ---------------------------------------------------------------
 
@@ -132,7 +138,7 @@ struct vund_ctx {
   int armed;
   int last_rc;
   long last_http;
-  char err[512];
+  char err[VUND_ERR_CAP];
   char *json_out;
   char *field_out;
   char imdbnum[64];

@@ -10,8 +10,8 @@
 
 #include "vund_internal.h"
 
-static constexpr int k_max_profiles = 10000;
-static constexpr int k_max_lookup_rows = 100000;
+static constexpr int k_max_profiles = VUND_MAX_PROFILES;
+static constexpr int k_max_lookup_rows = VUND_MAX_LOOKUP_ROWS;
 static constexpr long long k_max_libid = 2147483646;
 
 static constexpr const char k_not_armed[] =

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tools/exit_codes.h"
+#include "api_ops_util.h"
 #include "kestrune-quorvane-indexer-client.h"
 
 namespace {
@@ -165,6 +166,50 @@ TEST(Tables, VersionTextAndNumberAgree) {
       << VUND_VERSION;
   EXPECT_EQ(VUND_VERSION_NUMBER, major * 1000000 + minor * 1000 + patch);
   EXPECT_STREQ(vund_version(), VUND_VERSION);
+}
+
+}  // namespace
+
+namespace {
+
+// n JSON objects made by one(i), as an array.
+template <typename F>
+std::string array_of(int n, F one) {
+  std::string s = "[";
+  for (int i = 0; i < n; i++) s += (i ? "," : "") + one(i);
+  return s + "]";
+}
+
+// The limits the header names are the ones the library keeps to: one past
+// each is dropped.
+TEST(Tables, HeaderLimitsAreTheLibrarys) {
+  ops::start();
+  std::string cats = array_of(VUND_MAX_CATEGORIES + 1,
+                              [](int i) { return std::to_string(i + 1); });
+  std::string answer =
+      R"({"Results":[{"Title":"t","Category":)" + cats + R"(}],"Indexers":[]})";
+  ASSERT_EQ(vund_parse_jackett(answer.c_str()), VUND_OK);
+  EXPECT_EQ(vund_result_category_count(0), VUND_MAX_CATEGORIES);
+
+  ops::set(ops::url(VUND_SVC_SONARR, "/api/v3/series/lookup", "term=tt1"), 200,
+           array_of(VUND_MAX_LOOKUP_ROWS + 1, [](int i) {
+             return R"({"title":"s","imdbId":"tt1","tvdbId":)" +
+                    std::to_string(i + 1) + "}";
+           }));
+  EXPECT_EQ(vund_sonarr_lookup("tt1", nullptr), VUND_OK);
+  EXPECT_EQ(vund_lookup_count(), VUND_MAX_LOOKUP_ROWS);
+
+  ops::set(ops::url(VUND_SVC_RADARR, "/api/v3/rootfolder"), 200,
+           R"([{"path":"/m"}])");
+  ops::set(ops::url(VUND_SVC_RADARR, "/api/v3/qualityprofile"), 200,
+           array_of(VUND_MAX_PROFILES + 1, [](int i) {
+             return R"({"name":"p","id":)" + std::to_string(i + 1) + "}";
+           }));
+  EXPECT_EQ(vund_radarr_test(), VUND_OK);
+  EXPECT_EQ(vund_quality_profile_count(), VUND_MAX_PROFILES);
+
+  vund_reset();
+  vund_fake_reset();
 }
 
 }  // namespace
