@@ -6,13 +6,13 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "kestrune-quorvane-indexer-client.h"
 
 #define KI_VALUE_(name, value, meaning) (value),
 inline constexpr int k_rc_min = std::min({VUND_RESULT_MAP(KI_VALUE_)});
 inline constexpr int k_qenta_min = std::min({QENTA_RESULT_MAP(KI_VALUE_)});
-#undef KI_VALUE_
 
 enum {
   EXIT_OK = 0,
@@ -26,26 +26,29 @@ enum {
 static_assert(EXIT_UNKNOWN < EXIT_QENTA_BASE, "result exits reach validate's");
 static_assert(EXIT_QENTA_BASE - k_qenta_min < 126, "exit status out of range");
 
+// base - v for a negative v among values, else fallback.
+inline int exit_below(int v, std::initializer_list<int> values, int base,
+                      int fallback) {
+  for (int x : values)
+    if (x == v && v < 0) return base - v;
+  return fallback;
+}
+
 // Exit status of a library result code.
 inline int exit_for(int rc) {
   if (rc == VUND_OK) return EXIT_OK;
   if (rc == VUND_PARTIAL) return EXIT_PARTIAL;
-#define KI_ERROR_(name, value, meaning) \
-  if (rc == (value) && rc < 0) return EXIT_RC_BASE - rc;
-  VUND_RESULT_MAP(KI_ERROR_)
-#undef KI_ERROR_
-  return EXIT_UNKNOWN;
+  return exit_below(rc, {VUND_RESULT_MAP(KI_VALUE_)}, EXIT_RC_BASE,
+                    EXIT_UNKNOWN);
 }
 
 // Exit status of validate's QENTA_* code; EXIT_TOOL outside the table.
 inline int exit_for_qenta(int q) {
   if (q == QENTA_OK) return EXIT_OK;
-#define KI_QENTA_(name, value, meaning) \
-  if (q == (value) && q < 0) return EXIT_QENTA_BASE - q;
-  QENTA_RESULT_MAP(KI_QENTA_)
-#undef KI_QENTA_
-  return EXIT_TOOL;
+  return exit_below(q, {QENTA_RESULT_MAP(KI_VALUE_)}, EXIT_QENTA_BASE,
+                    EXIT_TOOL);
 }
+#undef KI_VALUE_
 
 // "QENTA_E_AUTH" and friends; "QENTA_?" outside the table.
 inline const char *qenta_name(int q) {
