@@ -17,6 +17,7 @@ install(TARGETS kestrune-quorvane-indexer-client
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/kestrune-quorvane-indexer-client.h
     ${PROJECT_SOURCE_DIR}/include/kestrune-io.h
+    ${VUND_GENERATED_INCLUDE}/kestrune-quorvane-indexer-client-version.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT vund-targets

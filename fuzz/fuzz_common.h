@@ -9,6 +9,7 @@
 #include <string.h>
 #include <yyjson.h>
 
+#include <algorithm>
 #include <string>
 
 #include "kestrune-quorvane-indexer-client.h"
@@ -18,6 +19,14 @@ namespace fz {
 // The key every target configures; nothing the library hands out may carry it
 // unless the input itself does.
 inline constexpr const char *kKey = "FzKey-7c1e9b";
+
+// The range of each result-code table, for the range checks.
+#define FZ_VALUE_(name, value, meaning) (value),
+inline constexpr int kRcMin = std::min({VUND_RESULT_MAP(FZ_VALUE_)});
+inline constexpr int kRcMax = std::max({VUND_RESULT_MAP(FZ_VALUE_)});
+inline constexpr int kQentaMin = std::min({QENTA_RESULT_MAP(FZ_VALUE_)});
+inline constexpr int kQentaMax = std::max({QENTA_RESULT_MAP(FZ_VALUE_)});
+#undef FZ_VALUE_
 
 [[noreturn]] inline void die(const char *what) {
   fprintf(stderr, "fuzz invariant broken: %s\n", what);
@@ -161,7 +170,8 @@ inline void check_results(bool key_in_input) {
     (void)strlen(vund_indexer_id(i));
     (void)strlen(vund_indexer_name(i));
     (void)strlen(vund_indexer_error(i));
-    if (i >= 0 && i < nx && vund_indexer_status(i) == 1) err++;
+    if (i >= 0 && i < nx && vund_indexer_status(i) == VUND_INDEXER_FAILED)
+      err++;
     (void)vund_indexer_results(i);
   }
   if (err != vund_indexers_errored()) die("errored count");

@@ -25,14 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
 
   const qenta_handler *h = vund_qenta_handler(k_rt[sel % 3]);
   if (!h || !h->validate || h->list || h->stream_url || h->download ||
-      h->caps != 0x20)
+      h->caps != VUND_QENTA_CAPS)
     fz::die("handler record");
   static constexpr int k_caps[] = {1, 2, 16, 64, 200, 1024, 4096, 65536};
   const int cap = k_caps[(sel >> 4) & 7];
   std::string out(static_cast<size_t>(cap) + 16, '\x7f');
   int q =
       h->validate((sel & 4) ? nullptr : &io, settings.c_str(), out.data(), cap);
-  if (q > 0 || q < -9) fz::die("qenta code out of range");
+  if (q > fz::kQentaMax || q < fz::kQentaMin)
+    fz::die("qenta code out of range");
   if (memchr(out.data(), 0, static_cast<size_t>(cap)) == nullptr)
     fz::die("answer not terminated inside the buffer");
   for (size_t i = static_cast<size_t>(cap); i < out.size(); i++)

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   if (rc != vund_last_rc()) fz::die("rc differs from last rc");
   const unsigned op = d[0] % 16u;
   const bool id_result = op == 9 || op == 10 || op == 13 || op == 14;
-  if (rc < -12 || (rc > 1 && !id_result)) fz::die("rc out of range");
+  if (rc < fz::kRcMin || (rc > fz::kRcMax && !id_result))
+    fz::die("rc out of range");
   if (f.requests > 16) fz::die("too many requests");
   if (f.posts > 2) fz::die("too many posts");
   if ((d[1] & 128) && f.posts) fz::die("posted while disarmed");

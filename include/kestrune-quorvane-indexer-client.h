@@ -18,8 +18,10 @@
  *     never NULL ("" when absent or out of range). Each function says how
  *     long its answer stays valid; never free one.
  *   - Strings passed in may be NULL unless stated otherwise; NULL is treated
- *     as missing and answered with a result code, never a crash.
- *   - Service index: 0 Jackett, 1 Sonarr, 2 Radarr.
+ *     as missing and answered with a result code, never a crash. They are
+ *     read during the call or copied: none is kept after it returns (the
+ *     transport record of vund_set_io() is the one thing kept, not copied).
+ *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2.
  *   - Called back from inside a transport function, every function that
  *     changes the library's state refuses with VUND_ERR_INVALID_ARG (or does
  *     nothing when it returns nothing) and the running request is not
@@ -29,6 +31,7 @@
 #define KESTRUNE_QUORVANE_INDEXER_CLIENT_H
 
 #include "kestrune-io.h"
+#include "kestrune-quorvane-indexer-client-version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -36,27 +39,83 @@ extern "C" {
 
 /* ---- Result codes ------------------------------------------------------ */
 
-#define VUND_PARTIAL 1          /* success, some Jackett indexers failed */
-#define VUND_OK 0               /* success */
-#define VUND_ERR_TRANSPORT (-1) /* the transport reported a failure */
-#define VUND_ERR_HTTP (-2)      /* status outside 200..299, not 401/403 */
-#define VUND_ERR_AUTH (-3)      /* API key rejected (401/403) */
-#define VUND_ERR_JSON (-4)      /* an answer did not have the expected form */
-#define VUND_ERR_NOT_CONFIGURED (-5) /* the service is not configured */
-#define VUND_ERR_NOT_FOUND (-6)      /* the item sought does not exist */
-#define VUND_ERR_EMPTY (-7)          /* nothing to work with */
-#define VUND_ERR_NOT_ARMED (-8)      /* library writes are not armed */
-#define VUND_ERR_NO_IO (-9)          /* no transport installed */
-#define VUND_ERR_INVALID_ARG (-10)   /* an argument or request was rejected */
-#define VUND_ERR_OOM (-11)           /* memory exhausted */
-#define VUND_ERR_INDEXERS (-12)      /* every Jackett indexer failed */
+/* Every result code, one row each: X(NAME, value, meaning). It defines the
+ * constants VUND_<NAME> below, and vund_strerror() answers "<NAME>" for each
+ * value. A host may expand it too, for its own names or messages:
+ *   #define ROW(name, value, meaning) case VUND_##name: return meaning;
+ *   switch (rc) { VUND_RESULT_MAP(ROW) }
+ * Operations return one of these; the library find and the adds return the
+ * positive library id instead of VUND_OK. */
+#define VUND_RESULT_MAP(X)                                               \
+  X(PARTIAL, 1, "success, some Jackett indexers failed; results usable") \
+  X(OK, 0,                                                               \
+    "success (library find and adds return the positive library id "     \
+    "instead)")                                                          \
+  X(ERR_TRANSPORT, -1, "the transport reported a failure")               \
+  X(ERR_HTTP, -2,                                                        \
+    "status outside 200..299 (not 401/403), or an error in the answer")  \
+  X(ERR_AUTH, -3, "API key rejected (401/403)")                          \
+  X(ERR_JSON, -4, "an answer did not have the expected form")            \
+  X(ERR_NOT_CONFIGURED, -5, "the service is not configured")             \
+  X(ERR_NOT_FOUND, -6, "the item sought does not exist")                 \
+  X(ERR_EMPTY, -7,                                                       \
+    "nothing to work with (no results, releases, root folder, profile)") \
+  X(ERR_NOT_ARMED, -8, "library writes are not armed")                   \
+  X(ERR_NO_IO, -9, "no transport installed")                             \
+  X(ERR_INVALID_ARG, -10, "an argument or request was rejected")         \
+  X(ERR_OOM, -11, "memory exhausted")                                    \
+  X(ERR_INDEXERS, -12, "every Jackett indexer failed")
+
+#define VUND_RESULT_ENUM_(name, value, meaning) VUND_##name = (value),
+enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
+#undef VUND_RESULT_ENUM_
+
+/* ---- Services and indexer states ---------------------------------------- */
+
+/* Service index: the svc argument of vund_base_url() and
+ * vund_default_port(). */
+#define VUND_SVC_JACKETT 0
+#define VUND_SVC_SONARR 1
+#define VUND_SVC_RADARR 2
+
+/* Indexer status (vund_indexer_status): the state code Jackett reports for
+ * an indexer, passed through as it comes (0 when absent or unusable).
+ * VUND_INDEXER_FAILED marks an indexer whose search failed; those are the
+ * ones vund_indexers_errored() counts. Every entry of a Jackett test (the
+ * indexer listing) is VUND_INDEXER_LISTED. */
+#define VUND_INDEXER_UNKNOWN 0
+#define VUND_INDEXER_FAILED 1
+#define VUND_INDEXER_LISTED 2
+
+/* ---- Limits --------------------------------------------------------------
+ * What an answer or a call can grow to; past these, the rest is dropped. */
+
+/* Rows of one result set (with the warning "... more than 200000 ..."). */
+#define VUND_MAX_RESULTS 200000
+/* Categories kept per row. */
+#define VUND_MAX_CATEGORIES 4096
+/* Rows kept of one lookup answer. */
+#define VUND_MAX_LOOKUP_ROWS 100000
+/* Quality profiles kept of one fetch. */
+#define VUND_MAX_PROFILES 10000
+/* Warnings of one operation, entries of the test log. */
+#define VUND_MAX_WARNINGS 64
+#define VUND_MAX_LOG_ENTRIES 64
+/* Longest texts in bytes, NUL not counted; longer ones are cut: the error
+ * message, each warning, each test-log text. */
+#define VUND_MAX_ERROR_LEN 511
+#define VUND_MAX_WARNING_LEN 511
+#define VUND_MAX_LOG_TEXT_LEN 1023
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
-/* "1.0.0"; static storage. */
+/* The library's version, VUND_VERSION of the headers it was built with;
+ * static storage. A host that finds it different from its own VUND_VERSION
+ * runs against another library than it was built for. */
 const char *vund_version(void);
-/* Name of a result code ("OK", "ERR_HTTP", ...); "ERR_UNKNOWN" for any value
- * outside -12..1. Static storage. */
+/* Name of a result code ("OK", "ERR_HTTP", ...: the NAME of its row in
+ * VUND_RESULT_MAP); "ERR_UNKNOWN" for any value without a row. Static
+ * storage. */
 const char *vund_strerror(int rc);
 /* Result code of the last operation call (configure, test, search, lookup,
  * library find, releases, add, search-or-add, offline parse). Setting and
@@ -69,15 +128,15 @@ int vund_last_http_code(void);
 /* Message of the last failure of the last operation; "" when none. Changes
  * with every operation call. */
 const char *vund_last_error(void);
-/* Warnings of the last operation (at most 64). vund_warning(i) gives "" for
- * i out of range; a warning stays valid until the next operation call or
- * vund_reset(). */
+/* Warnings of the last operation (at most VUND_MAX_WARNINGS). vund_warning(i)
+ * gives "" for i out of range; a warning stays valid until the next operation
+ * call or vund_reset(). */
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches and
- * adds (at most 64). Keys and texts give "" for i out of range and stay valid
- * until the log is next cleared (by an operation that starts a new log) or
- * vund_reset(). */
+ * adds (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i out of
+ * range and stay valid until the log is next cleared (by an operation that
+ * starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
 const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);
@@ -121,8 +180,10 @@ void vund_set_timeout_ms(int ms);
 int vund_timeout_ms(void);
 
 /* ---- Scripted in-memory transport --------------------------------------- */
-/* Process-wide and thread-safe. Routes match the full URL byte for byte
- * (base URL, path, "?apikey=" and the encoded key, "&" and the query). */
+/* Process-wide, and the only part of the library any thread may call at any
+ * time: its route table and counters are locked. Routes match the full URL
+ * byte for byte (base URL, path, "?apikey=" and the encoded key, "&" and the
+ * query). */
 
 /* Answer url with body and status http_code. VUND_ERR_INVALID_ARG when url
  * or body is NULL, VUND_ERR_OOM, else VUND_OK. */
@@ -135,7 +196,10 @@ int vund_fake_calls(const char *url);
 /* POST requests received since load or vund_fake_reset(). */
 int vund_fake_post_count(void);
 /* URL (cut at 65535 bytes) and body of the last POST; "" when none. Each
- * answer stays valid until the next call of the same function. */
+ * answer is one shared buffer that the next call of the same function
+ * replaces, from whichever thread it comes: the lock covers the copying,
+ * not the reading. With several threads, serialise these calls and copy the
+ * text before the next one. */
 const char *vund_fake_last_post_url(void);
 const char *vund_fake_last_post_body(void);
 /* Forget every route, count and the last POST. */
@@ -223,12 +287,18 @@ int vund_library_writes_armed(void);
  * library id (> 0) or a negative result code (VUND_ERR_NOT_ARMED when writes
  * are not armed: nothing is requested). Nothing is posted for a root made of
  * separators only ("/", "\": VUND_ERR_EMPTY) or a root that is not UTF-8
- * (VUND_ERR_INVALID_ARG). */
+ * (VUND_ERR_INVALID_ARG).
+ * Adds are not idempotent. Once the POST has gone out, VUND_ERR_TRANSPORT,
+ * VUND_ERR_JSON or VUND_ERR_OOM do not prove that nothing was added (the
+ * service may have stored the item and lost or garbled its answer): look the
+ * item up (vund_*_library_find) before trying again. */
 int vund_sonarr_add_series(int tvdb, const char *root, int qp);
 int vund_radarr_add_movie(int tmdb, const char *root, int qp);
 /* From an IMDb id to releases: lookup, library check, add when missing (root
  * folder and quality profile fetched; profile picked by id or name), release
- * search. Returns the release search's result. Needs arming. */
+ * search. Returns the release search's result. Needs arming. The add step is
+ * not idempotent either (above); running the workflow again is safe, since
+ * its library check finds an item a lost answer did add. */
 int vund_sonarr_search_or_add(const char *imdb, const char *title, int season,
                               int episode, const char *profile);
 int vund_radarr_search_or_add(const char *imdb, const char *profile);
@@ -280,7 +350,12 @@ int vund_result_full_season(int i);
  * ignoring case); "" when absent, an array or an object. Valid until the next
  * vund_result_field() or vund_reset(). */
 const char *vund_result_field(int i, const char *name);
-/* Indexer entries of the current set (Jackett answers and tests). */
+/* Indexer entries of the current set (Jackett answers and tests). Out of
+ * range: texts "", status and results -1. vund_indexer_status() is one of
+ * the VUND_INDEXER_* values above (or another code Jackett reports);
+ * vund_indexer_results() the number of results the indexer reported, 0
+ * when it did not say and for every entry of a Jackett test.
+ * vund_indexers_errored() counts the entries with VUND_INDEXER_FAILED. */
 int vund_indexer_count(void);
 const char *vund_indexer_id(int i);
 const char *vund_indexer_name(int i);
@@ -299,29 +374,73 @@ const char *vund_result_json(void);
 /* ---- Provider handler -----------------------------------------------------
  */
 
-#define QENTA_OK 0
-#define QENTA_E_AUTH (-1)
-#define QENTA_E_NOTFOUND (-2)
-#define QENTA_E_RATE (-3)
-#define QENTA_E_NETWORK (-4)
-#define QENTA_E_PROTOCOL (-5)
-#define QENTA_E_NOTSUPPORTED (-6)
-#define QENTA_E_REFUSED_WRITE (-7)
-#define QENTA_E_CONFIG (-8)
-#define QENTA_E_BUFFER (-9)
+/* The host interface's result codes, one row each: X(NAME, value, meaning),
+ * defining QENTA_<NAME>. */
+#define QENTA_RESULT_MAP(X)                                                   \
+  X(OK, 0, "success")                                                         \
+  X(E_AUTH, -1, "the service rejected the API key")                           \
+  X(E_NOTFOUND, -2, "the service or the item sought was not found")           \
+  X(E_RATE, -3, "the service limits the request rate (HTTP 429)")             \
+  X(E_NETWORK, -4, "no exchange, no transport, or a server error")            \
+  X(E_PROTOCOL, -5, "the service's answer was not understood")                \
+  X(E_NOTSUPPORTED, -6, "operation not supported")                            \
+  X(E_REFUSED_WRITE, -7, "a write was refused")                               \
+  X(E_CONFIG, -8, "the settings or the service's configuration are unusable") \
+  X(E_BUFFER, -9, "the answer does not fit into the buffer")
 
+#define QENTA_RESULT_ENUM_(name, value, meaning) QENTA_##name = (value),
+enum vund_qenta_result { QENTA_RESULT_MAP(QENTA_RESULT_ENUM_) };
+#undef QENTA_RESULT_ENUM_
+
+/* The capability bits every record of this library declares, in the host
+ * interface's own encoding. */
+#define VUND_QENTA_CAPS 0x20u
+
+/* An operation of the host interface: a and b are its two text arguments,
+ * the answer goes into out (cap bytes, NUL included), the result is a
+ * QENTA_* code. Their contracts belong to the host interface; this library
+ * provides none of them (list, stream_url and download are NULL in every
+ * record). */
 typedef int (*qenta_op_fn)(const kestrune_io *io, const char *a, const char *b,
                            char *out, int cap);
 
+/* A provider handler: the host looks a record up by its runtime type and
+ * calls the operations it points to. The records of this library serve one
+ * service each and support validate only. */
 typedef struct qenta_handler {
+  /* The runtime type the record serves: "JACKETT", "SONARR" or "RADARR". */
   const char *runtime_type;
+  /* Capability bits: VUND_QENTA_CAPS in every record. */
   unsigned int caps;
-  /* Validates a settings JSON ({"Host","Port","UseHttps","APIKey","ID"}) with
-   * a connection test through io, on a private context: the library's own
-   * configuration and results are untouched. "Port" is a decimal string or
-   * a JSON integer, "UseHttps" the string "true" (any case) or JSON true.
-   * Writes {"RuntimeType","URL"[,"ID"][,"Port"]} or {"error":...} into out
-   * (cap bytes, NUL included) and returns a QENTA_* code. */
+  /* Validates a settings JSON object with a connection test of its service
+   * through io (the test of vund_*_test(): GET requests only, never a
+   * write).
+   * Settings: the string members "Host", "APIKey" (both required) and "ID";
+   * "Port" as decimal text or a JSON integer (absent or empty: the default
+   * port); "UseHttps" as JSON true or the text "true" in any letter case
+   * (HTTPS). Members of another JSON type count as absent, others are
+   * ignored.
+   * Answer in out: {"RuntimeType","URL"} plus "ID" (a new UUID) when the
+   * settings had none, plus "Port" (the default port, as text) when "Port"
+   * was not a usable port; or {"error": message} on failure. An answer that
+   * does not fit into cap bytes leaves out "" (success: QENTA_E_BUFFER;
+   * failure: its own code).
+   * out NULL or cap < 1: QENTA_E_BUFFER, nothing written. settings NULL or
+   * not a JSON object, Host or APIKey missing or empty: QENTA_E_CONFIG. io
+   * NULL: QENTA_E_NETWORK ("no transport"); io without http_get likewise.
+   * The test's result code maps to the answer's code: VUND_OK and
+   * VUND_PARTIAL -> QENTA_OK; VUND_ERR_TRANSPORT, VUND_ERR_NO_IO ->
+   * QENTA_E_NETWORK; VUND_ERR_HTTP -> QENTA_E_RATE for HTTP 429,
+   * QENTA_E_NOTFOUND for 404, QENTA_E_NETWORK for 500 and above,
+   * QENTA_E_PROTOCOL otherwise; VUND_ERR_AUTH -> QENTA_E_AUTH;
+   * VUND_ERR_JSON -> QENTA_E_PROTOCOL; VUND_ERR_NOT_FOUND ->
+   * QENTA_E_NOTFOUND; every other code (a Sonarr or Radarr without root
+   * folder or quality profile: VUND_ERR_EMPTY) -> QENTA_E_CONFIG.
+   * It runs on a private context: the library's own configuration,
+   * transport selection, results and diagnostics stay as they were. The one
+   * shared setting is the time-out (vund_set_timeout_ms): a transport that
+   * honours vund_timeout_ms() sees the same value during validation. Call
+   * it as any other function of the library: one thread at a time. */
   int (*validate)(const kestrune_io *io, const char *settings, char *out,
                   int cap);
   qenta_op_fn list;       /* NULL: not supported */

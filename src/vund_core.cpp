@@ -15,26 +15,15 @@ int g_inited;
 // ---- Diagnostics
 // -------------------------------------------------------------
 
-static constexpr const char *k_rc_name[14] = {
-    "ERR_INDEXERS",
-    "ERR_OOM",
-    "ERR_INVALID_ARG",
-    "ERR_NO_IO",
-    "ERR_NOT_ARMED",
-    "ERR_EMPTY",
-    "ERR_NOT_FOUND",
-    "ERR_NOT_CONFIGURED",
-    "ERR_JSON",
-    "ERR_AUTH",
-    "ERR_HTTP",
-    "ERR_TRANSPORT",
-    "OK",
-    "PARTIAL",
-};
-
 const char *vund_rc_name(int rc) {
-  if (rc < ERR_INDEXERS || rc > PARTIAL) return "ERR_UNKNOWN";
-  return k_rc_name[rc + 12];
+  switch (static_cast<vund_code>(rc)) {
+#define VUND_RC_CASE_(name, value, meaning) \
+  case name:                                \
+    return #name;
+    VUND_RESULT_MAP(VUND_RC_CASE_)
+#undef VUND_RC_CASE_
+  }
+  return "ERR_UNKNOWN";
 }
 
 // vsnprintf cuts at a byte count; a cut text must not end in part of a
@@ -67,7 +56,7 @@ int vund_fail(vund_ctx *c, int rc, const char *fmt, ...) {
 
 void vund_warnf(vund_ctx *c, const char *fmt, ...) {
   if (c->nwarn >= VUND_MAX_WARN) return;
-  char tmp[512];
+  char tmp[VUND_WARN_CAP];
   va_list ap;
   va_start(ap, fmt);
   const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
@@ -79,7 +68,7 @@ void vund_warnf(vund_ctx *c, const char *fmt, ...) {
 
 void vund_logf(vund_ctx *c, const char *key, const char *fmt, ...) {
   if (c->nlog >= VUND_MAX_LOG) return;
-  char tmp[1024];
+  char tmp[VUND_LOG_TEXT_CAP];
   va_list ap;
   va_start(ap, fmt);
   const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
@@ -152,33 +141,55 @@ int vund_ieq(const char *a, const char *b) {
   }
 }
 
-void vund_buf_put(vund_buf *b, const char *s, size_t n) {
-  if (b->bad) return;
+// Room for n more bytes and the NUL; false (and bad set) when there is none.
+static bool buf_room(vund_buf *b, size_t n) {
+  if (b->bad) return false;
   size_t need = b->n + n + 1;
   if (need < n) {  // size_t overflow: treat as exhausted memory
     b->bad = 1;
-    return;
+    return false;
   }
   if (need > b->cap) {
     size_t cap = b->cap ? b->cap : 128;
     while (cap < need) {
       if (cap > SIZE_MAX / 2) {
         b->bad = 1;
-        return;
+        return false;
       }
       cap *= 2;
     }
     char *p = static_cast<char *>(realloc(b->p, cap));
     if (!p) {
       b->bad = 1;
-      return;
+      return false;
     }
     b->p = p;
     b->cap = cap;
   }
+  return true;
+}
+
+void vund_buf_put(vund_buf *b, const char *s, size_t n) {
+  if (!buf_room(b, n)) return;
   if (n) memcpy(b->p + b->n, s, n);
   b->n += n;
   b->p[b->n] = '\0';
+}
+
+void vund_buf_printf(vund_buf *b, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list again;
+  va_copy(again, ap);
+  int n = vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  if (n < 0) {
+    b->bad = 1;
+  } else if (buf_room(b, static_cast<size_t>(n))) {
+    vsnprintf(b->p + b->n, static_cast<size_t>(n) + 1, fmt, again);
+    b->n += static_cast<size_t>(n);
+  }
+  va_end(again);
 }
 
 void vund_buf_puts(vund_buf *b, const char *s) {
@@ -273,15 +284,14 @@ int vund_utf8_valid(const char *s, size_t n) {
 // ---- Service configuration
 // ---------------------------------------------------
 
-static constexpr const char *k_svc_name[3] = {"Jackett", "Sonarr", "Radarr"};
-static constexpr int k_default_port[3] = {9117, 8989, 7878};
-
 const char *vund_svc_name(int svc) {
-  return static_cast<unsigned>(svc) < 3 ? k_svc_name[svc] : "";
+  const vund_service *d = vund_service_of(svc);
+  return d ? d->name : "";
 }
 
 int vund_svc_default_port(int svc) {
-  return static_cast<unsigned>(svc) < 3 ? k_default_port[svc] : 0;
+  const vund_service *d = vund_service_of(svc);
+  return d ? d->default_port : 0;
 }
 
 // A host is a name or an address, never anything that could add a user part,
@@ -300,16 +310,16 @@ static int host_ok(const char *h) {
 
 int vund_svc_configure(vund_ctx *c, int svc, const char *host, int port,
                        int https, const char *key) {
-  if (static_cast<unsigned>(svc) >= 3)
-    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
-  const char *name = k_svc_name[svc];
+  const vund_service *d = vund_service_of(svc);
+  if (!d) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const char *name = d->name;
   if (!host_ok(host))
     return vund_fail(c, ERR_INVALID_ARG, "%s: invalid host", name);
   if (!key || !*key)
     return vund_fail(c, ERR_INVALID_ARG, "%s: empty API key", name);
   if (port >= 65536)
     return vund_fail(c, ERR_INVALID_ARG, "%s: port out of range", name);
-  int eff = port <= 0 ? k_default_port[svc] : port;
+  int eff = port <= 0 ? d->default_port : port;
   int v6 = strchr(host, ':') != nullptr;
   char base[400];
   snprintf(base, sizeof base, "%s://%s%s%s:%d", https ? "https" : "http",
@@ -392,10 +402,10 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
   char *ob = nullptr, *oe = nullptr;
   long code = 0;
 
-  if (static_cast<unsigned>(svc) >= 3)
-    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service *d = vund_service_of(svc);
+  if (!d) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
   const vund_svc &s = c->svc[svc];
-  const char *name = k_svc_name[svc];
+  const char *name = d->name;
   if (!s.set)
     return vund_fail(c, ERR_NOT_CONFIGURED, "%s is not configured", name);
   if (!io || !io->http_get || (post && !io->http_post))

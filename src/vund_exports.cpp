@@ -48,7 +48,7 @@ static int run_op(F op) {
 
 // ---- Version, result names, diagnostics -------------------------------------
 
-VUND_API const char *vund_version(void) { return "1.0.0"; }
+VUND_API const char *vund_version(void) { return VUND_VERSION; }
 
 VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
 
@@ -100,15 +100,15 @@ static int cfg(int svc, const char *host, int port, int https,
 
 VUND_API int vund_jackett_configure(const char *h, int p, int s,
                                     const char *k) {
-  return cfg(0, h, p, s, k);
+  return cfg(VUND_SVC_JACKETT, h, p, s, k);
 }
 
 VUND_API int vund_sonarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(1, h, p, s, k);
+  return cfg(VUND_SVC_SONARR, h, p, s, k);
 }
 
 VUND_API int vund_radarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(2, h, p, s, k);
+  return cfg(VUND_SVC_RADARR, h, p, s, k);
 }
 
 VUND_API const char *vund_base_url(int svc) {
@@ -188,11 +188,13 @@ VUND_API const char *vund_imdb_numeric(const char *id) {
 VUND_API int vund_jackett_test(void) { return run_op(vund_do_jackett_test); }
 
 VUND_API int vund_sonarr_test(void) {
-  return run_op([](vund_ctx *c) { return vund_do_arr_test(c, 1); });
+  return run_op(
+      [](vund_ctx *c) { return vund_do_arr_test(c, VUND_SVC_SONARR); });
 }
 
 VUND_API int vund_radarr_test(void) {
-  return run_op([](vund_ctx *c) { return vund_do_arr_test(c, 2); });
+  return run_op(
+      [](vund_ctx *c) { return vund_do_arr_test(c, VUND_SVC_RADARR); });
 }
 
 VUND_API const char *vund_rootfolder(void) { return S(g_vund.root); }
@@ -300,11 +302,15 @@ VUND_API int vund_lookup_library_id(int i) {
 // ----------------------------------------
 
 VUND_API int vund_sonarr_library_find(int id) {
-  return run_op([=](vund_ctx *c) { return vund_do_library_find(c, 1, id); });
+  return run_op([=](vund_ctx *c) {
+    return vund_do_library_find(c, VUND_SVC_SONARR, id);
+  });
 }
 
 VUND_API int vund_radarr_library_find(int id) {
-  return run_op([=](vund_ctx *c) { return vund_do_library_find(c, 2, id); });
+  return run_op([=](vund_ctx *c) {
+    return vund_do_library_find(c, VUND_SVC_RADARR, id);
+  });
 }
 
 VUND_API int vund_sonarr_releases(int series, int season, int episode) {
@@ -355,14 +361,16 @@ VUND_API int vund_sonarr_search_or_add(const char *imdb, const char *title,
                                        const char *profile) {
   return run_op([=](vund_ctx *c) {
     if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
-    return vund_do_search_or_add(c, 1, imdb, title, season, episode, profile);
+    return vund_do_search_or_add(c, VUND_SVC_SONARR, imdb, title, season,
+                                 episode, profile);
   });
 }
 
 VUND_API int vund_radarr_search_or_add(const char *imdb, const char *profile) {
   return run_op([=](vund_ctx *c) {
     if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
-    return vund_do_search_or_add(c, 2, imdb, nullptr, 0, 0, profile);
+    return vund_do_search_or_add(c, VUND_SVC_RADARR, imdb, nullptr, 0, 0,
+                                 profile);
   });
 }
 
@@ -605,7 +613,7 @@ VUND_API const char *vund_result_json(void) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
   free(c->json_out);  // never valid after a new call, even a failing one
   c->json_out = nullptr;
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return "";
   yyjson_mut_val *root = yyjson_mut_obj(m);
   yyjson_mut_val *results = yyjson_mut_arr(m);
@@ -708,7 +716,7 @@ static int put_out(char *out, int cap, const char *s) {
 static int err_out(char *out, int cap, int code, const char *msg) {
   out[0] = '\0';
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return code;
   yyjson_mut_val *root = yyjson_mut_obj(m);
   if (!root || !yyjson_mut_obj_add_strcpy(m, root, "error", msg ? msg : ""))
@@ -719,8 +727,9 @@ static int err_out(char *out, int cap, int code, const char *msg) {
   return code;
 }
 
+// Every code is named (no default), so a new result code cannot go unmapped.
 static int to_qenta(int rc, long http) {
-  switch (rc) {
+  switch (static_cast<vund_code>(rc)) {
     case OK:
     case PARTIAL:
       return QENTA_OK;
@@ -738,23 +747,23 @@ static int to_qenta(int rc, long http) {
       return QENTA_E_PROTOCOL;
     case ERR_NOT_FOUND:
       return QENTA_E_NOTFOUND;
-    default:
+    case ERR_NOT_CONFIGURED:
+    case ERR_EMPTY:
+    case ERR_NOT_ARMED:
+    case ERR_INVALID_ARG:
+    case ERR_OOM:
+    case ERR_INDEXERS:
       return QENTA_E_CONFIG;
   }
+  return QENTA_E_CONFIG;  // a value outside the table
 }
-
-// Releases a private context on scope exit.
-struct ctx_guard {
-  vund_ctx *c;
-  ~ctx_guard() { vund_ctx_free(c); }
-};
 
 // Success answer: {"RuntimeType","URL"[,"ID"][,"Port"]}, or NULL when memory
 // ran out.
 static char *success_answer(const char *rtype, const char *url, bool new_id,
                             int port_warned, int port) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return nullptr;
   yyjson_mut_val *root = yyjson_mut_obj(m);
   if (!root) return nullptr;
@@ -774,13 +783,16 @@ static char *success_answer(const char *rtype, const char *url, bool new_id,
   return ok ? yyjson_mut_write(m, 0, nullptr) : nullptr;
 }
 
+// An error answer's message, NUL included.
+static constexpr size_t k_answer_msg_cap = 600;
+
 static int validate_common(int svc, const char *rtype, const kestrune_io *io,
                            const char *settings, char *out, int cap) {
   if (!out || cap < 1) return QENTA_E_BUFFER;
   out[0] = '\0';
   if (!settings) return err_out(out, cap, QENTA_E_CONFIG, "settings are NULL");
   vund_doc_guard doc(yyjson_read(settings, strlen(settings), 0));
-  yyjson_val *root = yyjson_doc_get_root(doc.d);
+  yyjson_val *root = yyjson_doc_get_root(doc.p);
   if (!yyjson_is_obj(root))
     return err_out(out, cap, QENTA_E_CONFIG, "settings are not a JSON object");
   const char *host = sget(root, "Host");
@@ -796,15 +808,16 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   if (!io) return err_out(out, cap, QENTA_E_NETWORK, "no transport");
 
   vund_ctx priv{};  // never g_vund: the host's own configuration stays as is
-  ctx_guard release{&priv};
+  vund_ctx_guard release(&priv);
   priv.lkmatch = -1;
   priv.io = io;
   int rc = vund_svc_configure(&priv, svc, host, port, tls, key);
   if (rc == OK)
-    rc = svc == 0 ? vund_do_jackett_test(&priv) : vund_do_arr_test(&priv, svc);
+    rc = svc == VUND_SVC_JACKETT ? vund_do_jackett_test(&priv)
+                                 : vund_do_arr_test(&priv, svc);
   int code = to_qenta(rc, priv.last_http);
   if (code != QENTA_OK) {
-    char msg[600];
+    char msg[k_answer_msg_cap];
     snprintf(msg, sizeof msg, "%s", priv.err[0] ? priv.err : vund_rc_name(rc));
     return err_out(out, cap, code, msg);
   }
@@ -814,35 +827,35 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   return put_out(out, cap, answer.p);
 }
 
-static int v_jackett(const kestrune_io *io, const char *settings, char *out,
+// The records' validate entry for service svc.
+template <int svc>
+static int v_service(const kestrune_io *io, const char *settings, char *out,
                      int cap) {
-  return validate_common(0, "JACKETT", io, settings, out, cap);
+  return validate_common(svc, k_vund_services[svc].runtime, io, settings, out,
+                         cap);
 }
 
-static int v_sonarr(const kestrune_io *io, const char *settings, char *out,
-                    int cap) {
-  return validate_common(1, "SONARR", io, settings, out, cap);
+template <int svc>
+static constexpr qenta_handler handler_of() {
+  return {k_vund_services[svc].runtime,
+          VUND_QENTA_CAPS,
+          v_service<svc>,
+          nullptr,
+          nullptr,
+          nullptr};
 }
 
-static int v_radarr(const kestrune_io *io, const char *settings, char *out,
-                    int cap) {
-  return validate_common(2, "RADARR", io, settings, out, cap);
-}
-
-static constexpr qenta_handler k_jackett = {"JACKETT", 0x20,    v_jackett,
-                                            nullptr,   nullptr, nullptr};
-static constexpr qenta_handler k_sonarr = {"SONARR", 0x20,    v_sonarr,
-                                           nullptr,  nullptr, nullptr};
-static constexpr qenta_handler k_radarr = {"RADARR", 0x20,    v_radarr,
-                                           nullptr,  nullptr, nullptr};
+static constexpr qenta_handler k_handlers[3] = {handler_of<VUND_SVC_JACKETT>(),
+                                                handler_of<VUND_SVC_SONARR>(),
+                                                handler_of<VUND_SVC_RADARR>()};
 
 VUND_API const qenta_handler *vund_qenta_handler(const char *rt) {
   if (!rt) return nullptr;
-  static constexpr const qenta_handler *k_handlers[] = {&k_jackett, &k_sonarr,
-                                                        &k_radarr};
-  for (const qenta_handler *h : k_handlers)
-    if (strcmp(rt, h->runtime_type) == 0) return h;
+  for (const qenta_handler &h : k_handlers)
+    if (strcmp(rt, h.runtime_type) == 0) return &h;
   return nullptr;
 }
 
-VUND_API const qenta_handler *qenta_get(void) { return &k_jackett; }
+VUND_API const qenta_handler *qenta_get(void) {
+  return &k_handlers[VUND_SVC_JACKETT];
+}

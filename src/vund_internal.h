@@ -14,28 +14,26 @@
 
 #include "kestrune-io.h"
 #include "kestrune-quorvane-indexer-client.h"
+#include "vund_services.h"
 
 #define VUND_API extern "C" __attribute__((visibility("default")))
 
-// Result codes, by the names used throughout the sources.
-enum {
-  PARTIAL = VUND_PARTIAL,
-  OK = VUND_OK,
-  ERR_TRANSPORT = VUND_ERR_TRANSPORT,
-  ERR_HTTP = VUND_ERR_HTTP,
-  ERR_AUTH = VUND_ERR_AUTH,
-  ERR_JSON = VUND_ERR_JSON,
-  ERR_NOT_CONFIGURED = VUND_ERR_NOT_CONFIGURED,
-  ERR_NOT_FOUND = VUND_ERR_NOT_FOUND,
-  ERR_EMPTY = VUND_ERR_EMPTY,
-  ERR_NOT_ARMED = VUND_ERR_NOT_ARMED,
-  ERR_NO_IO = VUND_ERR_NO_IO,
-  ERR_INVALID_ARG = VUND_ERR_INVALID_ARG,
-  ERR_OOM = VUND_ERR_OOM,
-  ERR_INDEXERS = VUND_ERR_INDEXERS,
+// Result codes, by the names used throughout the sources. The fixed type
+// lets any int convert, and a switch over it without a default must name
+// every code of the table (-Wswitch).
+enum vund_code : int {
+#define VUND_CODE_(name, value, meaning) name = (value),
+  VUND_RESULT_MAP(VUND_CODE_)
+#undef VUND_CODE_
 };
 
-enum { VUND_MAX_WARN = 64, VUND_MAX_LOG = 64 };
+enum {
+  VUND_MAX_WARN = VUND_MAX_WARNINGS,
+  VUND_MAX_LOG = VUND_MAX_LOG_ENTRIES,
+  VUND_ERR_CAP = VUND_MAX_ERROR_LEN + 1,  // buffers of the texts, NUL included
+  VUND_WARN_CAP = VUND_MAX_WARNING_LEN + 1,
+  VUND_LOG_TEXT_CAP = VUND_MAX_LOG_TEXT_LEN + 1,
+};
 
 // ---- Records ---------------------------------------------------------------
 
@@ -140,7 +138,7 @@ struct vund_ctx {
   int armed;
   int last_rc;
   long last_http;
-  char err[512];
+  char err[VUND_ERR_CAP];
   char *json_out;
   char *field_out;
   char imdbnum[64];
@@ -179,6 +177,8 @@ char *vund_strdup(const char *s);
 int vund_ieq(const char *a, const char *b);
 void vund_buf_put(vund_buf *b, const char *s, size_t n);
 void vund_buf_puts(vund_buf *b, const char *s);
+void vund_buf_printf(vund_buf *b, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 void vund_buf_free(vund_buf *b);
 char *vund_enc(const char *s);
 
@@ -275,56 +275,42 @@ int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
 
 // ---- RAII guards for early returns -----------------------------------------
 
-// Owns a read-only yyjson document.
-struct vund_doc_guard {
-  yyjson_doc *d;
-  explicit vund_doc_guard(yyjson_doc *doc) : d(doc) {}
-  ~vund_doc_guard() { yyjson_doc_free(d); }
-  yyjson_doc *release() {
-    yyjson_doc *t = d;
-    d = nullptr;
-    return t;
-  }
-  vund_doc_guard(const vund_doc_guard &) = delete;
-  vund_doc_guard &operator=(const vund_doc_guard &) = delete;
-};
-
-// Owns a mutable yyjson document.
-struct vund_mdoc_guard {
-  yyjson_mut_doc *d;
-  explicit vund_mdoc_guard(yyjson_mut_doc *doc) : d(doc) {}
-  ~vund_mdoc_guard() { yyjson_mut_doc_free(d); }
-  vund_mdoc_guard(const vund_mdoc_guard &) = delete;
-  vund_mdoc_guard &operator=(const vund_mdoc_guard &) = delete;
-};
-
-// Owns a malloc'ed block (char * by default).
-template <typename T = char>
-struct vund_heap {
+// Owns a pointer: Free(p) on scope exit, unless release() took it back.
+template <typename T, void (*Free)(T *)>
+struct vund_owner {
   T *p;
-  explicit vund_heap(T *q = nullptr) : p(q) {}
-  ~vund_heap() { free(p); }
+  explicit vund_owner(T *q = nullptr) : p(q) {}
+  ~vund_owner() {
+    if (p) Free(p);
+  }
   T *release() {
     T *t = p;
     p = nullptr;
     return t;
   }
   void reset(T *q = nullptr) {
-    free(p);
+    if (p) Free(p);
     p = q;
   }
-  vund_heap(const vund_heap &) = delete;
-  vund_heap &operator=(const vund_heap &) = delete;
+  vund_owner(const vund_owner &) = delete;
+  vund_owner &operator=(const vund_owner &) = delete;
 };
 
-// Frees a vund_buf on scope exit.
-struct vund_buf_guard {
-  vund_buf *b;
-  explicit vund_buf_guard(vund_buf *x) : b(x) {}
-  ~vund_buf_guard() { vund_buf_free(b); }
-  vund_buf_guard(const vund_buf_guard &) = delete;
-  vund_buf_guard &operator=(const vund_buf_guard &) = delete;
-};
+template <typename T>
+inline void vund_free_block(T *p) {
+  free(p);
+}
+
+// A read-only and a mutable yyjson document.
+using vund_doc_guard = vund_owner<yyjson_doc, yyjson_doc_free>;
+using vund_mdoc_guard = vund_owner<yyjson_mut_doc, yyjson_mut_doc_free>;
+// A malloc'ed block (char * by default).
+template <typename T = char>
+using vund_heap = vund_owner<T, vund_free_block<T>>;
+// The contents of a vund_buf (the record itself is the caller's).
+using vund_buf_guard = vund_owner<vund_buf, vund_buf_free>;
+// Everything a private context owns.
+using vund_ctx_guard = vund_owner<vund_ctx, vund_ctx_free>;
 
 // Releases a vund_rset on scope exit unless moved out with take().
 struct vund_rset_guard {

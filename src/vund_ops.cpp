@@ -10,8 +10,8 @@
 
 #include "vund_internal.h"
 
-static constexpr int k_max_profiles = 10000;
-static constexpr int k_max_lookup_rows = 100000;
+static constexpr int k_max_profiles = VUND_MAX_PROFILES;
+static constexpr int k_max_lookup_rows = VUND_MAX_LOOKUP_ROWS;
 static constexpr long long k_max_libid = 2147483646;
 
 static constexpr const char k_not_armed[] =
@@ -19,8 +19,13 @@ static constexpr const char k_not_armed[] =
 
 static int oom(vund_ctx *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
 
-// Sonarr for 1, Radarr for anything else.
-static int arr_svc(int svc) { return svc == 1 ? 1 : 2; }
+// Test-log key "<prefix>_<step><more>" of a service: "SonarrV3_Rootfolder".
+struct step_key {
+  char k[64];
+  step_key(const vund_service &d, const char *step, const char *more = "") {
+    snprintf(k, sizeof k, "%s_%s%s", d.log_prefix, step, more);
+  }
+};
 
 // Reads an answer body (copied, never modified). *nomem tells a document
 // that could not be built for memory apart from one that is not JSON.
@@ -56,6 +61,15 @@ static int get_array(vund_ctx *c, int svc, const char *path, const char *q,
   return OK;
 }
 
+// Appends "name=" and the percent-encoded value to q; false when memory ran
+// out.
+static bool enc_query(vund_buf *q, const char *name, const char *value) {
+  vund_heap<char> enc(vund_enc(value));
+  if (!enc.p) return false;
+  vund_buf_printf(q, "%s=%s", name, enc.p);
+  return !q->bad;
+}
+
 // Integer member k of o cut to 32 bits; 0 when absent or not convertible.
 static int int_member(yyjson_val *o, const char *k) {
   long long v = 0;
@@ -83,27 +97,22 @@ static size_t trimmed_len(const char *p) {
 
 static void trim_root(char *p) { p[trimmed_len(p)] = '\0'; }
 
-static const char *lower_name(int svc) {
-  return svc == 1 ? "sonarr" : "radarr";
-}
-
-static void log_no_root(vund_ctx *c, int svc) {
-  vund_logf(c, svc == 1 ? "SonarrV3_NoRootfolder" : "RadarrV3_NoRootfolder",
-            "rootfolder is not set for %s", lower_name(svc));
+static void log_no_root(vund_ctx *c, const vund_service &sd) {
+  vund_logf(c, step_key(sd, "NoRootfolder").k, "rootfolder is not set for %s",
+            sd.word);
 }
 
 static int fetch_root(vund_ctx *c, int svc) {
-  svc = arr_svc(svc);
-  const char *name = vund_svc_name(svc);
+  const vund_service &sd = vund_arr_service(svc);
   free(c->root);
   c->root = nullptr;
-  vund_logf(c, svc == 1 ? "SonarrV3_Get_Rootfolder" : "RadarrV3_Get_Rootfolder",
-            "Get first %s Rootfolder", name);
+  vund_logf(c, step_key(sd, "Get_Rootfolder").k, "Get first %s Rootfolder",
+            sd.name);
 
   yyjson_doc *d;
   yyjson_val *arr;
-  int rc =
-      get_array(c, svc, "/api/v3/rootfolder", nullptr, "rootfolder", &d, &arr);
+  int rc = get_array(c, sd.svc, "/api/v3/rootfolder", nullptr, "rootfolder", &d,
+                     &arr);
   vund_doc_guard doc(d);
   if (rc != OK) return rc;
 
@@ -113,27 +122,24 @@ static int fetch_root(vund_ctx *c, int svc) {
   if (!c->root) return oom(c);
   trim_root(c->root);
   if (*c->root)
-    vund_logf(c, svc == 1 ? "SonarrV3_Rootfolder" : "RadarrV3_Rootfolder",
-              "rootfolder: %s", c->root);
+    vund_logf(c, step_key(sd, "Rootfolder").k, "rootfolder: %s", c->root);
   else
-    log_no_root(c, svc);
+    log_no_root(c, sd);
   return OK;
 }
 
 static int fetch_profiles(vund_ctx *c, int svc) {
-  svc = arr_svc(svc);
+  const vund_service &sd = vund_arr_service(svc);
   char *keep = c->root;  // only the profile list is replaced
   c->root = nullptr;
   vund_qp_free(c);
   c->root = keep;
-  vund_logf(
-      c,
-      svc == 1 ? "SonarrV3_Get_QualityProfile" : "RadarrV3_Get_QualityProfile",
-      "Getting quality profiles...");
+  vund_logf(c, step_key(sd, "Get_QualityProfile").k,
+            "Getting quality profiles...");
 
   yyjson_doc *d;
   yyjson_val *arr;
-  int rc = get_array(c, svc, "/api/v3/qualityprofile", nullptr,
+  int rc = get_array(c, sd.svc, "/api/v3/qualityprofile", nullptr,
                      "qualityprofile", &d, &arr);
   vund_doc_guard doc(d);
   if (rc != OK) return rc;
@@ -173,13 +179,11 @@ static int fetch_profiles(vund_ctx *c, int svc) {
   c->nqp = taken;
   if (joined.bad) return oom(c);
   if (taken > 0)
-    vund_logf(c,
-              svc == 1 ? "SonarrV3_QualityProfile" : "RadarrV3_QualityProfile",
-              "profile: %s", joined.p ? joined.p : "");
+    vund_logf(c, step_key(sd, "QualityProfile").k, "profile: %s",
+              joined.p ? joined.p : "");
   else
-    vund_logf(
-        c, svc == 1 ? "SonarrV3_NoQualityProfile" : "RadarrV3_NoQualityProfile",
-        "not quality profiles availble");
+    vund_logf(c, step_key(sd, "NoQualityProfile").k,
+              "not quality profiles availble");
   return OK;
 }
 
@@ -190,16 +194,13 @@ static int classify(vund_ctx *c) { return vund_rset_classify(c); }
 // One request to the aggregate results endpoint for the text q.
 static int jackett_query(vund_ctx *c, const char *q, vund_rset *out) {
   *out = vund_rset{};
-  vund_heap<char> enc(vund_enc(q));
-  if (!enc.p) return oom(c);
-  size_t cap = strlen(enc.p) + 8;
-  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
-  if (!qs.p) return oom(c);
-  snprintf(qs.p, cap, "Query=%s", enc.p);
+  vund_buf qs{};
+  vund_buf_guard qs_guard(&qs);
+  if (!enc_query(&qs, "Query", q)) return oom(c);
 
   vund_heap<char> body;
-  int rc = vund_http(c, 0, 0, "/api/v2.0/indexers/all/results", qs.p, nullptr,
-                     "search", &body.p);
+  int rc = vund_http(c, VUND_SVC_JACKETT, 0, "/api/v2.0/indexers/all/results",
+                     qs.p, nullptr, "search", &body.p);
   if (rc != OK) {
     if (rc == ERR_HTTP && c->last_http == 404)
       return vund_fail(c, ERR_NOT_FOUND, "Jackett search: HTTP 404");
@@ -247,17 +248,21 @@ static bool is_not_found_500(const char *body) {
          (strstr(body, "NotFoundException") || strstr(body, "was not found"));
 }
 
+// A Radarr movie lookup that the service answered "not found": HTTP 404, or
+// HTTP 500 with a not-found text in the body.
+static bool movie_not_found(const vund_ctx *c, int rc, const char *body) {
+  return rc == ERR_HTTP && (c->last_http == 404 ||
+                            (c->last_http == 500 && is_not_found_500(body)));
+}
+
 // One Sonarr series lookup; *body may hold an answer even on failure.
 static int sonarr_term(vund_ctx *c, const char *term, char **body) {
   *body = nullptr;
-  vund_heap<char> enc(vund_enc(term));
-  if (!enc.p) return oom(c);
-  size_t cap = strlen(enc.p) + 8;
-  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
-  if (!qs.p) return oom(c);
-  snprintf(qs.p, cap, "term=%s", enc.p);
-  return vund_http(c, 1, 0, "/api/v3/series/lookup", qs.p, nullptr,
-                   "series lookup", body);
+  vund_buf qs{};
+  vund_buf_guard qs_guard(&qs);
+  if (!enc_query(&qs, "term", term)) return oom(c);
+  return vund_http(c, VUND_SVC_SONARR, 0, "/api/v3/series/lookup", qs.p,
+                   nullptr, "series lookup", body);
 }
 
 static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
@@ -281,7 +286,7 @@ static int lk_parse(vund_ctx *c, char *body, int svc) {
   c->lkdoc = read_json(owned.p, &nomem);
   owned.reset();
   if (nomem) return oom(c);
-  const char *name = vund_svc_name(arr_svc(svc));
+  const char *name = vund_arr_service(svc).name;
   if (!c->lkdoc) return vund_fail(c, ERR_JSON, "%s lookup: not JSON", name);
   yyjson_val *root = yyjson_doc_get_root(c->lkdoc);
 
@@ -318,20 +323,19 @@ static int lk_parse(vund_ctx *c, char *body, int svc) {
 
 // One release search into rs.
 static int releases_get(vund_ctx *c, int svc, const char *q) {
-  svc = arr_svc(svc);
+  const vund_service &sd = vund_arr_service(svc);
   vund_rset_free(&c->rs);
   c->stage = 0;
   vund_heap<char> body;
-  int rc = vund_http(c, svc, 0, "/api/v3/release", q, nullptr, "release search",
-                     &body.p);
+  int rc = vund_http(c, sd.svc, 0, "/api/v3/release", q, nullptr,
+                     "release search", &body.p);
   if (rc != OK) return rc;
   vund_rset_guard fresh;
   rc = vund_rset_parse_arr(c, &fresh.r, body.p, strlen(body.p));
   body.reset();
   if (rc != OK) return rc;
   vund_rset_store(c, fresh);
-  if (c->rs.n == 0)
-    return vund_fail(c, ERR_EMPTY, "%s: no releases", vund_svc_name(svc));
+  if (c->rs.n == 0) return vund_fail(c, ERR_EMPTY, "%s: no releases", sd.name);
   return OK;
 }
 
@@ -342,17 +346,18 @@ static int releases_get(vund_ctx *c, int svc, const char *q) {
 // read for memory.
 static int id_from_body(const char *body, bool *nomem) {
   vund_doc_guard doc(read_json(body, nomem));
-  yyjson_val *v = yyjson_doc_get_root(doc.d);
+  yyjson_val *v = yyjson_doc_get_root(doc.p);
   if (yyjson_is_arr(v)) v = yyjson_arr_get_first(v);
   return id_member(v, "id");
 }
 
-// Builds the add body from a copy of the lookup object; null only for memory
+// Builds the add body from a copy of the lookup object, with Sonarr's own
+// members for a series; null only for memory
 // (the caller has made sure every text is UTF-8).
-static char *add_body(int svc, yyjson_val *lookup, const char *path,
+static char *add_body(bool series, yyjson_val *lookup, const char *path,
                       const char *root, int qp) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
-  yyjson_mut_doc *m = doc.d;
+  yyjson_mut_doc *m = doc.p;
   if (!m) return nullptr;
   yyjson_mut_val *o = yyjson_val_mut_copy(m, lookup);
   if (!o) return nullptr;
@@ -361,7 +366,7 @@ static char *add_body(int svc, yyjson_val *lookup, const char *path,
   static constexpr const char *k_replaced[] = {
       "path", "rootFolderPath", "qualityProfileId", "monitored", "addOptions"};
   for (const char *k : k_replaced) yyjson_mut_obj_remove_key(o, k);
-  if (svc == 1) {
+  if (series) {
     yyjson_mut_obj_remove_key(o, "seasonFolder");
     yyjson_mut_obj_remove_key(o, "monitorNewItems");
     // The series is added unmonitored, season by season too.
@@ -381,12 +386,12 @@ static char *add_body(int svc, yyjson_val *lookup, const char *path,
             yyjson_mut_obj_add_strcpy(m, o, "rootFolderPath", root) &&
             yyjson_mut_obj_add_int(m, o, "qualityProfileId", qp) &&
             yyjson_mut_obj_add_bool(m, o, "monitored", false);
-  if (ok && svc == 1)
+  if (ok && series)
     ok = yyjson_mut_obj_add_bool(m, o, "seasonFolder", true) &&
          yyjson_mut_obj_add_str(m, o, "monitorNewItems", "none");
   yyjson_mut_val *opts = ok ? yyjson_mut_obj(m) : nullptr;
   if (!opts) return nullptr;
-  if (svc == 1)
+  if (series)
     ok =
         yyjson_mut_obj_add_str(m, opts, "monitor", "none") &&
         yyjson_mut_obj_add_bool(m, opts, "searchForMissingEpisodes", false) &&
@@ -403,8 +408,8 @@ static char *add_body(int svc, yyjson_val *lookup, const char *path,
 static int add_from_lookup(vund_ctx *c, int svc, yyjson_val *lookup,
                            const char *root, int qp,
                            const char *imdb_for_path) {
-  svc = arr_svc(svc);
-  const char *name = vund_svc_name(svc);
+  const vund_service &sd = vund_arr_service(svc);
+  const char *name = sd.name;
   if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
   if (!lookup || !yyjson_is_obj(lookup))
     return vund_fail(c, ERR_NOT_FOUND, "%s add: no lookup object", name);
@@ -422,7 +427,7 @@ static int add_from_lookup(vund_ctx *c, int svc, yyjson_val *lookup,
   if (imdb_for_path && !vund_utf8_valid(imdb_for_path, strlen(imdb_for_path)))
     return vund_fail(c, ERR_INVALID_ARG, "%s add: IMDb id is not valid UTF-8",
                      name);
-  const char *idkey = svc == 1 ? "tvdbId" : "tmdbId";
+  const char *idkey = sd.ext_member;
   int ext = id_member(lookup, idkey);
   if (ext == 0)
     return vund_fail(c, ERR_NOT_FOUND, "%s add: lookup object has no %s", name,
@@ -436,35 +441,27 @@ static int add_from_lookup(vund_ctx *c, int svc, yyjson_val *lookup,
   if (!trimmed.p) return oom(c);
   trim_root(trimmed.p);
 
-  bool with_imdb = imdb_for_path && *imdb_for_path;
-  const char *imdb = with_imdb ? imdb_for_path : "";
-  size_t cap = strlen(root) + strlen(clean) + strlen(imdb) + 4;
-  vund_heap<char> path(static_cast<char *>(malloc(cap)));
-  if (!path.p) return oom(c);
-  if (with_imdb)
-    snprintf(path.p, cap, "%s/%s-%s", trimmed.p, clean, imdb);
-  else
-    snprintf(path.p, cap, "%s/%s", trimmed.p, clean);
+  vund_buf path{};
+  vund_buf_guard path_guard(&path);
+  vund_buf_printf(&path, "%s/%s", trimmed.p, clean);
+  if (imdb_for_path && *imdb_for_path)
+    vund_buf_printf(&path, "-%s", imdb_for_path);
+  if (path.bad) return oom(c);
 
-  vund_heap<char> json(add_body(svc, lookup, path.p, trimmed.p, qp));
+  const bool series = sd.svc == VUND_SVC_SONARR;
+  vund_heap<char> json(add_body(series, lookup, path.p, trimmed.p, qp));
   if (!json.p) return oom(c);
 
+  vund_logf(c, step_key(sd, sd.item_key, "_Add").k,
+            "Adding %s details to library for %s and %s is %d", sd.item, clean,
+            sd.add_log_id, ext);
+  // Sonarr names the series in the query as well.
+  char q[32] = "";
+  if (series) snprintf(q, sizeof q, "%s=%d", sd.ext_member, ext);
+  char what[32];
+  snprintf(what, sizeof what, "add %s", sd.item);
   vund_heap<char> body;
-  int rc;
-  if (svc == 1) {
-    vund_logf(c, "SonarrV3_Series_Add",
-              "Adding series details to library for %s and tvdbId is %d", clean,
-              ext);
-    char q[32];
-    snprintf(q, sizeof q, "tvdbId=%d", ext);
-    rc = vund_http(c, 1, 1, "/api/v3/series", q, json.p, "add series", &body.p);
-  } else {
-    vund_logf(c, "RadarrV3_Movie_Add",
-              "Adding movie details to library for %s and tmdbid is %d", clean,
-              ext);
-    rc = vund_http(c, 2, 1, "/api/v3/movie", nullptr, json.p, "add movie",
-                   &body.p);
-  }
+  int rc = vund_http(c, sd.svc, 1, sd.library, q, json.p, what, &body.p);
   if (rc != OK) return rc;
   bool nomem = false;
   int id = id_from_body(body.p, &nomem);
@@ -481,9 +478,9 @@ int vund_do_jackett_test(vund_ctx *c) {
   vund_logf(c, "JackettV2_Test_Indexers",
             "Listing configured Jackett indexers (no search)...");
   vund_heap<char> body;
-  int rc =
-      vund_http(c, 0, 0, "/api/v2.0/indexers/all/results/torznab/api",
-                "t=indexers&configured=true", nullptr, "indexer list", &body.p);
+  int rc = vund_http(
+      c, VUND_SVC_JACKETT, 0, "/api/v2.0/indexers/all/results/torznab/api",
+      "t=indexers&configured=true", nullptr, "indexer list", &body.p);
   if (rc != OK) return rc;
   vund_rset_guard fresh;
   rc = vund_torznab_parse(c, &fresh.r, body.p);
@@ -508,19 +505,19 @@ int vund_do_jackett_test(vund_ctx *c) {
 }
 
 int vund_do_arr_test(vund_ctx *c, int svc) {
-  svc = arr_svc(svc);
+  const vund_service &sd = vund_arr_service(svc);
   vund_log_clear(c);
   vund_qp_free(c);
-  int rc = fetch_root(c, svc);
+  int rc = fetch_root(c, sd.svc);
   if (rc == ERR_NO_IO || rc == ERR_NOT_CONFIGURED) return rc;
   if (rc != OK) {
-    log_no_root(c, svc);
+    log_no_root(c, sd);
     return rc;
   }
-  rc = fetch_profiles(c, svc);
+  rc = fetch_profiles(c, sd.svc);
   if (rc != OK) return rc;
 
-  const char *name = vund_svc_name(svc);
+  const char *name = sd.name;
   bool has_root = c->root && *c->root;
   if (has_root && c->nqp > 0) return OK;
   if (has_root) return vund_fail(c, ERR_EMPTY, "%s: no quality profile", name);
@@ -560,7 +557,7 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
   if (!have_imdb && !have_q)
     return vund_fail(c, ERR_INVALID_ARG,
                      "Jackett search: no IMDb id and no query");
-  if (!c->svc[0].set)
+  if (!c->svc[VUND_SVC_JACKETT].set)
     return vund_fail(c, ERR_NOT_CONFIGURED, "Jackett is not configured");
 
   if (have_imdb) {
@@ -641,7 +638,7 @@ int vund_do_sonarr_lookup(vund_ctx *c, const char *imdb, const char *title) {
     vund_heap<char> body;
     int rc = sonarr_term(c, imdb, &body.p);
     if (rc != OK) return rc;
-    rc = lk_parse(c, body.release(), 1);
+    rc = lk_parse(c, body.release(), VUND_SVC_SONARR);
     if (rc != OK) return rc;
   }
   // The title only finds candidates when the IMDb id found none.
@@ -651,7 +648,7 @@ int vund_do_sonarr_lookup(vund_ctx *c, const char *imdb, const char *title) {
     vund_heap<char> body;
     int rc = sonarr_term(c, title, &body.p);
     if (rc != OK) return rc;
-    rc = lk_parse(c, body.release(), 1);
+    rc = lk_parse(c, body.release(), VUND_SVC_SONARR);
     if (rc != OK) return rc;
   }
 
@@ -682,25 +679,21 @@ int vund_do_radarr_lookup(vund_ctx *c, const char *imdb) {
   vund_logf(c, "RadarrV3_Movie_Lookup_By_IMDbID",
             "Searching movie by using IMDbID:%s...", imdb);
 
-  vund_heap<char> enc(vund_enc(imdb));
-  if (!enc.p) return oom(c);
-  size_t cap = strlen(enc.p) + 10;
-  vund_heap<char> qs(static_cast<char *>(malloc(cap)));
-  if (!qs.p) return oom(c);
-  snprintf(qs.p, cap, "imdbId=%s", enc.p);
+  vund_buf qs{};
+  vund_buf_guard qs_guard(&qs);
+  if (!enc_query(&qs, "imdbId", imdb)) return oom(c);
 
   vund_heap<char> body;
-  int rc = vund_http(c, 2, 0, "/api/v3/movie/lookup/imdb", qs.p, nullptr,
-                     "movie lookup", &body.p);
+  int rc = vund_http(c, VUND_SVC_RADARR, 0, "/api/v3/movie/lookup/imdb", qs.p,
+                     nullptr, "movie lookup", &body.p);
   if (rc != OK) {
-    if (rc == ERR_HTTP && (c->last_http == 404 ||
-                           (c->last_http == 500 && is_not_found_500(body.p))))
+    if (movie_not_found(c, rc, body.p))
       return vund_fail(c, ERR_NOT_FOUND,
                        "Radarr lookup: movie not found (HTTP %ld)",
                        c->last_http);
     return rc;
   }
-  rc = lk_parse(c, body.release(), 2);
+  rc = lk_parse(c, body.release(), VUND_SVC_RADARR);
   if (rc != OK) return rc;
 
   c->lkmatch = -1;
@@ -718,17 +711,16 @@ int vund_do_radarr_lookup(vund_ctx *c, const char *imdb) {
 // ---- Library membership and release search ---------------------------------
 
 int vund_do_library_find(vund_ctx *c, int svc, int ext_id) {
-  svc = arr_svc(svc);
-  const char *name = vund_svc_name(svc);
-  const char *key = svc == 1 ? "tvdbId" : "tmdbId";
+  const vund_service &sd = vund_arr_service(svc);
+  const char *name = sd.name;
+  const char *key = sd.ext_member;
   if (ext_id <= 0)
     return vund_fail(c, ERR_INVALID_ARG, "%s: invalid %s", name, key);
   char q[64];
   snprintf(q, sizeof q, "%s=%d", key, ext_id);
   yyjson_doc *d;
   yyjson_val *arr;
-  int rc = get_array(c, svc, svc == 1 ? "/api/v3/series" : "/api/v3/movie", q,
-                     "library", &d, &arr);
+  int rc = get_array(c, sd.svc, sd.library, q, "library", &d, &arr);
   vund_doc_guard doc(d);
   if (rc != OK) return rc;
 
@@ -758,7 +750,8 @@ int vund_do_sonarr_releases(vund_ctx *c, int series_id, int season,
     snprintf(q, sizeof q, "seriesId=%d&seasonNumber=%d", series_id, season);
     yyjson_doc *d;
     yyjson_val *arr;
-    int rc = get_array(c, 1, "/api/v3/episode", q, "episode list", &d, &arr);
+    int rc = get_array(c, VUND_SVC_SONARR, "/api/v3/episode", q, "episode list",
+                       &d, &arr);
     vund_doc_guard doc(d);
     if (rc != OK) return rc;
     int epid = 0;
@@ -780,7 +773,7 @@ int vund_do_sonarr_releases(vund_ctx *c, int series_id, int season,
                 "with Sonarr episodeId %d",
                 episode, season, epid);
       snprintf(q, sizeof q, "episodeId=%d", epid);
-      return releases_get(c, 1, q);
+      return releases_get(c, VUND_SVC_SONARR, q);
     }
     vund_warnf(c,
                "Sonarr: episode S%dE%d not found, searching the whole season",
@@ -789,7 +782,7 @@ int vund_do_sonarr_releases(vund_ctx *c, int series_id, int season,
   vund_logf(c, "SonarrV3_Series_Search_Release_Season",
             "Searching available releases for episodes for season %d", season);
   snprintf(q, sizeof q, "seriesId=%d&seasonNumber=%d", series_id, season);
-  return releases_get(c, 1, q);
+  return releases_get(c, VUND_SVC_SONARR, q);
 }
 
 int vund_do_radarr_releases(vund_ctx *c, int movie_id) {
@@ -799,7 +792,7 @@ int vund_do_radarr_releases(vund_ctx *c, int movie_id) {
             "Searching available releases for movie");
   char q[48];
   snprintf(q, sizeof q, "movieId=%d", movie_id);
-  return releases_get(c, 2, q);
+  return releases_get(c, VUND_SVC_RADARR, q);
 }
 
 // ---- Adding to the library -------------------------------------------------
@@ -814,7 +807,7 @@ int vund_do_sonarr_add(vund_ctx *c, int tvdb_id, const char *root, int qp) {
   vund_heap<char> body;
   int rc = sonarr_term(c, term, &body.p);
   if (rc != OK) return rc;
-  rc = lk_parse(c, body.release(), 1);
+  rc = lk_parse(c, body.release(), VUND_SVC_SONARR);
   if (rc != OK) return rc;
 
   const vund_lrow *w = nullptr;
@@ -825,7 +818,7 @@ int vund_do_sonarr_add(vund_ctx *c, int tvdb_id, const char *root, int qp) {
     return vund_fail(c, ERR_INVALID_ARG,
                      "Sonarr add: series is already in the library (id %d)",
                      w->libid);
-  return add_from_lookup(c, 1, w->raw, root, qp, w->imdb);
+  return add_from_lookup(c, VUND_SVC_SONARR, w->raw, root, qp, w->imdb);
 }
 
 int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp) {
@@ -836,15 +829,14 @@ int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp) {
   char q[32];
   snprintf(q, sizeof q, "tmdbId=%d", tmdb_id);
   vund_heap<char> body;
-  int rc = vund_http(c, 2, 0, "/api/v3/movie/lookup/tmdb", q, nullptr,
-                     "movie lookup", &body.p);
+  int rc = vund_http(c, VUND_SVC_RADARR, 0, "/api/v3/movie/lookup/tmdb", q,
+                     nullptr, "movie lookup", &body.p);
   if (rc != OK) {
-    if (rc == ERR_HTTP && (c->last_http == 404 ||
-                           (c->last_http == 500 && is_not_found_500(body.p))))
+    if (movie_not_found(c, rc, body.p))
       return vund_fail(c, ERR_NOT_FOUND, "Radarr add: tmdb id not found");
     return rc;
   }
-  rc = lk_parse(c, body.release(), 2);
+  rc = lk_parse(c, body.release(), VUND_SVC_RADARR);
   if (rc != OK) return rc;
 
   if (c->nlk == 0 || c->lk[0].tmdb != tmdb_id)
@@ -854,29 +846,50 @@ int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp) {
     return vund_fail(c, ERR_INVALID_ARG,
                      "Radarr add: movie is already in the library (id %d)",
                      w.libid);
-  return add_from_lookup(c, 2, w.raw, root, qp, w.imdb);
+  return add_from_lookup(c, VUND_SVC_RADARR, w.raw, root, qp, w.imdb);
 }
 
 // ---- Search-or-add workflow ------------------------------------------------
 
+static int radarr_lookup(vund_ctx *c, const char *imdb, const char *) {
+  return vund_do_radarr_lookup(c, imdb);
+}
+
+static int radarr_releases(vund_ctx *c, int movie, int, int) {
+  return vund_do_radarr_releases(c, movie);
+}
+
+// The workflow's own steps for each service, indexed like k_vund_services.
+struct arr_steps {
+  int (*lookup)(vund_ctx *c, const char *imdb, const char *title);
+  int vund_lrow::*ext;  // the matched row's external id
+  int (*releases)(vund_ctx *c, int libid, int season, int episode);
+};
+static constexpr arr_steps k_steps[3] = {
+    {},
+    {vund_do_sonarr_lookup, &vund_lrow::tvdb, vund_do_sonarr_releases},
+    {radarr_lookup, &vund_lrow::tmdb, radarr_releases},
+};
+
 int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
                           const char *title, int season, int episode,
                           const char *profile) {
-  svc = arr_svc(svc);
-  const char *name = vund_svc_name(svc);
+  const vund_service &sd = vund_arr_service(svc);
+  const arr_steps &step = k_steps[sd.svc];
+  svc = sd.svc;
+  const char *name = sd.name;
   if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
   if (!imdb || !*imdb)
     return vund_fail(c, ERR_INVALID_ARG, "search_or_add: no IMDb id");
-  if (svc == 1 && (season < 0 || episode < 0))
+  if (svc == VUND_SVC_SONARR && (season < 0 || episode < 0))
     return vund_fail(c, ERR_INVALID_ARG,
                      "search_or_add: invalid season/episode");
   vund_log_clear(c);
 
-  int rc = svc == 1 ? vund_do_sonarr_lookup(c, imdb, title)
-                    : vund_do_radarr_lookup(c, imdb);
+  int rc = step.lookup(c, imdb, title);
   if (rc != OK) return rc;
   const vund_lrow &m = c->lk[c->lkmatch];
-  int libid = vund_do_library_find(c, svc, svc == 1 ? m.tvdb : m.tmdb);
+  int libid = vund_do_library_find(c, svc, m.*step.ext);
   if (libid < 0) return libid;
 
   if (libid == 0) {
@@ -894,15 +907,12 @@ int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
     int qp = vund_qp_pick(c, profile);
     if (qp <= 0)
       return vund_fail(c, ERR_EMPTY, "%s: no quality profile (F12)", name);
-    vund_logf(c,
-              svc == 1 ? "SonarrV3_Set_QualityProfile"
-                       : "RadarrV3_Set_QualityProfile",
+    vund_logf(c, step_key(sd, "Set_QualityProfile").k,
               "Set up quality profile to %d", qp);
     vund_heap<char> root(vund_strdup(c->root));
     if (!root.p) return oom(c);
     libid = add_from_lookup(c, svc, raw, root.p, qp, imdb);
     if (libid < 0) return libid;
   }
-  return svc == 1 ? vund_do_sonarr_releases(c, libid, season, episode)
-                  : vund_do_radarr_releases(c, libid);
+  return step.releases(c, libid, season, episode);
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int k_max_rows = 200000;
-constexpr int k_max_cats = 4096;
+constexpr int k_max_rows = VUND_MAX_RESULTS;
+constexpr int k_max_cats = VUND_MAX_CATEGORIES;
 
 // How a member name of length n matches a key of the same length: 2 byte for
 // byte, 1 with ASCII letters folded (every other byte exact), 0 not at all.

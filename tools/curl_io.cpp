@@ -161,7 +161,7 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
 #endif
   curl_easy_setopt(h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(vund_timeout_ms()));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "kestrune-indexer/1.0.0");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "kestrune-indexer/" VUND_VERSION);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdr);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "curl_io.h"
+#include "exit_codes.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "number.h"
 #include "report.h"
 #include "routes.h"
+#include "vund_services.h"
 
 #ifndef KI_SOURCE_EXAMPLES
 #define KI_SOURCE_EXAMPLES ""
@@ -29,27 +31,55 @@
 
 namespace {
 
-// ---- Exit codes -------------------------------------------------------------
+// Command word of a service: "sonarr".
+const char *word(int svc) { return k_vund_services[svc].word; }
 
-enum {
-  EXIT_OK = 0,
-  EXIT_TOOL = 1,   // a file could not be read, libcurl failed to start
-  EXIT_USAGE = 2,  // bad command line
-  EXIT_PARTIAL = 3,
-  EXIT_RC_BASE = 10,     // + |result code| for ERR_TRANSPORT .. ERR_INDEXERS
-  EXIT_UNKNOWN = 23,     // a result code outside the table
-  EXIT_QENTA_BASE = 30,  // + |QENTA_E_*| for validate
-};
-
-int exit_for(int rc) {
-  if (rc == VUND_OK) return EXIT_OK;
-  if (rc == VUND_PARTIAL) return EXIT_PARTIAL;
-  if (rc <= -1 && rc >= -12) return EXIT_RC_BASE - rc;
-  return EXIT_UNKNOWN;
+// "Sonarr releases".
+std::string releases_title(int svc) {
+  return std::string(k_vund_services[svc].name) + " releases";
 }
 
-const char *const k_svc[3] = {"jackett", "sonarr", "radarr"};
-const char *const k_svc_upper[3] = {"JACKETT", "SONARR", "RADARR"};
+// NULL for an empty text: an option given as "" counts as not given.
+const char *or_null(const std::string &s) {
+  return s.empty() ? nullptr : s.c_str();
+}
+
+// Sets of service indexes, for svc_arg.
+constexpr unsigned k_svc_bit(int svc) { return 1u << svc; }
+constexpr unsigned k_svc_any = k_svc_bit(VUND_SVC_JACKETT) |
+                               k_svc_bit(VUND_SVC_SONARR) |
+                               k_svc_bit(VUND_SVC_RADARR);
+constexpr unsigned k_svc_library =
+    k_svc_bit(VUND_SVC_SONARR) | k_svc_bit(VUND_SVC_RADARR);
+
+// The library calls of one service, in one shape for all of them (nullptr:
+// the service has none).
+struct svc_calls {
+  int (*configure)(const char *host, int port, int https, const char *key);
+  int (*test)();
+  int (*lookup)(const char *imdb, const char *title);
+  bool lookup_by_title;  // the title alone can find candidates
+  int (*find)(int id);
+  int (*add)(int id, const char *root, int qp);
+  int (*search_or_add)(const char *imdb, const char *title, int season,
+                       int episode, const char *profile);
+};
+
+const svc_calls k_calls[3] = {
+    {vund_jackett_configure, vund_jackett_test, nullptr, false, nullptr,
+     nullptr, nullptr},
+    {vund_sonarr_configure, vund_sonarr_test, vund_sonarr_lookup, true,
+     vund_sonarr_library_find, vund_sonarr_add_series,
+     vund_sonarr_search_or_add},
+    {vund_radarr_configure, vund_radarr_test,
+     [](const char *imdb, const char *) {
+       return vund_radarr_lookup_imdb(imdb);
+     },
+     false, vund_radarr_library_find, vund_radarr_add_movie,
+     [](const char *imdb, const char *, int, int, const char *profile) {
+       return vund_radarr_search_or_add(imdb, profile);
+     }},
+};
 
 const char k_usage[] =
     "usage: kestrune-indexer [options] COMMAND [arguments]\n"
@@ -119,20 +149,13 @@ const char k_usage[] =
     "  --arm                      allow adds to the library (add,\n"
     "                             search-or-add)\n"
     "  --help, --version\n"
-    "\n"
-    "Exit codes:\n"
-    "   0  OK (find and add: also a library id)\n"
-    "   1  the tool failed (unreadable file, bad routes file, libcurl)\n"
-    "   2  usage error\n"
-    "   3  PARTIAL: some Jackett indexers failed; results usable\n"
-    "  11  ERR_TRANSPORT     12  ERR_HTTP       13  ERR_AUTH\n"
-    "  14  ERR_JSON          15  ERR_NOT_CONFIGURED\n"
-    "  16  ERR_NOT_FOUND     17  ERR_EMPTY      18  ERR_NOT_ARMED\n"
-    "  19  ERR_NO_IO         20  ERR_INVALID_ARG\n"
-    "  21  ERR_OOM           22  ERR_INDEXERS   23  any other result code\n"
-    "  validate: 0 QENTA_OK, 31 E_AUTH, 32 E_NOTFOUND, 33 E_RATE,\n"
-    "  34 E_NETWORK, 35 E_PROTOCOL, 36 E_NOTSUPPORTED, 37 E_REFUSED_WRITE,\n"
-    "  38 E_CONFIG, 39 E_BUFFER\n";
+    "\n";
+
+// The whole of --help: the text above, then the exit statuses.
+void print_usage(FILE *f) {
+  fputs(k_usage, f);
+  print_exit_codes(f);
+}
 
 // ---- Command line -----------------------------------------------------------
 
@@ -190,7 +213,7 @@ int parse_args(int argc, char **argv, options *o) {
     int svc = -1;
     std::string what;
     for (int s = 0; s < 3; s++) {
-      std::string p = std::string(k_svc[s]) + "-";
+      std::string p = std::string(word(s)) + "-";
       if (name.compare(0, p.size(), p) == 0) {
         svc = s;
         what = name.substr(p.size());
@@ -333,20 +356,20 @@ bool key_of(const svc_opts &so, int svc, std::string *key, std::string *err) {
   }
   std::string env = so.key_env;
   if (env.empty()) {
-    env = std::string("KESTRUNE_") + k_svc_upper[svc] + "_KEY";
+    env = std::string("KESTRUNE_") + k_vund_services[svc].runtime + "_KEY";
     const char *v = getenv(env.c_str());
     if (v && *v) {
       *key = v;
       return true;
     }
-    *err = std::string("no API key for ") + k_svc[svc] + ": give --" +
-           k_svc[svc] + "-key-env NAME, --" + k_svc[svc] + "-key KEY or set " +
+    *err = std::string("no API key for ") + word(svc) + ": give --" +
+           word(svc) + "-key-env NAME, --" + word(svc) + "-key KEY or set " +
            env;
     return false;
   }
   const char *v = getenv(env.c_str());
   if (!v || !*v) {
-    *err = std::string("--") + k_svc[svc] + "-key-env: variable " + env +
+    *err = std::string("--") + word(svc) + "-key-env: variable " + env +
            " is not set or empty";
     return false;
   }
@@ -385,8 +408,8 @@ int setup(run &r, bool allow_live) {
     if (so.host_set) r.live = true;
     if (!so.host_set && (!so.port.empty() || so.https || !so.key.empty() ||
                          !so.key_env.empty()))
-      return usage_error(std::string("--") + k_svc[s] +
-                         "-host is required with the other --" + k_svc[s] +
+      return usage_error(std::string("--") + word(s) +
+                         "-host is required with the other --" + word(s) +
                          "-* options");
   }
   if (r.live && !allow_live)
@@ -411,19 +434,18 @@ int setup(run &r, bool allow_live) {
   }
   e = open_http(r);
   if (e >= 0) return e;
-  static int (*const cfg[3])(const char *, int, int, const char *) = {
-      vund_jackett_configure, vund_sonarr_configure, vund_radarr_configure};
   for (int s = 0; s < 3; s++) {
     const svc_opts &so = r.o.svc[s];
     if (!so.host_set) continue;
     int port = 0;
     if (!so.port.empty() && !to_int(so.port, 1, 65535, &port))
-      return usage_error(std::string("--") + k_svc[s] +
+      return usage_error(std::string("--") + word(s) +
                          "-port: expected a number from 1 to 65535");
     std::string key, err;
     if (!key_of(so, s, &key, &err)) return usage_error(err);
     mask_add_key(key);
-    int rc = cfg[s](so.host.c_str(), port, so.https ? 1 : 0, key.c_str());
+    int rc = k_calls[s].configure(so.host.c_str(), port, so.https ? 1 : 0,
+                                  key.c_str());
     if (rc != VUND_OK) {
       report(r, rc);
       print_json(r);
@@ -437,12 +459,12 @@ int setup(run &r, bool allow_live) {
 int svc_arg(const run &r, size_t at, unsigned allowed, int *svc) {
   std::string want;
   for (int s = 0; s < 3; s++)
-    if (allowed & (1u << s))
-      want += std::string(want.empty() ? "" : "|") + k_svc[s];
+    if (allowed & k_svc_bit(s))
+      want += std::string(want.empty() ? "" : "|") + word(s);
   if (r.o.pos.size() <= at)
     return usage_error(r.o.pos[0] + ": expected " + want);
   for (int s = 0; s < 3; s++)
-    if ((allowed & (1u << s)) && r.o.pos[at] == k_svc[s]) {
+    if ((allowed & k_svc_bit(s)) && r.o.pos[at] == word(s)) {
       *svc = s;
       return -1;
     }
@@ -502,14 +524,12 @@ int cmd_search(run &r) {
 }
 
 int cmd_test(run &r) {
-  int svc = 0, e = svc_arg(r, 1, 7, &svc);
+  int svc = 0, e = svc_arg(r, 1, k_svc_any, &svc);
   if (e >= 0) return e;
-  int rc = svc == 0   ? vund_jackett_test()
-           : svc == 1 ? vund_sonarr_test()
-                      : vund_radarr_test();
+  int rc = k_calls[svc].test();
   report(r, rc);
   if (!r.json) {
-    if (svc == 0)
+    if (svc == VUND_SVC_JACKETT)
       print_indexers(stdout, r.width);
     else
       print_profiles(stdout);
@@ -519,17 +539,14 @@ int cmd_test(run &r) {
 }
 
 int cmd_lookup(run &r) {
-  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  if (!has_opt(r, "imdb") && !(svc == 1 && has_opt(r, "title")))
-    return usage_error(svc == 1
-                           ? "lookup sonarr needs --imdb ID (and/or --title T)"
-                           : "lookup radarr needs --imdb ID");
+  const svc_calls &call = k_calls[svc];
+  if (!has_opt(r, "imdb") && !(call.lookup_by_title && has_opt(r, "title")))
+    return usage_error(std::string("lookup ") + word(svc) + " needs --imdb ID" +
+                       (call.lookup_by_title ? " (and/or --title T)" : ""));
   std::string imdb = opt(r, "imdb"), title = opt(r, "title");
-  int rc = svc == 1
-               ? vund_sonarr_lookup(imdb.empty() ? nullptr : imdb.c_str(),
-                                    title.empty() ? nullptr : title.c_str())
-               : vund_radarr_lookup_imdb(imdb.c_str());
+  int rc = call.lookup(or_null(imdb), or_null(title));
   report(r, rc);
   if (!r.json) print_lookup(stdout, r.width);
   print_json(r);
@@ -537,32 +554,31 @@ int cmd_lookup(run &r) {
 }
 
 int cmd_find(run &r) {
-  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  const char *key = svc == 1 ? "tvdb" : "tmdb";
+  const vund_service &sd = k_vund_services[svc];
   int id = 0;
-  e = int_opt(r, key, true, 1, INT_MAX, &id);
+  e = int_opt(r, sd.ext_option, true, 1, INT_MAX, &id);
   if (e >= 0) return e;
-  int rc =
-      svc == 1 ? vund_sonarr_library_find(id) : vund_radarr_library_find(id);
+  int rc = k_calls[svc].find(id);
   report(r, rc > 0 ? VUND_OK : rc);
   if (!r.json) {
     if (rc > 0)
-      printf("%s with %s id %d: library id %d\n", svc == 1 ? "series" : "movie",
-             svc == 1 ? "TVDB" : "TMDb", id, rc);
+      printf("%s with %s id %d: library id %d\n", sd.item, sd.ext_label, id,
+             rc);
     else if (rc == 0)
-      printf("%s with %s id %d: not in the library\n",
-             svc == 1 ? "series" : "movie", svc == 1 ? "TVDB" : "TMDb", id);
+      printf("%s with %s id %d: not in the library\n", sd.item, sd.ext_label,
+             id);
   }
   print_json(r);
   return rc >= 0 ? EXIT_OK : exit_for(rc);
 }
 
 int cmd_releases(run &r) {
-  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
   int rc;
-  if (svc == 1) {
+  if (svc == VUND_SVC_SONARR) {
     int series = 0, season = 0, episode = 0;
     if ((e = int_opt(r, "series", true, 1, INT_MAX, &series)) >= 0) return e;
     if ((e = int_opt(r, "season", true, 0, INT_MAX, &season)) >= 0) return e;
@@ -574,7 +590,7 @@ int cmd_releases(run &r) {
     rc = vund_radarr_releases(movie);
   }
   report(r, rc);
-  show_releases(r, svc == 1 ? "Sonarr releases" : "Radarr releases");
+  show_releases(r, releases_title(svc).c_str());
   print_json(r);
   return exit_for(rc);
 }
@@ -598,22 +614,19 @@ int need_arm(run &r, F unarmed_call) {
 }
 
 int cmd_add(run &r) {
-  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
+  const vund_service &sd = k_vund_services[svc];
   int id = 0;
-  if ((e = int_opt(r, svc == 1 ? "tvdb" : "tmdb", true, 1, INT_MAX, &id)) >= 0)
-    return e;
-  if ((e = need_arm(r, [&] {
-         return svc == 1 ? vund_sonarr_add_series(id, "/", 1)
-                         : vund_radarr_add_movie(id, "/", 1);
-       })) >= 0)
+  if ((e = int_opt(r, sd.ext_option, true, 1, INT_MAX, &id)) >= 0) return e;
+  if ((e = need_arm(r, [&] { return k_calls[svc].add(id, "/", 1); })) >= 0)
     return e;
   std::string root = opt(r, "root"), profile = opt(r, "profile");
   int qp = 0;
   bool qp_given = to_int(profile, 1, INT_MAX, &qp);
   if (root.empty() || !qp_given) {
     // Root folder or profile from the service, as its connection test sees it.
-    int rc = svc == 1 ? vund_sonarr_test() : vund_radarr_test();
+    int rc = k_calls[svc].test();
     report(r, rc);
     if (!r.json) print_profiles(stdout);
     if (root.empty()) root = vund_rootfolder();
@@ -628,13 +641,12 @@ int cmd_add(run &r) {
     }
   }
   vund_arm_library_writes(1);
-  int rc = svc == 1 ? vund_sonarr_add_series(id, root.c_str(), qp)
-                    : vund_radarr_add_movie(id, root.c_str(), qp);
+  int rc = k_calls[svc].add(id, root.c_str(), qp);
   vund_arm_library_writes(0);
   report(r, rc > 0 ? VUND_OK : rc);  // a positive result is the library id
   if (!r.json && rc > 0)
-    printf("added %s (root %s, quality profile %d): library id %d\n",
-           svc == 1 ? "series" : "movie", screen(root).c_str(), qp, rc);
+    printf("added %s (root %s, quality profile %d): library id %d\n", sd.item,
+           screen(root).c_str(), qp, rc);
   print_json(r);
   return rc > 0 ? EXIT_OK : exit_for(rc);
 }
@@ -643,34 +655,29 @@ int do_search_or_add(run &r, int svc, const std::string &imdb,
                      const std::string &title, int season, int episode,
                      const std::string &profile) {
   vund_arm_library_writes(1);
-  const char *p = profile.empty() ? nullptr : profile.c_str();
-  int rc = svc == 1 ? vund_sonarr_search_or_add(
-                          imdb.c_str(), title.empty() ? nullptr : title.c_str(),
-                          season, episode, p)
-                    : vund_radarr_search_or_add(imdb.c_str(), p);
+  int rc = k_calls[svc].search_or_add(imdb.c_str(), or_null(title), season,
+                                      episode, or_null(profile));
   vund_arm_library_writes(0);
   report(r, rc);
-  show_releases(r, svc == 1 ? "Sonarr releases" : "Radarr releases");
+  show_releases(r, releases_title(svc).c_str());
   print_json(r);
   return rc;
 }
 
 int cmd_search_or_add(run &r) {
-  int svc = 0, e = svc_arg(r, 1, 6, &svc);
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
   if (!has_opt(r, "imdb")) return usage_error("search-or-add needs --imdb ID");
   int season = 0, episode = 0;
-  if (svc == 1) {
+  if (svc == VUND_SVC_SONARR) {
     if ((e = int_opt(r, "season", true, 0, INT_MAX, &season)) >= 0) return e;
     if ((e = int_opt(r, "episode", false, 0, INT_MAX, &episode)) >= 0) return e;
   }
   const std::string imdb = opt(r, "imdb"), title = opt(r, "title");
   if ((e = need_arm(r, [&] {
-         return svc == 1
-                    ? vund_sonarr_search_or_add(
-                          imdb.c_str(), title.empty() ? nullptr : title.c_str(),
-                          season, episode, nullptr)
-                    : vund_radarr_search_or_add(imdb.c_str(), nullptr);
+         return k_calls[svc].search_or_add(
+             imdb.c_str(), title.empty() ? nullptr : title.c_str(), season,
+             episode, nullptr);
        })) >= 0)
     return e;
   return exit_for(do_search_or_add(r, svc, imdb, title, season, episode,
@@ -729,7 +736,7 @@ int routes_get(void *ctx, const char *url, char **ob, long *code, char **oe) {
 }
 
 int cmd_validate(run &r) {
-  int svc = 0, e = svc_arg(r, 1, 7, &svc);
+  int svc = 0, e = svc_arg(r, 1, k_svc_any, &svc);
   if (e >= 0) return e;
   if (r.o.pos.size() != 3)
     return usage_error("validate: expected jackett|sonarr|radarr FILE");
@@ -757,10 +764,10 @@ int cmd_validate(run &r) {
     r.live = true;
     io = &r.io;
   }
-  const qenta_handler *h = vund_qenta_handler(k_svc_upper[svc]);
+  const char *rtype = k_vund_services[svc].runtime;
+  const qenta_handler *h = vund_qenta_handler(rtype);
   if (!h) {
-    fprintf(stderr, "kestrune-indexer: no provider handler for %s\n",
-            k_svc_upper[svc]);
+    fprintf(stderr, "kestrune-indexer: no provider handler for %s\n", rtype);
     return EXIT_TOOL;
   }
   std::vector<char> out(65536);
@@ -769,25 +776,13 @@ int cmd_validate(run &r) {
   mask_write(stdout, out.data());
   fputc('\n', stdout);
   if (q != QENTA_OK) {
-    static const char *const names[] = {"QENTA_OK",
-                                        "QENTA_E_AUTH",
-                                        "QENTA_E_NOTFOUND",
-                                        "QENTA_E_RATE",
-                                        "QENTA_E_NETWORK",
-                                        "QENTA_E_PROTOCOL",
-                                        "QENTA_E_NOTSUPPORTED",
-                                        "QENTA_E_REFUSED_WRITE",
-                                        "QENTA_E_CONFIG",
-                                        "QENTA_E_BUFFER"};
-    fprintf(stderr, "error: %s\n", q <= 0 && q >= -9 ? names[-q] : "QENTA_?");
+    fprintf(stderr, "error: %s\n", qenta_name(q));
     if (r.live) {
       std::string t = curl_io_last_error(&r.io);
       if (!t.empty()) fprintf(stderr, "transport: %s\n", diag(t).c_str());
     }
   }
-  return q == QENTA_OK      ? EXIT_OK
-         : q < 0 && q >= -9 ? EXIT_QENTA_BASE - q
-                            : EXIT_TOOL;
+  return exit_for_qenta(q);
 }
 
 // The demo's items match the sample answers in examples/.
@@ -804,9 +799,10 @@ int cmd_demo(run &r) {
   head("1/3 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
   note(do_search(r, "tt8765432", "The Lantern Keeper", ""));
   head("2/3 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
-  note(do_search_or_add(r, 1, "tt7654321", "Harbor Lights", 1, 3, "HD-1080p"));
+  note(do_search_or_add(r, VUND_SVC_SONARR, "tt7654321", "Harbor Lights", 1, 3,
+                        "HD-1080p"));
   head("3/3 Radarr search-or-add: tt8765432, profile HD-1080p");
-  note(do_search_or_add(r, 2, "tt8765432", "", 0, 0, "HD-1080p"));
+  note(do_search_or_add(r, VUND_SVC_RADARR, "tt8765432", "", 0, 0, "HD-1080p"));
   if (!r.json)
     printf("\n(scripted: sample answers from %s; nothing left this machine)\n",
            has_opt(r, "routes")
@@ -823,7 +819,7 @@ int main(int argc, char **argv) {
   int e = parse_args(argc, argv, &r.o);
   if (e >= 0) return e;
   if (has(r, "help") || (!r.o.pos.empty() && r.o.pos[0] == "help")) {
-    fputs(k_usage, stdout);
+    print_usage(stdout);
     return EXIT_OK;
   }
   if (has(r, "version")) {
@@ -831,7 +827,7 @@ int main(int argc, char **argv) {
     return EXIT_OK;
   }
   if (r.o.pos.empty()) {
-    fputs(k_usage, stderr);
+    print_usage(stderr);
     return EXIT_USAGE;
   }
   r.json = has(r, "json");

@@ -182,10 +182,10 @@ void print_indexers(FILE *f, int width) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < n; i++) {
     int st = vund_indexer_status(i);
-    rows.push_back({vund_indexer_id(i), vund_indexer_name(i),
-                    st == 1 ? std::string("failed") : std::to_string(st),
-                    std::to_string(vund_indexer_results(i)),
-                    vund_indexer_error(i)});
+    rows.push_back(
+        {vund_indexer_id(i), vund_indexer_name(i),
+         st == VUND_INDEXER_FAILED ? std::string("failed") : std::to_string(st),
+         std::to_string(vund_indexer_results(i)), vund_indexer_error(i)});
   }
   print_table(f, {"Indexer", "Name", "Status", "Results", "Error"}, rows, 4,
               {3}, width);

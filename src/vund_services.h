@@ -1,0 +1,49 @@
+// vund_services.h - what tells the three services apart, one descriptor
+// each, indexed by VUND_SVC_*. The library's operations and the
+// command-line host read the same table; it is plain constant data.
+#pragma once
+
+#include "kestrune-quorvane-indexer-client.h"
+
+struct vund_service {
+  int svc;                 // VUND_SVC_*
+  const char *name;        // "Sonarr": fills the "%s" of messages
+  const char *word;        // "sonarr": lower-case texts, command words
+  const char *runtime;     // "SONARR": provider runtime type
+  const char *log_prefix;  // "SonarrV3": test-log keys "<prefix>_<step>"
+  int default_port;
+  // The library's items (Sonarr and Radarr; nullptr for Jackett).
+  const char *item;        // "series": in messages and request names
+  const char *item_key;    // "Series": in test-log keys
+  const char *library;     // "/api/v3/series": library listing and adds
+  const char *ext_member;  // "tvdbId": the item's external id member
+  const char *ext_label;   // "TVDB": the external id in texts
+  const char *ext_option;  // "tvdb": the external id as a tool option
+  const char *add_log_id;  // the external id as the add step's log spells it
+};
+
+inline constexpr vund_service k_vund_services[3] = {
+    {VUND_SVC_JACKETT, "Jackett", "jackett", "JACKETT", "JackettV2", 9117,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {VUND_SVC_SONARR, "Sonarr", "sonarr", "SONARR", "SonarrV3", 8989, "series",
+     "Series", "/api/v3/series", "tvdbId", "TVDB", "tvdb", "tvdbId"},
+    {VUND_SVC_RADARR, "Radarr", "radarr", "RADARR", "RadarrV3", 7878, "movie",
+     "Movie", "/api/v3/movie", "tmdbId", "TMDb", "tmdb", "tmdbid"},
+};
+
+static_assert(k_vund_services[VUND_SVC_JACKETT].svc == VUND_SVC_JACKETT &&
+                  k_vund_services[VUND_SVC_SONARR].svc == VUND_SVC_SONARR &&
+                  k_vund_services[VUND_SVC_RADARR].svc == VUND_SVC_RADARR,
+              "descriptors in index order");
+
+// The descriptor of a valid index (0..2); nullptr for any other.
+constexpr const vund_service *vund_service_of(int svc) {
+  return static_cast<unsigned>(svc) < 3 ? &k_vund_services[svc] : nullptr;
+}
+
+// Of Sonarr and Radarr: Sonarr for VUND_SVC_SONARR, Radarr for any other
+// index.
+constexpr const vund_service &vund_arr_service(int svc) {
+  return k_vund_services[svc == VUND_SVC_SONARR ? VUND_SVC_SONARR
+                                                : VUND_SVC_RADARR];
+}
