@@ -98,6 +98,7 @@ struct vund_rset {
   int nidx;
   int idxcap;
   int errored;
+  int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
 };
 
 // One lookup row; raw points into the context's lkdoc.
@@ -144,6 +145,9 @@ struct vund_ctx {
   char *json_out;
   char *field_out;
   char imdbnum[64];
+  int deadline_ms;  // time budget of each operation export, 0 for none
+  int dl_ms;        // budget of the running operation, 0 for none
+  int64_t dl_end;   // monotonic ms at which that budget is spent
 };
 
 // Growable NUL-terminated buffer; bad is sticky after a failed allocation.
@@ -193,6 +197,28 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);
 
+// ---- vund_deadline: one time budget per operation
+// ----------------------------
+
+// Replaces the monotonic clock (milliseconds) when set; for tests.
+extern int64_t (*g_vund_clock)(void);
+int64_t vund_now_ms(void);
+// Starts the running operation's budget from deadline_ms.
+void vund_deadline_start(vund_ctx *c);
+
+// Around one transport call: spent is set when nothing of the budget
+// remains, else vund_timeout_ms() gives at most what remains until the
+// guard goes out of scope.
+struct vund_deadline_guard {
+  int spent = 0;
+  int prev = 0;
+  explicit vund_deadline_guard(vund_ctx *c);
+  ~vund_deadline_guard();
+  vund_deadline_guard(const vund_deadline_guard &) = delete;
+  vund_deadline_guard &operator=(const vund_deadline_guard &) = delete;
+};
+int vund_deadline_fail(vund_ctx *c, const char *name, const char *what);
+
 // ---- vund_core: record release, identifiers --------------------------------
 
 void vund_row_free(vund_row *w);
@@ -207,6 +233,11 @@ const kestrune_io *vund_io_fake(void);
 const kestrune_io *vund_io_curl(void);
 void vund_curl_set_timeout(int ms);
 int vund_curl_timeout(void);
+// The time-out a transport call is given: the stored one, or less while a
+// budget (vund_deadline_guard) caps it on this thread.
+void vund_timeout_cap(int ms);
+int vund_timeout_capped(void);
+int vund_timeout_effective(void);
 // The scripted transport's state lives in vund_io; these back the
 // vund_fake_* exports.
 int vund_io_fake_set(const char *url, long code, const char *body);
@@ -247,6 +278,10 @@ int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp);
 int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
                           const char *title, int season, int episode,
                           const char *profile);
+
+// ---- vund_grab: handing a release to Sonarr or Radarr -----------------------
+
+int vund_do_grab(vund_ctx *c, int svc, int i);
 
 // ---- RAII guards for early returns -----------------------------------------
 

@@ -327,6 +327,7 @@ static int releases_get(vund_ctx *c, int svc, const char *q) {
   body.reset();
   if (rc != OK) return rc;
   vund_rset_store(c, fresh);
+  c->rs.svc = svc;  // only this service can be asked to grab these rows
   if (c->rs.n == 0)
     return vund_fail(c, ERR_EMPTY, "%s: no releases", vund_svc_name(svc));
   return OK;

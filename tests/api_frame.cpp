@@ -23,7 +23,7 @@ class Frame : public ::testing::Test {
 };
 
 TEST_F(Frame, VersionAndResultNames) {
-  EXPECT_STREQ(vund_version(), "1.0.0");
+  EXPECT_STREQ(vund_version(), "1.1.0");
   const struct {
     int rc;
     const char *name;

@@ -24,7 +24,7 @@ int main(void) {
   const qenta_handler *h = qenta_get();
   int ok = enc && strcmp(enc, "a%20b") == 0;
   free(enc);
-  ok = ok && strcmp(vund_version(), "1.0.0") == 0;
+  ok = ok && strcmp(vund_version(), "1.1.0") == 0;
   ok = ok && vund_radarr_configure("127.0.0.1", 0, 0, "key") == VUND_OK;
   vund_set_io(&io);
   ok = ok && strcmp(vund_base_url(2), "http://127.0.0.1:7878") == 0;

@@ -151,7 +151,7 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
   curl_easy_setopt(h, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(vund_timeout_ms()));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "kestrune-indexer/1.0.0");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "kestrune-indexer/1.1.0");
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdr);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);

@@ -28,7 +28,7 @@ static void release(void *ctx, void *p) {
 
 int main(void) {
   kestrune_io io = {NULL, get, NULL, release};
-  int ok = strcmp(vund_version(), "1.0.0") == 0;
+  int ok = strcmp(vund_version(), "1.1.0") == 0;
   ok = ok && strcmp(vund_strerror(VUND_ERR_INDEXERS), "ERR_INDEXERS") == 0;
   ok = ok && vund_sonarr_configure("127.0.0.1", 0, 0, "key") == VUND_OK;
   ok = ok && strcmp(vund_base_url(1), "http://127.0.0.1:8989") == 0;
