@@ -21,20 +21,20 @@ void vund_deadline_start(vund_ctx *c) {
   c->dl_end = c->dl_ms ? vund_now_ms() + c->dl_ms : 0;
 }
 
-vund_deadline_guard::vund_deadline_guard(vund_ctx *c)
-    : prev(vund_timeout_capped()) {
+vund_deadline_guard::vund_deadline_guard(vund_ctx *ctx) : c(ctx) {
+  c->timeout_cap = 0;
   if (c->dl_ms <= 0) return;
   int64_t left = c->dl_end - vund_now_ms();
-  if (left <= 0) {
+  if (left <= 0)
     spent = 1;
-    return;
-  }
-  int cap = left > INT_MAX ? INT_MAX : static_cast<int>(left);
-  if (prev > 0 && prev < cap) cap = prev;
-  vund_timeout_cap(cap);
+  else
+    c->timeout_cap = left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-vund_deadline_guard::~vund_deadline_guard() { vund_timeout_cap(prev); }
+int vund_timeout_effective(const vund_ctx *c) {
+  int t = vund_curl_timeout();
+  return c->timeout_cap > 0 && c->timeout_cap < t ? c->timeout_cap : t;
+}
 
 int vund_deadline_fail(vund_ctx *c, const char *name, const char *what) {
   return vund_fail(c, ERR_TRANSPORT,

@@ -122,7 +122,7 @@ VUND_API int vund_use_curl(void) {
 
 VUND_API void vund_set_timeout_ms(int ms) { vund_curl_set_timeout(ms); }
 
-VUND_API int vund_timeout_ms(void) { return vund_timeout_effective(); }
+VUND_API int vund_timeout_ms(void) { return vund_timeout_effective(&g_vund); }
 
 // ---- Scripted transport
 // ----------------------------------------------------------

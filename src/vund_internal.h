@@ -148,6 +148,7 @@ struct vund_ctx {
   int deadline_ms;  // time budget of each operation export, 0 for none
   int dl_ms;        // budget of the running operation, 0 for none
   int64_t dl_end;   // monotonic ms at which that budget is spent
+  int timeout_cap;  // during a request under that budget: what remains
 };
 
 // Growable NUL-terminated buffer; bad is sticky after a failed allocation.
@@ -207,16 +208,18 @@ int64_t vund_now_ms(void);
 void vund_deadline_start(vund_ctx *c);
 
 // Around one transport call: spent is set when nothing of the budget
-// remains, else vund_timeout_ms() gives at most what remains until the
-// guard goes out of scope.
+// remains, else the time-out the transport is given (vund_timeout_ms) is at
+// most what remains until the guard goes out of scope.
 struct vund_deadline_guard {
+  vund_ctx *c;
   int spent = 0;
-  int prev = 0;
-  explicit vund_deadline_guard(vund_ctx *c);
-  ~vund_deadline_guard();
+  explicit vund_deadline_guard(vund_ctx *ctx);
+  ~vund_deadline_guard() { c->timeout_cap = 0; }
   vund_deadline_guard(const vund_deadline_guard &) = delete;
   vund_deadline_guard &operator=(const vund_deadline_guard &) = delete;
 };
+// The stored time-out, or what remains of the budget when that is less.
+int vund_timeout_effective(const vund_ctx *c);
 int vund_deadline_fail(vund_ctx *c, const char *name, const char *what);
 
 // ---- vund_core: record release, identifiers --------------------------------
@@ -233,11 +236,7 @@ const kestrune_io *vund_io_fake(void);
 const kestrune_io *vund_io_curl(void);
 void vund_curl_set_timeout(int ms);
 int vund_curl_timeout(void);
-// The time-out a transport call is given: the stored one, or less while a
-// budget (vund_deadline_guard) caps it on this thread.
-void vund_timeout_cap(int ms);
-int vund_timeout_capped(void);
-int vund_timeout_effective(void);
+
 // The scripted transport's state lives in vund_io; these back the
 // vund_fake_* exports.
 int vund_io_fake_set(const char *url, long code, const char *body);

@@ -19,18 +19,6 @@ void vund_curl_set_timeout(int ms) { g_timeout_ms = ms > 0 ? ms : 100000; }
 
 int vund_curl_timeout(void) { return g_timeout_ms; }
 
-// Per thread: the transport runs on the thread of the call that set it.
-static thread_local int t_timeout_cap;
-
-void vund_timeout_cap(int ms) { t_timeout_cap = ms > 0 ? ms : 0; }
-
-int vund_timeout_capped(void) { return t_timeout_cap; }
-
-int vund_timeout_effective(void) {
-  int cap = t_timeout_cap;
-  return cap > 0 && cap < g_timeout_ms ? cap : g_timeout_ms;
-}
-
 // ---- Scripted transport
 // ----------------------------------------------------------
 
