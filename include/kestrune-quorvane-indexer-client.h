@@ -56,8 +56,8 @@ const char *vund_version(void);
  * outside -12..1. Static storage. */
 const char *vund_strerror(int rc);
 /* Result code of the last operation call (configure, test, search, lookup,
- * library find, releases, add, search-or-add, offline parse). Setting and
- * accessor calls leave it alone. */
+ * library find, releases, add, search-or-add, offline parse, grab). Setting
+ * and accessor calls leave it alone. */
 int vund_last_rc(void);
 /* HTTP status of the last request sent during the last operation; 0 when
  * that operation sent none. */
@@ -70,10 +70,10 @@ const char *vund_last_error(void);
  * vund_reset(). */
 int vund_warning_count(void);
 const char *vund_warning(int i);
-/* Test log: keyed steps of tests, searches, lookups, release searches and
- * adds (at most 64). Keys and texts give "" for i out of range and stay valid
- * until the log is next cleared (by an operation that starts a new log) or
- * vund_reset(). */
+/* Test log: keyed steps of tests, searches, lookups, release searches, adds
+ * and grabs (at most 64). Keys and texts give "" for i out of range and stay
+ * valid until the log is next cleared (by an operation that starts a new log)
+ * or vund_reset(). */
 int vund_test_log_count(void);
 const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);
@@ -349,8 +349,8 @@ int vund_radarr_grab(int i);
  * may take at most ms milliseconds (monotonic clock, counted from the start
  * of the call). A request is not sent once nothing remains: the call ends
  * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
- * switches it off (the default, also after vund_reset). Setting call: the
- * diagnostics stay as they are. */
+ * switches it off (the default, also after vund_reset). Like the other
+ * settings it leaves the last call's diagnostics alone. */
 void vund_set_deadline_ms(int ms);
 int vund_deadline_ms(void);
 
