@@ -1,6 +1,7 @@
 /*
  * kestrune-quorvane-indexer-client.h - public interface of
- * libkestrune-quorvane-indexer-client.so (symbol version VUND_1.0).
+ * libkestrune-quorvane-indexer-client.so (symbol versions VUND_1.0 and,
+ * for the functions marked "Since 1.1", VUND_1.1).
  *
  * The library finds and obtains releases of films and series through three
  * services: Jackett (indexer proxy, API v2.0 and Torznab), Sonarr (series,
@@ -118,8 +119,8 @@ const char *vund_version(void);
  * storage. */
 const char *vund_strerror(int rc);
 /* Result code of the last operation call (configure, test, search, lookup,
- * library find, releases, add, search-or-add, offline parse). Setting and
- * accessor calls leave it alone. */
+ * library find, releases, add, search-or-add, offline parse, grab). Setting
+ * and accessor calls leave it alone. */
 int vund_last_rc(void);
 /* HTTP status of the last request sent during the last operation; 0 when
  * that operation sent none. A status outside the int range reads as
@@ -133,8 +134,8 @@ const char *vund_last_error(void);
  * call or vund_reset(). */
 int vund_warning_count(void);
 const char *vund_warning(int i);
-/* Test log: keyed steps of tests, searches, lookups, release searches and
- * adds (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i out of
+/* Test log: keyed steps of tests, searches, lookups, release searches,
+ * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i out of
  * range and stay valid until the log is next cleared (by an operation that
  * starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
@@ -142,8 +143,8 @@ const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);
 /* Releases everything and returns the library to its load-time state: no
  * service configured, no transport selected, writes disarmed, time-out
- * 100000 ms. Scripted routes (vund_fake_*) are kept. Invalidates every
- * string the library handed out except the vund_fake_* answers. */
+ * 100000 ms, no deadline. Scripted routes (vund_fake_*) are kept. Invalidates
+ * every string the library handed out except the vund_fake_* answers. */
 void vund_reset(void);
 
 /* ---- Service configuration ---------------------------------------------- */
@@ -175,7 +176,9 @@ void vund_use_fake(void);
  * VUND_ERR_NO_IO and leaves no transport selected. Not stored in
  * vund_last_rc(). */
 int vund_use_curl(void);
-/* Request time-out for transports that honour it; ms <= 0 means 100000. */
+/* Request time-out for transports that honour it; ms <= 0 means 100000.
+ * During a transport call under a deadline (vund_set_deadline_ms),
+ * vund_timeout_ms() gives the smaller of the time-out and what remains. */
 void vund_set_timeout_ms(int ms);
 int vund_timeout_ms(void);
 
@@ -453,6 +456,32 @@ typedef struct qenta_handler {
 const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
+
+/* ---- Since 1.1 (symbol version VUND_1.1) ----------------------------------
+ * Everything declared below this line is missing from a 1.0 library; a host
+ * that must also run with 1.0 tests VUND_1_1 when it builds and looks the
+ * functions up (dlsym) when it runs. */
+#define VUND_1_1 1
+
+/* Grab: hand row i of the current result set to the service, which fetches
+ * the release through its download client (POST /api/v3/release with the
+ * row's guid and indexer id). The set must come from that service's release
+ * search (vund_*_releases or vund_*_search_or_add); another set, an index out
+ * of range or a row without guid or indexer id gives VUND_ERR_INVALID_ARG
+ * and sends nothing. Needs arming (VUND_ERR_NOT_ARMED, test log kept); a
+ * service that no longer holds the release answers 404: VUND_ERR_NOT_FOUND,
+ * search again. The result set stays as it is. */
+int vund_sonarr_grab(int i);
+int vund_radarr_grab(int i);
+
+/* Deadline: when ms > 0, all the requests of one operation call together
+ * may take at most ms milliseconds (monotonic clock, counted from the start
+ * of the call). A request is not sent once nothing remains: the call ends
+ * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
+ * switches it off (the default, also after vund_reset). Like the other
+ * settings it leaves the last call's diagnostics alone. */
+void vund_set_deadline_ms(int ms);
+int vund_deadline_ms(void);
 
 #ifdef __cplusplus
 }

@@ -42,6 +42,7 @@ void vund_begin(vund_ctx *c) {
   c->err[0] = '\0';
   c->last_http = 0;
   c->last_rc = 0;
+  vund_deadline_start(c);
 }
 
 int vund_fail(vund_ctx *c, int rc, const char *fmt, ...) {
@@ -411,6 +412,8 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
   if (!io || !io->http_get || (post && !io->http_post))
     return vund_fail(c, ERR_NO_IO,
                      "no transport installed (vund_set_io / vund_use_curl)");
+  vund_deadline_guard budget(c);
+  if (budget.spent) return vund_deadline_fail(c, name, what);
 
   char *key = vund_enc(s.key);
   if (!key) return vund_fail(c, ERR_OOM, "out of memory");

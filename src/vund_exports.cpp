@@ -145,7 +145,7 @@ VUND_API void vund_set_timeout_ms(int ms) {
   vund_curl_set_timeout(ms);
 }
 
-VUND_API int vund_timeout_ms(void) { return vund_curl_timeout(); }
+VUND_API int vund_timeout_ms(void) { return vund_timeout_effective(&g_vund); }
 
 // ---- Scripted transport
 // ----------------------------------------------------------
@@ -859,3 +859,28 @@ VUND_API const qenta_handler *vund_qenta_handler(const char *rt) {
 VUND_API const qenta_handler *qenta_get(void) {
   return &k_handlers[VUND_SVC_JACKETT];
 }
+
+// ---- Since 1.1: grabbing a release, one time budget per operation -----------
+
+VUND_API int vund_sonarr_grab(int i) {
+  return run_op([=](vund_ctx *c) {
+    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+    vund_log_clear(c);
+    return vund_do_grab(c, VUND_SVC_SONARR, i);
+  });
+}
+
+VUND_API int vund_radarr_grab(int i) {
+  return run_op([=](vund_ctx *c) {
+    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+    vund_log_clear(c);
+    return vund_do_grab(c, VUND_SVC_RADARR, i);
+  });
+}
+
+VUND_API void vund_set_deadline_ms(int ms) {
+  if (!enter()) return;
+  g_vund.deadline_ms = ms > 0 ? ms : 0;
+}
+
+VUND_API int vund_deadline_ms(void) { return g_vund.deadline_ms; }

@@ -96,6 +96,7 @@ struct vund_rset {
   int nidx;
   int idxcap;
   int errored;
+  int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
 };
 
 // One lookup row; raw points into the context's lkdoc.
@@ -142,6 +143,10 @@ struct vund_ctx {
   char *json_out;
   char *field_out;
   char imdbnum[64];
+  int deadline_ms;  // time budget of each operation export, 0 for none
+  int dl_ms;        // budget of the running operation, 0 for none
+  int64_t dl_end;   // monotonic ms at which that budget is spent
+  int timeout_cap;  // during a request under that budget: what remains
 };
 
 // Growable NUL-terminated buffer; bad is sticky after a failed allocation.
@@ -218,6 +223,30 @@ int vund_in_transport(void);
 // Returns ERR_INVALID_ARG.
 int vund_refuse(int op);
 
+// ---- vund_deadline: one time budget per operation
+// ----------------------------
+
+// Replaces the monotonic clock (milliseconds) when set; for tests.
+extern int64_t (*g_vund_clock)(void);
+int64_t vund_now_ms(void);
+// Starts the running operation's budget from deadline_ms.
+void vund_deadline_start(vund_ctx *c);
+
+// Around one transport call: spent is set when nothing of the budget
+// remains, else the time-out the transport is given (vund_timeout_ms) is at
+// most what remains until the guard goes out of scope.
+struct vund_deadline_guard {
+  vund_ctx *c;
+  int spent = 0;
+  explicit vund_deadline_guard(vund_ctx *ctx);
+  ~vund_deadline_guard() { c->timeout_cap = 0; }
+  vund_deadline_guard(const vund_deadline_guard &) = delete;
+  vund_deadline_guard &operator=(const vund_deadline_guard &) = delete;
+};
+// The stored time-out, or what remains of the budget when that is less.
+int vund_timeout_effective(const vund_ctx *c);
+int vund_deadline_fail(vund_ctx *c, const char *name, const char *what);
+
 // ---- vund_core: record release, identifiers --------------------------------
 
 void vund_row_free(vund_row *w);
@@ -232,6 +261,7 @@ const kestrune_io *vund_io_fake(void);
 const kestrune_io *vund_io_curl(void);
 void vund_curl_set_timeout(int ms);
 int vund_curl_timeout(void);
+
 // The scripted transport's state lives in vund_io; these back the
 // vund_fake_* exports.
 int vund_io_fake_set(const char *url, long code, const char *body);
@@ -272,6 +302,10 @@ int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp);
 int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
                           const char *title, int season, int episode,
                           const char *profile);
+
+// ---- vund_grab: handing a release to Sonarr or Radarr -----------------------
+
+int vund_do_grab(vund_ctx *c, int svc, int i);
 
 // ---- RAII guards for early returns -----------------------------------------
 

@@ -19,14 +19,6 @@ static constexpr const char k_not_armed[] =
 
 static int oom(vund_ctx *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
 
-// Test-log key "<prefix>_<step><more>" of a service: "SonarrV3_Rootfolder".
-struct step_key {
-  char k[64];
-  step_key(const vund_service &d, const char *step, const char *more = "") {
-    snprintf(k, sizeof k, "%s_%s%s", d.log_prefix, step, more);
-  }
-};
-
 // Reads an answer body (copied, never modified). *nomem tells a document
 // that could not be built for memory apart from one that is not JSON.
 static yyjson_doc *read_json(const char *body, bool *nomem) {
@@ -335,6 +327,7 @@ static int releases_get(vund_ctx *c, int svc, const char *q) {
   body.reset();
   if (rc != OK) return rc;
   vund_rset_store(c, fresh);
+  c->rs.svc = svc;  // only this service can be asked to grab these rows
   if (c->rs.n == 0) return vund_fail(c, ERR_EMPTY, "%s: no releases", sd.name);
   return OK;
 }

@@ -3,6 +3,8 @@
 // command-line host read the same table; it is plain constant data.
 #pragma once
 
+#include <stdio.h>
+
 #include "kestrune-quorvane-indexer-client.h"
 
 struct vund_service {
@@ -47,3 +49,11 @@ constexpr const vund_service &vund_arr_service(int svc) {
   return k_vund_services[svc == VUND_SVC_SONARR ? VUND_SVC_SONARR
                                                 : VUND_SVC_RADARR];
 }
+
+// Test-log key "<prefix>_<step><more>" of a service: "SonarrV3_Rootfolder".
+struct step_key {
+  char k[64];
+  step_key(const vund_service &d, const char *step, const char *more = "") {
+    snprintf(k, sizeof k, "%s_%s%s", d.log_prefix, step, more);
+  }
+};

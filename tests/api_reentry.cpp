@@ -196,6 +196,9 @@ const struct {
     {"parse_arr", [] { return vund_parse_arr_releases("[]"); }},
     {"parse_torznab",
      [] { return vund_parse_torznab_indexers("<indexers></indexers>"); }},
+    {"set_deadline_ms", [] { return vund_set_deadline_ms(5), kVoid; }},
+    {"sonarr_grab", [] { return vund_sonarr_grab(0); }},
+    {"radarr_grab", [] { return vund_radarr_grab(0); }},
 };
 
 // Calls every changing export; each one that returns a code refuses with

@@ -15,6 +15,7 @@
 
 #include "curl_io.h"
 #include "exit_codes.h"
+#include "grab.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "number.h"
@@ -87,7 +88,9 @@ const char k_usage[] =
     "Commands:\n"
     "  demo                       scripted run on the sample answers: a "
     "Jackett\n"
-    "                             search, a Sonarr and a Radarr search-or-add\n"
+    "                             search, a Sonarr and a Radarr "
+    "search-or-add,\n"
+    "                             a grab\n"
     "  test jackett|sonarr|radarr connection test (indexers; root folder and\n"
     "                             quality profiles)\n"
     "  search --imdb ID [--title T] [--query Q]\n"
@@ -109,6 +112,12 @@ const char k_usage[] =
     "                [--profile ID|NAME] --arm\n"
     "  search-or-add radarr --imdb ID [--profile ID|NAME] --arm\n"
     "                             lookup, add when missing, release search\n"
+    "  grab sonarr --series ID --season N [--episode N] (--guid G|--pick N) "
+    "--arm\n"
+    "  grab radarr --movie ID (--guid G|--pick N) --arm\n"
+    "                             release search, then the service fetches "
+    "the\n"
+    "                             row with that guid or number (1 = first)\n"
     "  parse jackett|releases|torznab FILE\n"
     "                             offline parse of a stored answer (- = "
     "stdin)\n"
@@ -134,6 +143,9 @@ const char k_usage[] =
     "                             decompression; SIZE in bytes or with K, M,\n"
     "                             G (KiB, MiB, GiB); default 512M\n"
     "  --cacert FILE              CA bundle for HTTPS (TLS 1.2 or later)\n"
+    "  --deadline MS              time budget of all the requests of one "
+    "library\n"
+    "                             call together (default 0: none)\n"
     "  --verbose, -v              each request (API key masked) on stderr\n"
     "  --routes FILE              scripted answers (default: the sample\n"
     "                             routes.txt in the examples folder)\n"
@@ -146,8 +158,7 @@ const char k_usage[] =
     "                             apikey=, jackett_apikey= and passkey= in\n"
     "                             links print as ***. Diagnostics on stderr\n"
     "                             stay masked.\n"
-    "  --arm                      allow adds to the library (add,\n"
-    "                             search-or-add)\n"
+    "  --arm                      allow writes (add, search-or-add, grab)\n"
     "  --help, --version\n"
     "\n";
 
@@ -175,9 +186,9 @@ struct options {
 const std::set<std::string> k_flag_opts = {
     "json", "verbose", "arm", "scripted", "help", "version", "show-links"};
 const std::set<std::string> k_val_opts = {
-    "imdb",   "title",   "query",    "tvdb",      "tmdb",    "series",
-    "season", "episode", "movie",    "root",      "profile", "timeout",
-    "cacert", "routes",  "examples", "max-answer"};
+    "imdb",     "title",      "query", "tvdb",    "tmdb",    "series", "season",
+    "episode",  "movie",      "root",  "profile", "timeout", "cacert", "routes",
+    "examples", "max-answer", "guid",  "pick",    "deadline"};
 
 int usage_error(const std::string &msg) {
   fprintf(stderr, "kestrune-indexer: %s\n(see kestrune-indexer --help)\n",
@@ -331,7 +342,7 @@ void report(run &r, int rc) {
   if (rc == VUND_ERR_TRANSPORT && r.live) {
     std::string t = curl_io_last_error(&r.io);
     if (!t.empty()) fprintf(stderr, "transport: %s\n", diag(t).c_str());
-  } else if (rc == VUND_ERR_TRANSPORT) {
+  } else if (rc == VUND_ERR_TRANSPORT && !strstr(msg, "deadline")) {
     fprintf(stderr,
             "transport: no scripted answer for that request (the routes file "
             "answers the sample items only; --SVC-host reaches a real "
@@ -403,6 +414,9 @@ int setup(run &r, bool allow_live) {
   int e = int_opt(r, "timeout", false, 1, INT_MAX, &timeout);
   if (e >= 0) return e;
   if (timeout > 0) vund_set_timeout_ms(timeout);
+  int deadline = 0;
+  if ((e = int_opt(r, "deadline", false, 0, INT_MAX, &deadline)) >= 0) return e;
+  vund_set_deadline_ms(deadline);
   for (int s = 0; s < 3; s++) {
     const svc_opts &so = r.o.svc[s];
     if (so.host_set) r.live = true;
@@ -684,6 +698,49 @@ int cmd_search_or_add(run &r) {
                                    opt(r, "profile")));
 }
 
+grab_output grab_out(run &r) {
+  grab_output o;
+  o.json = r.json;
+  o.width = r.width;
+  o.report = [&r](int rc) { report(r, rc); };
+  return o;
+}
+
+int cmd_grab(run &r) {
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
+  if (e >= 0) return e;
+  grab_args a;
+  a.svc = svc;
+  if (svc == VUND_SVC_SONARR) {
+    if ((e = int_opt(r, "series", true, 1, INT_MAX, &a.series)) >= 0) return e;
+    if ((e = int_opt(r, "season", true, 0, INT_MAX, &a.season)) >= 0) return e;
+    if ((e = int_opt(r, "episode", false, 0, INT_MAX, &a.episode)) >= 0)
+      return e;
+  } else if ((e = int_opt(r, "movie", true, 1, INT_MAX, &a.movie)) >= 0) {
+    return e;
+  }
+  if (has_opt(r, "guid") == has_opt(r, "pick"))
+    return usage_error("grab needs one of --guid G and --pick N");
+  a.guid = opt(r, "guid");
+  if (has_opt(r, "guid") && a.guid.empty())
+    return usage_error("--guid: expected a guid");
+  if ((e = int_opt(r, "pick", false, 1, INT_MAX, &a.pick)) >= 0) return e;
+  if (!has(r, "arm")) {
+    fprintf(stderr,
+            "kestrune-indexer: grab makes the service fetch a release; "
+            "refusing without --arm\n");
+    if (r.json) {  // the library's own refusal, as a document
+      vund_arm_library_writes(0);
+      svc == VUND_SVC_SONARR ? vund_sonarr_grab(0) : vund_radarr_grab(0);
+      print_json(r);
+    }
+    return exit_for(VUND_ERR_NOT_ARMED);
+  }
+  int rc = run_grab(a, grab_out(r));
+  print_json(r);
+  return exit_for(rc);
+}
+
 int cmd_parse(run &r) {
   if (r.o.pos.size() != 3)
     return usage_error("parse: expected jackett|releases|torznab FILE");
@@ -796,13 +853,15 @@ int cmd_demo(run &r) {
   auto head = [&](const char *t) {
     if (!r.json) printf("%s== %s ==\n", t[0] == '1' ? "" : "\n", t);
   };
-  head("1/3 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
+  head("1/4 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
   note(do_search(r, "tt8765432", "The Lantern Keeper", ""));
-  head("2/3 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
+  head("2/4 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
   note(do_search_or_add(r, VUND_SVC_SONARR, "tt7654321", "Harbor Lights", 1, 3,
                         "HD-1080p"));
-  head("3/3 Radarr search-or-add: tt8765432, profile HD-1080p");
+  head("3/4 Radarr search-or-add: tt8765432, profile HD-1080p");
   note(do_search_or_add(r, VUND_SVC_RADARR, "tt8765432", "", 0, 0, "HD-1080p"));
+  head("4/4 Radarr grab: release #1 of that search");
+  note(grab_row(VUND_SVC_RADARR, 0, grab_out(r)));
   if (!r.json)
     printf("\n(scripted: sample answers from %s; nothing left this machine)\n",
            has_opt(r, "routes")
@@ -840,7 +899,8 @@ int main(int argc, char **argv) {
       {"search", cmd_search}, {"lookup", cmd_lookup},
       {"find", cmd_find},     {"releases", cmd_releases},
       {"add", cmd_add},       {"search-or-add", cmd_search_or_add},
-      {"parse", cmd_parse},   {"validate", cmd_validate}};
+      {"parse", cmd_parse},   {"validate", cmd_validate},
+      {"grab", cmd_grab}};
   auto it = cmds.find(cmd);
   if (it == cmds.end()) return usage_error("unknown command '" + cmd + "'");
   bool offline = cmd == "validate" || cmd == "parse";

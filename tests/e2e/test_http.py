@@ -9,6 +9,7 @@ The tool is named by the KI_TOOL environment variable."""
 
 import json
 import os
+import re
 import shutil
 import socket
 import ssl
@@ -736,6 +737,102 @@ class AddJson(ToolCase):
                           "k", "add", "radarr", "--tmdb", "1", "--arm")
         self.assertEqual(p.returncode, 20, p.stderr)
         self.assertEqual(json.loads(p.stdout)["rc"], -10)
+
+
+class Grab(ToolCase):
+    """A release search, then POST /api/v3/release with the chosen row."""
+
+    RELEASES = json.dumps([
+        {"guid": "alder-tv-1", "title": "Copper.Coast.S02E02.1080p.WEB",
+         "indexer": "Alder", "indexerId": 1, "downloadUrl": "http://127.0.0.1/dl/1"},
+        {"guid": "birch-tv-9", "title": "Copper.Coast.S02E02.720p.HDTV",
+         "indexer": "Birch", "indexerId": "12", "downloadUrl": "http://127.0.0.1/dl/9"},
+    ]).encode()
+
+    def routes(self, grab_status=200):
+        return {("GET", "/api/v3/release"): lambda req: (200, self.RELEASES),
+                ("POST", "/api/v3/release"):
+                    lambda req: (grab_status, b'{"message": "from the stand-in"}')}
+
+    def test_sonarr_grab_posts_guid_and_indexer_id(self):
+        s = self.service("sonarr", self.routes())
+        p = self.run_tool(*s.args(), "--deadline", "60000", "grab", "sonarr",
+                          "--series", "77", "--season", "2", "--pick", "2", "--arm")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(s.calls(), [("GET", "/api/v3/release"),
+                                     ("POST", "/api/v3/release")])
+        self.assert_key(s)
+        search, grab = s.requests
+        self.assertEqual((search.param("seriesId"), search.param("seasonNumber")),
+                         ("77", "2"))
+        self.assertEqual(sorted(grab.query), ["apikey"])
+        self.assertEqual(grab.headers.get("Content-Type"), "application/json")
+        # both members, with their JSON types: a text and a number
+        self.assertEqual(post_members(grab.body),
+                         [("guid", "birch-tv-9"), ("indexerId", 12)])
+        self.assertIn("grabbed #2 through Sonarr: Copper.Coast.S02E02.720p.HDTV",
+                      p.stdout)
+        self.assertIn("SonarrV3_Release_Grab", p.stdout)
+        self.assertNotIn("http://127.0.0.1/dl/9", p.stdout)  # the link stays out
+
+    def test_radarr_grab_by_guid_and_json_output(self):
+        r = self.service("radarr", self.routes())
+        p = self.run_tool("--json", *r.args(), "grab", "radarr", "--movie", "31",
+                          "--guid", "alder-tv-1", "--arm")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(r.requests[0].param("movieId"), "31")
+        self.assertEqual(json.loads(r.requests[1].body),
+                         {"guid": "alder-tv-1", "indexerId": 1})
+        doc = json.loads(p.stdout)
+        self.assertEqual(doc["rc"], 0)
+        self.assertEqual(len(doc["results"]), 2)  # the set is left as it was
+
+    def test_forgotten_release_and_refusals(self):
+        s = self.service("sonarr", self.routes(grab_status=404))
+        p = self.run_tool(*s.args(), "grab", "sonarr", "--series", "77",
+                          "--season", "2", "--pick", "1", "--arm")
+        self.assertEqual(p.returncode, 16, p.stdout + p.stderr)
+        self.assertIn("ERR_NOT_FOUND", p.stderr)
+        self.assertIn("search again", p.stderr)
+        self.assertEqual(len(s.requests), 2)
+        # without --arm nothing is asked at all; an unknown guid posts nothing
+        p = self.run_tool(*s.args(), "grab", "sonarr", "--series", "77",
+                          "--season", "2", "--pick", "1")
+        self.assertEqual(p.returncode, 18)
+        self.assertEqual(len(s.requests), 2)
+        p = self.run_tool(*s.args(), "grab", "sonarr", "--series", "77",
+                          "--season", "2", "--guid", "nowhere", "--arm")
+        self.assertEqual(p.returncode, 16)
+        self.assertEqual(s.calls()[2:], [("GET", "/api/v3/release")])
+
+    def test_demo_ends_with_a_scripted_grab(self):
+        p = self.run_tool("demo")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        tail = p.stdout[p.stdout.index("== 4/4 Radarr grab"):]
+        self.assertIn("RadarrV3_Release_Grab: Grabbing release "
+                      "The.Lantern.Keeper.2021.1080p.BluRay.x264", tail)
+        self.assertIn("grabbed #1 through Radarr", tail)
+
+    def test_deadline_cuts_the_time_out_of_a_slow_request(self):
+        # As in the time-out test: the answer waits for the test, so only an
+        # upper bound of the tool's own time is relied on.
+        release = threading.Event()
+        def slow(req):
+            release.wait(60)
+            return 200, self.RELEASES
+        s = self.service("sonarr", {("GET", "/api/v3/release"): slow})
+        self.addCleanup(release.set)
+        t0 = time.monotonic()
+        p = self.run_tool("--timeout", "100000", "--deadline", "400", *s.args(),
+                          "grab", "sonarr", "--series", "77", "--season", "2",
+                          "--pick", "1", "--arm")
+        self.assertLess(time.monotonic() - t0, 45)
+        release.set()
+        self.assertEqual(p.returncode, 11, p.stderr)
+        m = re.search(r"transport: .*[Tt]imeout.* after (\d+) ms", p.stderr)
+        self.assertIsNotNone(m, p.stderr)
+        self.assertLessEqual(int(m.group(1)), 400)
+        self.assertEqual(s.calls(), [("GET", "/api/v3/release")])
 
 
 if __name__ == "__main__":

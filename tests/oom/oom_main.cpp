@@ -819,6 +819,49 @@ std::vector<scenario> scenarios() {
          validate("JACKETT",
                   R"({"Host":"10.0.0.5","APIKey":"oom key/+","ID":"j"})", o);
        }});
+  // grabbing a row of a release search, and a workflow under a deadline
+  const std::string kGrabS = url(1, "/api/v3/release");
+  const std::string kGrabR = url(2, "/api/v3/release");
+  add({"sonarr_grab", OP, VUND_OK,
+       [=] {
+         R(kRelSeason, 200, rel);
+         R(kGrabS, 200, R"({"guid":"x"})", true);
+       },
+       [] {
+         host_setup();
+         vund_sonarr_releases(7, 2, 0);
+       },
+       [](out_t &o) { o.rc = vund_sonarr_grab(1); }});
+  add({"radarr_grab_404", OP, VUND_ERR_NOT_FOUND,
+       [=] {
+         R(kRelMovie, 200, rel);
+         R(kGrabR, 404, R"({"message":"not in cache"})", true);
+       },
+       [] {
+         host_setup();
+         vund_radarr_releases(31);
+       },
+       [](out_t &o) { o.rc = vund_radarr_grab(0); }});
+  add({"sonarr_grab_after_search_or_add", OP, VUND_OK,
+       [=] {
+         sonarr_new();
+         R(kGrabS, 200, "{}", true);
+       },
+       [] {
+         host_setup();
+         vund_sonarr_search_or_add("tt0944947", "Game of Thrones", 1, 3,
+                                   "HD-1080p");
+       },
+       [](out_t &o) { o.rc = vund_sonarr_grab(0); }});
+  add({"sonarr_search_or_add_deadline", OP, VUND_OK, sonarr_new,
+       [] {
+         host_setup();
+         vund_set_deadline_ms(3600000);
+       },
+       [](out_t &o) {
+         o.rc = vund_sonarr_search_or_add("tt0944947", "Game of Thrones", 1, 3,
+                                          "HD-1080p");
+       }});
   return v;
 }
 
