@@ -7,13 +7,6 @@ using namespace ops;
 
 namespace {
 
-const std::string kTvdbLookup =
-    url(1, "/api/v3/series/lookup", "term=tvdb%3A121361");
-const std::string kSeriesPost = url(1, "/api/v3/series", "tvdbId=121361");
-const std::string kTmdbLookup =
-    url(2, "/api/v3/movie/lookup/tmdb", "tmdbId=603");
-const std::string kMoviePost = url(2, "/api/v3/movie");
-
 const std::vector<std::string> kSonarrTail = {
     "path",         "rootFolderPath",  "qualityProfileId", "monitored",
     "seasonFolder", "monitorNewItems", "addOptions"};

@@ -45,6 +45,15 @@ inline std::string url(int svc, const std::string &path,
   return u;
 }
 
+// The direct adds' lookups and posts, for tvdb 121361 and tmdb 603.
+inline const std::string kTvdbLookup =
+    url(1, "/api/v3/series/lookup", "term=tvdb%3A121361");
+inline const std::string kSeriesPost =
+    url(1, "/api/v3/series", "tvdbId=121361");
+inline const std::string kTmdbLookup =
+    url(2, "/api/v3/movie/lookup/tmdb", "tmdbId=603");
+inline const std::string kMoviePost = url(2, "/api/v3/movie");
+
 // Fresh context and routes, all three services configured, scripted
 // transport selected, writes disarmed.
 inline void start() {

@@ -16,7 +16,6 @@ const std::string kSonarrQp = url(1, "/api/v3/qualityprofile");
 const std::string kRadarrLookup =
     url(2, "/api/v3/movie/lookup/imdb", "imdbId=tt0133093");
 const std::string kMovieFind = url(2, "/api/v3/movie", "tmdbId=603");
-const std::string kMoviePost = url(2, "/api/v3/movie");
 const std::string kRadarrRoot = url(2, "/api/v3/rootfolder");
 const std::string kRadarrQp = url(2, "/api/v3/qualityprofile");
 

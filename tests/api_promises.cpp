@@ -8,13 +8,6 @@ using namespace ops;
 
 namespace {
 
-const std::string kTvdbLookup =
-    url(1, "/api/v3/series/lookup", "term=tvdb%3A121361");
-const std::string kSeriesPost = url(1, "/api/v3/series", "tvdbId=121361");
-const std::string kTmdbLookup =
-    url(2, "/api/v3/movie/lookup/tmdb", "tmdbId=603");
-const std::string kMoviePost = url(2, "/api/v3/movie");
-
 void script_both() {
   set(kTvdbLookup, 200,
       R"([{"title":"T","tvdbId":121361,"cleanTitle":"t","imdbId":"tt1"}])");
