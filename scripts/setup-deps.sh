@@ -36,6 +36,7 @@ for pair in cmake:cmake g++:g++ ninja:ninja-build pkg-config:pkg-config; do
 done
 [ -f /usr/include/gtest/gtest.h ] || missing_debs+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing_debs+=(libbenchmark-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || missing_debs+=(nlohmann-json3-dev)
 [ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] || [ -f /usr/include/curl/curl.h ] || missing_debs+=(libcurl4-openssl-dev)
 command -v python3 >/dev/null 2>&1 || missing_debs+=(python3)
 if [ ${#missing_debs[@]} -gt 0 ]; then
