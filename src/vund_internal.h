@@ -193,10 +193,18 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);
 
-// ---- vund_core: record release, identifiers --------------------------------
+// ---- vund_rset: the result set ---------------------------------------------
 
+vund_row *vund_rset_add_row(vund_rset *r);
+vund_indexer *vund_rset_idx_slot(vund_rset *r);
 void vund_row_free(vund_row *w);
 void vund_rset_free(vund_rset *r);
+void vund_rset_filter_imdb(vund_ctx *c, vund_rset *r, const char *num);
+int vund_rset_classify(vund_ctx *c);
+const char *vund_rset_json(vund_ctx *c);
+
+// ---- vund_core: record release, identifiers --------------------------------
+
 void vund_lookup_free(vund_ctx *c);
 void vund_qp_free(vund_ctx *c);
 void vund_uuid4(char *out);
@@ -235,7 +243,6 @@ int vund_do_arr_test(vund_ctx *c, int svc);
 int vund_qp_pick(vund_ctx *c, const char *wanted);
 int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
                            const char *query);
-int vund_rset_classify(vund_ctx *c);
 int vund_do_sonarr_lookup(vund_ctx *c, const char *imdb, const char *title);
 int vund_do_radarr_lookup(vund_ctx *c, const char *imdb);
 int vund_do_library_find(vund_ctx *c, int svc, int ext_id);

@@ -313,20 +313,6 @@ void vund_imdb_norm(const char *in, char *out, size_t cap) {
 // ---- Rows shared by the two JSON parsers
 // -------------------------------------------------------
 
-// A zero-filled row at the end of the set, or null when memory is exhausted.
-static vund_row *rs_add(vund_rset *r) {
-  if (r->n == r->cap) {
-    const int cap = r->cap ? r->cap * 2 : 64;
-    void *p = realloc(r->rows, static_cast<size_t>(cap) * sizeof(vund_row));
-    if (!p) return nullptr;
-    r->rows = static_cast<vund_row *>(p);
-    r->cap = cap;
-  }
-  vund_row *w = &r->rows[r->n++];
-  *w = vund_row{};
-  return w;
-}
-
 // Text of the member v, named k in the warning.
 static char *fstr(vund_ctx *c, yyjson_val *v, const char *k, int *oom) {
   int weird = 0;
@@ -436,7 +422,7 @@ static size_t walk_rows(vund_ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
       capped(c);
       break;
     }
-    vund_row *w = rs_add(r);
+    vund_row *w = vund_rset_add_row(r);
     if (!w) {
       *oom = 1;
       break;
@@ -468,23 +454,8 @@ static int dvf_from(yyjson_val *v) {
   return static_cast<int>(d * 1000 + 0.5);
 }
 
-// A zero-filled entry after the last one, not yet counted; null when memory
-// is exhausted. Entries grow 16, 32, 64, ...
-static vund_indexer *idx_slot(vund_rset *r) {
-  if (r->nidx == r->idxcap) {
-    const int cap = r->idxcap ? r->idxcap * 2 : 16;
-    void *p = realloc(r->idx, static_cast<size_t>(cap) * sizeof(vund_indexer));
-    if (!p) return nullptr;
-    r->idx = static_cast<vund_indexer *>(p);
-    r->idxcap = cap;
-  }
-  vund_indexer *x = &r->idx[r->nidx];
-  *x = vund_indexer{};
-  return x;
-}
-
 static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {
-  vund_indexer *x = idx_slot(r);
+  vund_indexer *x = vund_rset_idx_slot(r);
   if (!x) {
     *oom = 1;
     return;
@@ -830,7 +801,7 @@ static const char *find_in(const char *from, const char *to, const char *what) {
 
 static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
                          const char *title, size_t tlen) {
-  vund_indexer *slot = idx_slot(r);
+  vund_indexer *slot = vund_rset_idx_slot(r);
   if (!slot) return false;
   vund_heap<> xid(xml_text(id, idlen));
   vund_heap<> xname(xml_text(title, tlen));
