@@ -404,7 +404,7 @@ static const vund_indexer *ixr(int i) {
 }
 
 // Text field of row i, "" out of range.
-template <char *vund_row::*F>
+template <const char *vund_row::*F>
 static const char *row_text(int i) {
   const vund_row *w = row(i);
   return w ? S(w->*F) : "";
