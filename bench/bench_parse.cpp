@@ -755,16 +755,24 @@ int main(int argc, char **argv) {
   for (int k : {JACKETT, RELEASES})
     for (const auto &m : measures) {
       std::string name = std::string(k_kind_name[k]) + "/" + m.measure;
-      auto *b = benchmark::RegisterBenchmark(name.c_str(), m.fn, k);
-      for (int s : sizes) b->Arg(s);
-      if (m.fn == bm_free) b->UseManualTime();
-      // this machine is shared: the fastest of five runs is the figure
-      b->Unit(benchmark::kMillisecond)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true)
-          ->ComputeStatistics("min", [](const std::vector<double> &v) {
-            return *std::min_element(v.begin(), v.end());
-          });
+      // the release is timed alone, so its runs have a fixed number of
+      // iterations: each one also parses, untimed
+      const int groups = m.fn == bm_free ? 3 : 1;
+      for (int g = 0; g < groups; g++) {
+        auto *b = benchmark::RegisterBenchmark(name.c_str(), m.fn, k);
+        if (m.fn == bm_free) {
+          b->Arg(sizes[g])->UseManualTime()->Iterations(2000000 / sizes[g]);
+        } else {
+          for (int s : sizes) b->Arg(s);
+        }
+        // this machine is shared: the fastest of five runs is the figure
+        b->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true)
+            ->ComputeStatistics("min", [](const std::vector<double> &v) {
+              return *std::min_element(v.begin(), v.end());
+            });
+      }
     }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
