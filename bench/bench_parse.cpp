@@ -802,7 +802,7 @@ int main(int argc, char **argv) {
       const double fl = get("floor"), pa = get("parse"), pe = get("peer"),
                    fr = get("free"), jm = mbs("json"), wm = mbs("write");
       printf(
-          "%-8s %6d %6.0f %6.0f %6.2f %6.0f %6.2f %6.1f %6.3f %6.1f %6.0f "
+          "%-8s %6d %6.0f %6.0f %6.2f %6.0f %6.2f %6.2f %6.4f %6.1f %6.0f "
           "%6.0f %6.0f %6.2f\n",
           k_kind_name[k], s, fl, pa, ratio(pa, fl), pe, ratio(pe, fl), fr,
           ratio(fr, pa), get("access"), get("json"), jm, wm, ratio(jm, wm));
