@@ -1,22 +1,28 @@
 // Parsing benchmarks: a Jackett answer and a Sonarr release list of 1,000,
 // 10,000 and 200,000 rows with the members those services send, each
-// measured four ways:
+// measured in one run:
 //   floor     yyjson_read of the same text, a walk reading every member's
 //             name and value once, and the document's release;
 //   parse     vund_parse_jackett / vund_parse_arr_releases (which also
 //             releases the previous iteration's set);
+//   peer      what a C++ user writes instead: nlohmann::json reading the same
+//             text into structs with the same fields, both then destroyed;
+//   free      releasing a parsed set (vund_reset), timed alone;
 //   access    every row read through every accessor;
-//   json      vund_result_json of the parsed set.
-// Each figure is the time per row, the fastest of five repetitions (the machine is
-// shared). Freed memory is kept by the process (no mmap, no trimming), so
-// that page faults on fresh memory do not swamp the work measured.
+//   json      vund_result_json of the parsed set;
+//   write     yyjson_write of the input document, the speed to compare the
+//             result JSON with (output bytes per second).
+// Each figure is the time per row, the fastest of five repetitions (the
+// machine is shared). Freed memory is kept by the process (no mmap, no
+// trimming), so that page faults on fresh memory do not swamp the work
+// measured.
 //
-// After the runs a summary table gives parse / floor, and the heap bytes per
+// After the runs a summary table gives the ratios, and the heap bytes per
 // row of one parse of the largest set, counted by a malloc replacement in
 // this executable: "peak" is the high-water mark of bytes held
 // (malloc_usable_size of every live block) from the call's start to its end,
-// "kept" what the set still holds afterwards; both include the yyjson
-// document, the rows and their texts, but not the input text, which the host
+// "kept" what the set still holds afterwards, "doc" what yyjson_read of the
+// same text holds on its own; none includes the input text, which the host
 // owns. --no_memory leaves the heap figures out.
 #include <benchmark/benchmark.h>
 #include <errno.h>
@@ -26,10 +32,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <yyjson.h>
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -305,12 +313,220 @@ unsigned long long walk(yyjson_val *v) {
   return sum;
 }
 
+// ---- The peer: nlohmann::json into plain structs
+// ------------------------------
+
+namespace peer {
+
+using json = nlohmann::json;
+
+struct row {
+  std::string title, tracker, tracker_id, guid, link, details, magnet,
+      info_hash, category_desc, imdb, tmdb, tvdb;
+  bool has_size = false;
+  unsigned long long size = 0;
+  int seeders = -1, peers = -1, files = -1;
+  std::vector<int> cats;
+  long long pub = -1;
+  int dvf = -1, season = -1, episode = -1;
+  bool full_season = false;
+};
+
+struct indexer {
+  std::string id, name, error;
+  int status = 0, results = 0;
+};
+
+struct set {
+  std::vector<row> rows;
+  std::vector<indexer> idx;
+};
+
+const json *member(const json &o, const char *k) {
+  auto it = o.find(k);
+  return it == o.end() ? nullptr : &*it;
+}
+
+std::string text(const json &o, const char *k) {
+  const json *v = member(o, k);
+  if (!v) return {};
+  switch (v->type()) {
+    case json::value_t::string:
+      return v->get<std::string>();
+    case json::value_t::number_unsigned:
+      return std::to_string(v->get<unsigned long long>());
+    case json::value_t::number_integer:
+      return std::to_string(v->get<long long>());
+    case json::value_t::number_float: {
+      char buf[64];
+      snprintf(buf, sizeof buf, "%.17g", v->get<double>());
+      return buf;
+    }
+    case json::value_t::boolean:
+      return v->get<bool>() ? "true" : "false";
+    default:
+      return {};
+  }
+}
+
+int integer(const json &o, const char *k, int unknown) {
+  const json *v = member(o, k);
+  if (!v) return unknown;
+  if (v->is_number()) return static_cast<int>(v->get<double>());
+  if (v->is_string()) return atoi(v->get_ref<const std::string &>().c_str());
+  return unknown;
+}
+
+std::string imdb(const json &o, const char *k) {
+  std::string t = text(o, k);
+  size_t p = t.size() > 1 && (t[0] == 't' || t[0] == 'T') ? 2 : 0;
+  while (p + 1 < t.size() && t[p] == '0') p++;
+  t.erase(0, p);
+  return t == "0" ? std::string() : t;
+}
+
+long long days_from_civil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+long long stamp(const json &o, const char *k) {
+  const json *v = member(o, k);
+  if (!v || !v->is_string()) return -1;
+  int y, mo, d, h, mi, s, n = 0;
+  const char *t = v->get_ref<const std::string &>().c_str();
+  if (sscanf(t, "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &n) != 6)
+    return -1;
+  long long off = 0;
+  int oh = 0, om = 0;
+  if ((t[n] == '+' || t[n] == '-') && sscanf(t + n + 1, "%2d:%2d", &oh, &om))
+    off = (t[n] == '+' ? 1 : -1) * (oh * 3600LL + om * 60LL);
+  const long long days =
+      days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  return ((days * 24 + h) * 60 + mi) * 60000LL + s * 1000LL - off * 1000;
+}
+
+std::vector<int> cats(const json &o, const char *k) {
+  std::vector<int> out;
+  const json *v = member(o, k);
+  if (!v) return out;
+  if (v->is_number()) out.push_back(v->get<int>());
+  if (v->is_array())
+    for (const json &e : *v) {
+      if (e.is_number()) out.push_back(e.get<int>());
+      if (e.is_object() && e.contains("id")) out.push_back(e["id"].get<int>());
+    }
+  return out;
+}
+
+void size(const json &o, const char *k, row &r) {
+  const json *v = member(o, k);
+  if (v && v->is_number_unsigned()) {
+    r.has_size = true;
+    r.size = v->get<unsigned long long>();
+  }
+}
+
+set jackett(const std::string &body) {
+  set out;
+  const json j = json::parse(body);
+  const json &results = j.at("Results");
+  out.rows.reserve(results.size());
+  for (const json &o : results) {
+    if (!o.is_object()) continue;
+    row r;
+    r.title = text(o, "Title");
+    r.tracker = text(o, "Tracker");
+    r.tracker_id = text(o, "TrackerId");
+    r.guid = text(o, "Guid");
+    r.link = text(o, "Link");
+    r.details = text(o, "Details");
+    r.magnet = text(o, "MagnetUri");
+    r.info_hash = text(o, "InfoHash");
+    r.category_desc = text(o, "CategoryDesc");
+    r.imdb = imdb(o, "Imdb");
+    r.tmdb = text(o, "TMDb");
+    r.tvdb = text(o, "TVDBId");
+    size(o, "Size", r);
+    r.seeders = integer(o, "Seeders", -1);
+    r.peers = integer(o, "Peers", -1);
+    r.files = integer(o, "Files", -1);
+    r.cats = cats(o, "Category");
+    r.pub = stamp(o, "PublishDate");
+    if (const json *f = member(o, "DownloadVolumeFactor"); f && f->is_number())
+      r.dvf = static_cast<int>(f->get<double>() * 1000 + 0.5);
+    out.rows.push_back(std::move(r));
+  }
+  if (const json *ixs = member(j, "Indexers"); ixs && ixs->is_array())
+    for (const json &x : *ixs) {
+      if (!x.is_object()) continue;
+      out.idx.push_back({text(x, "ID"), text(x, "Name"), text(x, "Error"),
+                         integer(x, "Status", 0), integer(x, "Results", 0)});
+    }
+  return out;
+}
+
+set releases(const std::string &body) {
+  set out;
+  const json j = json::parse(body);
+  out.rows.reserve(j.size());
+  for (const json &o : j) {
+    if (!o.is_object()) continue;
+    row r;
+    r.title = text(o, "title");
+    r.tracker = text(o, "indexer");
+    r.tracker_id = text(o, "indexerId");
+    r.guid = text(o, "guid");
+    r.link = text(o, "downloadUrl");
+    r.details = text(o, "infoUrl");
+    r.magnet = text(o, "magnetUrl");
+    r.info_hash = text(o, "infoHash");
+    r.imdb = imdb(o, "imdbId");
+    r.tmdb = text(o, "tmdbId");
+    r.tvdb = text(o, "tvdbId");
+    if (r.tmdb == "0") r.tmdb.clear();
+    if (r.tvdb == "0") r.tvdb.clear();
+    size(o, "size", r);
+    r.seeders = integer(o, "seeders", -1);
+    r.peers = integer(o, "leechers", -1);
+    r.cats = cats(o, "categories");
+    r.pub = stamp(o, "publishDate");
+    if (const json *f = member(o, "indexerFlags");
+        f && f->is_number_integer()) {
+      const long long bits = f->get<long long>();
+      r.dvf = bits & 1 ? 0 : bits & 2 ? 500 : 1000;
+    }
+    r.season = integer(o, "seasonNumber", -1);
+    if (const json *e = member(o, "episodeNumbers");
+        e && e->is_array() && !e->empty() && e->front().is_number())
+      r.episode = e->front().get<int>();
+    if (const json *f = member(o, "fullSeason"); f && f->is_boolean())
+      r.full_season = f->get<bool>();
+    out.rows.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace peer
+
+// ---- Measures
+// ----------------------------------------------------------------
+
 void per_row(benchmark::State &st, int rows) {
   // seconds per row; the console shows it with its SI prefix ("585ns")
   st.counters["per_row"] =
       benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate |
                                    benchmark::Counter::kInvert);
   st.counters["rows"] = rows;
+}
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void bm_floor(benchmark::State &st, int k) {
@@ -345,6 +561,38 @@ void bm_parse(benchmark::State &st, int k) {
   vund_reset();
   per_row(st, rows);
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
+}
+
+void bm_peer(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  const std::string &text = answer(k, rows);
+  for (auto _ : st) {
+    peer::set s = k == JACKETT ? peer::jackett(text) : peer::releases(text);
+    if (static_cast<int>(s.rows.size()) != rows) {
+      st.SkipWithError("peer: wrong row count");
+      break;
+    }
+    benchmark::DoNotOptimize(s.rows.data());
+  }
+  per_row(st, rows);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
+}
+
+// Manual time: only the release is timed, the parse before it is not.
+void bm_free(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  const std::string &text = answer(k, rows);
+  double total = 0;
+  for (auto _ : st) {
+    parse(k, text);
+    const double t0 = now();
+    vund_reset();
+    const double t = now() - t0;
+    total += t;
+    st.SetIterationTime(t);
+  }
+  st.counters["per_row"] = total / static_cast<double>(st.iterations()) / rows;
+  st.counters["rows"] = rows;
 }
 
 void bm_access(benchmark::State &st, int k) {
@@ -396,16 +644,37 @@ void bm_json(benchmark::State &st, int k) {
   }
   vund_reset();
   per_row(st, rows);
-  st.counters["json_bytes_per_row"] = static_cast<double>(out) / rows;
+  st.counters["out_bytes_per_row"] = static_cast<double>(out) / rows;
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * out));
+}
+
+void bm_write(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  const std::string &text = answer(k, rows);
+  yyjson_doc *d = yyjson_read(text.c_str(), text.size(), YYJSON_READ_NOFLAG);
+  size_t out = 0;
+  for (auto _ : st) {
+    char *j = yyjson_write(d, YYJSON_WRITE_NOFLAG, &out);
+    if (!j) {
+      st.SkipWithError("yyjson_write failed");
+      break;
+    }
+    free(j);
+  }
+  yyjson_doc_free(d);
+  per_row(st, rows);
+  st.counters["out_bytes_per_row"] = static_cast<double>(out) / rows;
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * out));
 }
 
 // ---- Summary
 // -----------------------------------------------------------------
 
-// Keeps every run's time per row in ns, keyed by (kind, measure, rows).
+// Keeps every run's counters (the fastest repetition), keyed by (kind,
+// measure, rows): time per row in ns and output bytes per row.
 class summary_reporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::tuple<std::string, std::string, int>, double> ns;
+  std::map<std::tuple<std::string, std::string, int>, double> ns, out_bytes;
 
   void ReportRuns(const std::vector<Run> &reports) override {
     ConsoleReporter::ReportRuns(reports);
@@ -416,12 +685,16 @@ class summary_reporter : public benchmark::ConsoleReporter {
       auto c = r.counters.find("per_row");
       auto n = r.counters.find("rows");
       if (c == r.counters.end() || n == r.counters.end()) continue;
-      // names look like "jackett/parse/1000_min"
+      // names look like "jackett/parse/1000/manual_time_min"
       std::string name = r.benchmark_name();
       size_t a = name.find('/'), b = name.find('/', a + 1);
       if (a == std::string::npos || b == std::string::npos) continue;
-      ns[{name.substr(0, a), name.substr(a + 1, b - a - 1),
-          static_cast<int>(n->second.value)}] = c->second.value * 1e9;
+      auto key =
+          std::make_tuple(name.substr(0, a), name.substr(a + 1, b - a - 1),
+                          static_cast<int>(n->second.value));
+      ns[key] = c->second.value * 1e9;
+      auto o = r.counters.find("out_bytes_per_row");
+      if (o != r.counters.end()) out_bytes[key] = o->second.value;
     }
   }
 };
@@ -431,11 +704,17 @@ struct mem_figure {
   double peak_per_row;
   double kept_per_row;
   double text_per_row;
+  double doc_per_row;
 };
 
 mem_figure measure_memory(int k, int rows) {
   const std::string &text = answer(k, rows);
   vund_reset();
+  heap::start();
+  yyjson_doc *d = yyjson_read(text.c_str(), text.size(), YYJSON_READ_NOFLAG);
+  const long long doc = heap::peak;
+  heap::stop();
+  yyjson_doc_free(d);
   heap::start();
   parse(k, text);
   const long long kept = heap::live;
@@ -443,9 +722,10 @@ mem_figure measure_memory(int k, int rows) {
   const long long peak = heap::peak;
   const int n = vund_result_count();
   vund_reset();
-  if (n != rows) return {-1, -1, -1};
-  return {static_cast<double>(peak) / rows, static_cast<double>(kept) / rows,
-          static_cast<double>(text.size()) / rows};
+  if (n != rows) return {-1, -1, -1, -1};
+  const double r = rows;
+  return {static_cast<double>(peak) / r, static_cast<double>(kept) / r,
+          static_cast<double>(text.size()) / r, static_cast<double>(doc) / r};
 }
 #endif
 
@@ -469,22 +749,30 @@ int main(int argc, char **argv) {
   const struct {
     const char *measure;
     void (*fn)(benchmark::State &, int);
-  } measures[] = {{"floor", bm_floor},
-                  {"parse", bm_parse},
-                  {"access", bm_access},
-                  {"json", bm_json}};
+  } measures[] = {{"floor", bm_floor}, {"parse", bm_parse},   {"peer", bm_peer},
+                  {"free", bm_free},   {"access", bm_access}, {"json", bm_json},
+                  {"write", bm_write}};
   for (int k : {JACKETT, RELEASES})
     for (const auto &m : measures) {
       std::string name = std::string(k_kind_name[k]) + "/" + m.measure;
-      auto *b = benchmark::RegisterBenchmark(name.c_str(), m.fn, k);
-      for (int s : sizes) b->Arg(s);
-      // this machine is shared: the fastest of five runs is the figure
-      b->Unit(benchmark::kMillisecond)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true)
-          ->ComputeStatistics("min", [](const std::vector<double> &v) {
-            return *std::min_element(v.begin(), v.end());
-          });
+      // the release is timed alone, so its runs have a fixed number of
+      // iterations: each one also parses, untimed
+      const int groups = m.fn == bm_free ? 3 : 1;
+      for (int g = 0; g < groups; g++) {
+        auto *b = benchmark::RegisterBenchmark(name.c_str(), m.fn, k);
+        if (m.fn == bm_free) {
+          b->Arg(sizes[g])->UseManualTime()->Iterations(2000000 / sizes[g]);
+        } else {
+          for (int s : sizes) b->Arg(s);
+        }
+        // this machine is shared: the fastest of five runs is the figure
+        b->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true)
+            ->ComputeStatistics("min", [](const std::vector<double> &v) {
+              return *std::min_element(v.begin(), v.end());
+            });
+      }
     }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -492,27 +780,51 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();
 
-  printf("\n%-9s %7s %10s %10s %7s %10s %10s\n", "answer", "rows", "floor ns",
-         "parse ns", "ratio", "access ns", "json ns");
+  // ns per row; MB/s of output for the result JSON and yyjson's own writer
+  printf("\n%-8s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s\n",
+         "answer", "rows", "floor", "parse", "p/fl", "peer", "pe/fl", "free",
+         "fr/pa", "access", "json", "jMB/s", "wMB/s", "j/w");
   for (int k : {JACKETT, RELEASES})
     for (int s : sizes) {
       auto get = [&](const char *m) {
         auto it = rep.ns.find({k_kind_name[k], m, s});
         return it == rep.ns.end() ? -1.0 : it->second;
       };
-      const double fl = get("floor"), pa = get("parse");
-      printf("%-9s %7d %10.0f %10.0f %7.2f %10.1f %10.0f\n", k_kind_name[k], s,
-             fl, pa, fl > 0 && pa > 0 ? pa / fl : -1.0, get("access"),
-             get("json"));
+      auto mbs = [&](const char *m) {
+        auto it = rep.out_bytes.find({k_kind_name[k], m, s});
+        const double t = get(m);
+        return it == rep.out_bytes.end() || t <= 0 ? -1.0
+                                                   : it->second / t * 1e3;
+      };
+      auto ratio = [](double a, double b) {
+        return a > 0 && b > 0 ? a / b : -1;
+      };
+      const double fl = get("floor"), pa = get("parse"), pe = get("peer"),
+                   fr = get("free"), jm = mbs("json"), wm = mbs("write");
+      printf(
+          "%-8s %6d %6.0f %6.0f %6.2f %6.0f %6.2f %6.2f %6.4f %6.1f %6.0f "
+          "%6.0f %6.0f %6.2f\n",
+          k_kind_name[k], s, fl, pa, ratio(pa, fl), pe, ratio(pe, fl), fr,
+          ratio(fr, pa), get("access"), get("json"), jm, wm, ratio(jm, wm));
+    }
+  printf("\nlinearity, ns per row at 200,000 / at 1,000:\n");
+  for (int k : {JACKETT, RELEASES})
+    for (const char *m : {"floor", "parse", "peer", "free", "json"}) {
+      auto a = rep.ns.find({k_kind_name[k], m, sizes[0]});
+      auto b = rep.ns.find({k_kind_name[k], m, sizes[2]});
+      if (a != rep.ns.end() && b != rep.ns.end() && a->second > 0)
+        printf("  %-8s %-6s %5.2f\n", k_kind_name[k], m, b->second / a->second);
     }
 #ifndef VUND_BENCH_NO_MALLOC_COUNT
   if (memory) {
     printf("\nheap per row, one parse of %d rows (bytes):\n", sizes[2]);
-    printf("%-9s %10s %10s %10s\n", "answer", "text", "peak", "kept");
+    printf("%-9s %10s %10s %10s %10s %10s\n", "answer", "text", "doc", "peak",
+           "kept", "peak/doc");
     for (int k : {JACKETT, RELEASES}) {
       mem_figure f = measure_memory(k, sizes[2]);
-      printf("%-9s %10.0f %10.0f %10.0f\n", k_kind_name[k], f.text_per_row,
-             f.peak_per_row, f.kept_per_row);
+      printf("%-9s %10.0f %10.0f %10.0f %10.0f %10.3f\n", k_kind_name[k],
+             f.text_per_row, f.doc_per_row, f.peak_per_row, f.kept_per_row,
+             f.doc_per_row > 0 ? f.peak_per_row / f.doc_per_row : -1.0);
     }
   }
 #else

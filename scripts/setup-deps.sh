@@ -47,6 +47,7 @@ done
 [ -f /usr/include/gtest/gtest.h ] || missing_debs+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing_debs+=(libbenchmark-dev)
 ls /usr/include/*/curl/curl.h >/dev/null 2>&1 || [ -f /usr/include/curl/curl.h ] || missing_debs+=(libcurl4-openssl-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || missing_debs+=(nlohmann-json3-dev)
 command -v python3 >/dev/null 2>&1 || missing_debs+=(python3)
 command -v openssl >/dev/null 2>&1 || missing_debs+=(openssl)
 command -v javac >/dev/null 2>&1 || missing_debs+=(default-jdk-headless)

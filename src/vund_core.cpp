@@ -469,28 +469,6 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
 // ---- Record release
 // ------------------------------------------------------------
 
-void vund_row_free(vund_row *w) {
-  char *texts[] = {w->title,         w->tracker, w->tracker_id, w->guid,
-                   w->link,          w->details, w->magnet,     w->info_hash,
-                   w->category_desc, w->imdb,    w->tmdb,       w->tvdb};
-  for (char *t : texts) free(t);
-  free(w->cats);
-  *w = vund_row{};
-}
-
-void vund_rset_free(vund_rset *r) {
-  for (int i = 0; i < r->n; i++) vund_row_free(&r->rows[i]);
-  for (int i = 0; i < r->nidx; i++) {
-    free(r->idx[i].id);
-    free(r->idx[i].name);
-    free(r->idx[i].error);
-  }
-  free(r->rows);
-  free(r->idx);
-  yyjson_doc_free(r->doc);  // after the rows: their raw points into it
-  *r = vund_rset{};
-}
-
 void vund_lookup_free(vund_ctx *c) {
   for (int i = 0; i < c->nlk; i++) {
     free(c->lk[i].title);

@@ -433,7 +433,7 @@ static const vund_indexer *ixr(int i) {
 }
 
 // Text field of row i, "" out of range.
-template <char *vund_row::*F>
+template <const char *vund_row::*F>
 static const char *row_text(int i) {
   const vund_row *w = row(i);
   return w ? S(w->*F) : "";
@@ -562,81 +562,7 @@ VUND_API int vund_indexers_errored(void) { return g_vund.rs.errored; }
 // ---- Result JSON
 // -------------------------------------------------------------------
 
-// Keys are constant texts and referenced; values are copied into the document.
-// Each adder answers false when a step failed: the document is all or nothing.
-static bool add_s(yyjson_mut_doc *m, yyjson_mut_val *o, const char *k,
-                  const char *v) {
-  if (!o || !yyjson_mut_is_obj(o) || !k) return false;
-  return yyjson_mut_obj_add_strcpy(m, o, k, v ? v : "");
-}
-
-static bool add_row(yyjson_mut_doc *m, yyjson_mut_val *arr, const vund_row &w) {
-  yyjson_mut_val *o = yyjson_mut_obj(m);
-  yyjson_mut_val *cats = yyjson_mut_arr(m);
-  if (!o || !cats) return false;
-  bool ok =
-      add_s(m, o, "title", w.title) && add_s(m, o, "tracker", w.tracker) &&
-      add_s(m, o, "tracker_id", w.tracker_id) && add_s(m, o, "guid", w.guid) &&
-      add_s(m, o, "link", w.link) && add_s(m, o, "details", w.details) &&
-      add_s(m, o, "magnet", w.magnet) &&
-      add_s(m, o, "info_hash", w.info_hash) &&
-      add_s(m, o, "category_desc", w.category_desc) &&
-      add_s(m, o, "imdb", w.imdb) && add_s(m, o, "tmdb", w.tmdb) &&
-      add_s(m, o, "tvdb", w.tvdb);
-  ok = ok && (w.has_size ? yyjson_mut_obj_add_uint(m, o, "size", w.size)
-                         : yyjson_mut_obj_add_null(m, o, "size"));
-  ok = ok && yyjson_mut_obj_add_int(m, o, "seeders", w.seeders) &&
-       yyjson_mut_obj_add_int(m, o, "peers", w.peers) &&
-       yyjson_mut_obj_add_int(m, o, "files", w.files);
-  for (int k = 0; ok && k < w.ncats; k++)
-    ok = yyjson_mut_arr_add_int(m, cats, w.cats[k]);
-  return ok && yyjson_mut_obj_add_val(m, o, "category", cats) &&
-         yyjson_mut_obj_add_int(m, o, "publish_date", w.pub) &&
-         yyjson_mut_obj_add_int(m, o, "download_volume_factor", w.dvf) &&
-         yyjson_mut_obj_add_int(m, o, "season", w.season) &&
-         yyjson_mut_obj_add_int(m, o, "episode", w.episode) &&
-         yyjson_mut_obj_add_bool(m, o, "full_season", w.full_season != 0) &&
-         yyjson_mut_arr_append(arr, o);
-}
-
-static bool add_indexer(yyjson_mut_doc *m, yyjson_mut_val *arr,
-                        const vund_indexer &x) {
-  yyjson_mut_val *o = yyjson_mut_obj(m);
-  return o && add_s(m, o, "id", x.id) && add_s(m, o, "name", x.name) &&
-         yyjson_mut_obj_add_int(m, o, "status", x.status) &&
-         yyjson_mut_obj_add_int(m, o, "results", x.results) &&
-         add_s(m, o, "error", x.error) && yyjson_mut_arr_append(arr, o);
-}
-
-VUND_API const char *vund_result_json(void) {
-  vund_ctx *c = &g_vund;
-  vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
-  free(c->json_out);  // never valid after a new call, even a failing one
-  c->json_out = nullptr;
-  yyjson_mut_doc *m = doc.p;
-  if (!m) return "";
-  yyjson_mut_val *root = yyjson_mut_obj(m);
-  yyjson_mut_val *results = yyjson_mut_arr(m);
-  yyjson_mut_val *ixs = yyjson_mut_arr(m);
-  yyjson_mut_val *warns = yyjson_mut_arr(m);
-  if (!root || !results || !ixs || !warns) return "";
-  yyjson_mut_doc_set_root(m, root);
-  bool ok = yyjson_mut_obj_add_int(m, root, "stage", c->stage) &&
-            yyjson_mut_obj_add_int(m, root, "rc", c->last_rc);
-  for (int i = 0; ok && i < c->rs.n; i++)
-    ok = add_row(m, results, c->rs.rows[i]);
-  ok = ok && yyjson_mut_obj_add_val(m, root, "results", results);
-  for (int i = 0; ok && i < c->rs.nidx; i++)
-    ok = add_indexer(m, ixs, c->rs.idx[i]);
-  ok = ok && yyjson_mut_obj_add_val(m, root, "indexers", ixs) &&
-       yyjson_mut_obj_add_int(m, root, "indexers_errored", c->rs.errored);
-  for (int i = 0; ok && i < c->nwarn; i++)
-    if (c->warn[i]) ok = yyjson_mut_arr_add_strcpy(m, warns, c->warn[i]);
-  ok = ok && yyjson_mut_obj_add_val(m, root, "warnings", warns);
-  if (!ok) return "";  // a document with members missing would pass for whole
-  c->json_out = yyjson_mut_write(m, 0, nullptr);
-  return S(c->json_out);
-}
+VUND_API const char *vund_result_json(void) { return vund_rset_json(&g_vund); }
 
 // ---- Provider handler
 // -------------------------------------------------------------

@@ -47,26 +47,29 @@ struct vund_svc {
   int set;
 };
 
-// One release.
+// One release. Texts are never owned by the row: each is the member's own
+// bytes inside the set's doc, a text the set made in its arena, or a
+// constant; all stay valid as long as the set.
 struct vund_row {
-  char *title;
-  char *tracker;
-  char *tracker_id;
-  char *guid;
-  char *link;
-  char *details;
-  char *magnet;
-  char *info_hash;
-  char *category_desc;
-  char *imdb;  // normalised: digits only, no leading zeros; "" when absent
-  char *tmdb;
-  char *tvdb;
+  const char *title;
+  const char *tracker;
+  const char *tracker_id;
+  const char *guid;
+  const char *link;
+  const char *details;
+  const char *magnet;
+  const char *info_hash;
+  const char *category_desc;
+  const char
+      *imdb;  // normalised: digits only, no leading zeros; "" when absent
+  const char *tmdb;
+  const char *tvdb;
   int has_size;
   uint64_t size;
   int seeders;  // -1 unknown
   int peers;    // -1 unknown
   int files;    // -1 unknown
-  int *cats;
+  int *cats;    // in the set's arena
   int ncats;    // at most 4096
   int64_t pub;  // ms since the epoch, -1 unknown
   int dvf;      // thousandths, -1 unknown
@@ -76,17 +79,27 @@ struct vund_row {
   yyjson_val *raw;  // the row's object inside the set's doc; not owned
 };
 
-// One indexer's state; status 1 marks a failed indexer.
+// One indexer's state; status 1 marks a failed indexer. Texts as in a row,
+// except in a set marked idx_heap (the Torznab listing), whose entries own
+// heap copies.
 struct vund_indexer {
-  char *id;
-  char *name;
-  char *error;
+  const char *id;
+  const char *name;
+  const char *error;
   int status;
   int results;
 };
 
+struct vund_arena_block;
+
+// Storage a set owns as a whole: the texts it makes and the category arrays,
+// carved from blocks that are released together.
+struct vund_arena {
+  vund_arena_block *head;
+};
+
 // A result set. Zero-filled is a valid empty set. doc is kept because every
-// row's raw points into it.
+// row's raw and most of its texts point into it.
 struct vund_rset {
   yyjson_doc *doc;
   vund_row *rows;
@@ -97,6 +110,8 @@ struct vund_rset {
   int idxcap;
   int errored;
   int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
+  vund_arena arena;
+  int idx_heap;  // entries' texts are heap copies, freed with the set
 };
 
 // One lookup row; raw points into the context's lkdoc.
@@ -247,10 +262,22 @@ struct vund_deadline_guard {
 int vund_timeout_effective(const vund_ctx *c);
 int vund_deadline_fail(vund_ctx *c, const char *name, const char *what);
 
+// ---- vund_rset: the result set ---------------------------------------------
+
+extern const char vund_empty[];
+vund_row *vund_rset_add_row(vund_rset *r);
+vund_indexer *vund_rset_idx_slot(vund_rset *r);
+vund_indexer *vund_rset_idx_slot_heap(vund_rset *r);
+void *vund_rset_alloc(vund_rset *r, size_t n, size_t align);
+void vund_rset_trim(vund_rset *r, void *p, size_t keep);
+const char *vund_rset_text(vund_rset *r, const char *s, size_t n);
+void vund_rset_free(vund_rset *r);
+void vund_rset_filter_imdb(vund_ctx *c, vund_rset *r, const char *num);
+int vund_rset_classify(vund_ctx *c);
+const char *vund_rset_json(vund_ctx *c);
+
 // ---- vund_core: record release, identifiers --------------------------------
 
-void vund_row_free(vund_row *w);
-void vund_rset_free(vund_rset *r);
 void vund_lookup_free(vund_ctx *c);
 void vund_qp_free(vund_ctx *c);
 void vund_uuid4(char *out);
@@ -290,7 +317,6 @@ int vund_do_arr_test(vund_ctx *c, int svc);
 int vund_qp_pick(vund_ctx *c, const char *wanted);
 int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
                            const char *query);
-int vund_rset_classify(vund_ctx *c);
 int vund_do_sonarr_lookup(vund_ctx *c, const char *imdb, const char *title);
 int vund_do_radarr_lookup(vund_ctx *c, const char *imdb);
 int vund_do_library_find(vund_ctx *c, int svc, int ext_id);

@@ -207,31 +207,6 @@ static int jackett_query(vund_ctx *c, const char *q, vund_rset *out) {
   return OK;
 }
 
-// Drops, in place, the rows that carry an IMDb id other than num.
-static void filter_imdb(vund_ctx *c, vund_rset *r, const char *num) {
-  if (r->n < 1) {
-    r->n = 0;
-    return;
-  }
-  int kept = 0, dropped = 0;
-  for (int i = 0; i < r->n; i++) {
-    vund_row &w = r->rows[i];
-    if (w.imdb && *w.imdb && strcmp(w.imdb, num) != 0) {
-      vund_row_free(&w);
-      dropped++;
-      continue;
-    }
-    if (kept != i) {
-      r->rows[kept] = w;
-      w = vund_row{};
-    }
-    kept++;
-  }
-  r->n = kept;
-  if (dropped)
-    vund_warnf(c, "stage2: dropped %d rows with a different Imdb", dropped);
-}
-
 // ---- Series and movie lookup
 // -------------------------------------------------
 
@@ -573,7 +548,7 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
       rc = jackett_query(c, title, &by_title.r);
       if (rc != OK) return rc;
       vund_rset_store(c, by_title);
-      filter_imdb(c, &c->rs, num);
+      vund_rset_filter_imdb(c, &c->rs, num);
       if (c->rs.n > 0) {
         c->stage = 2;
         return classify(c);
@@ -590,28 +565,6 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
     if (c->rs.n > 0) c->stage = 3;
   }
   return classify(c);
-}
-
-// Outcome of a Jackett set by its rows and failed indexers.
-int vund_rset_classify(vund_ctx *c) {
-  const vund_rset &r = c->rs;
-  if (r.nidx > 0 && r.errored == r.nidx) {
-    if (r.n == 0)
-      return vund_fail(c, ERR_INDEXERS,
-                       "Jackett: all %d indexers failed; nothing was searched",
-                       r.nidx);
-    return vund_fail(
-        c, PARTIAL,
-        "Jackett: %d of %d indexers failed; %d results from the rest", r.nidx,
-        r.nidx, r.n);
-  }
-  if (r.errored > 0)
-    return vund_fail(
-        c, PARTIAL,
-        "Jackett: %d of %d indexers failed; %d results from the rest",
-        r.errored, r.nidx, r.n);
-  if (r.n > 0) return OK;
-  return vund_fail(c, ERR_EMPTY, "Jackett: no results");
 }
 
 // ---- Series and movie lookup

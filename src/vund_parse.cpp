@@ -1,9 +1,9 @@
 // vund_parse.cpp - lenient JSON access and the answer parsers.
 //
-// Answers are read once into a yyjson document; rows copy the members the set
-// models and keep a pointer to their own object so that any other member can
-// still be read later. Every allocation failure turns into ERR_OOM with the
-// set left for vund_rset_free.
+// Answers are read once into a yyjson document that the set keeps; rows point
+// at the members the set models (and at their own object, so that any other
+// member can still be read later) instead of copying them. Every allocation
+// failure turns into ERR_OOM with the set left for vund_rset_free.
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -313,24 +313,37 @@ void vund_imdb_norm(const char *in, char *out, size_t cap) {
 // ---- Rows shared by the two JSON parsers
 // -------------------------------------------------------
 
-// A zero-filled row at the end of the set, or null when memory is exhausted.
-static vund_row *rs_add(vund_rset *r) {
-  if (r->n == r->cap) {
-    const int cap = r->cap ? r->cap * 2 : 64;
-    void *p = realloc(r->rows, static_cast<size_t>(cap) * sizeof(vund_row));
-    if (!p) return nullptr;
-    r->rows = static_cast<vund_row *>(p);
-    r->cap = cap;
+// Text of v for a row or an entry of r without a copy where it can be: a
+// string is its own bytes in the document, a missing member, null, an array
+// or an object (*weird set) the constant "", a boolean a constant; only a
+// number's text is made, in r's arena. Null only when memory is exhausted.
+static const char *val_view(vund_rset *r, yyjson_val *v, int *weird) {
+  *weird = 0;
+  switch (yyjson_get_type(v)) {
+    case YYJSON_TYPE_STR:
+      return unsafe_yyjson_get_str(v);
+    case YYJSON_TYPE_NONE:
+    case YYJSON_TYPE_NULL:
+      return vund_empty;
+    case YYJSON_TYPE_BOOL:
+      return unsafe_yyjson_get_bool(v) ? "true" : "false";
+    case YYJSON_TYPE_NUM: {
+      char buf[64];
+      size_t len = 0;
+      const char *t = scalar_text(v, buf, &len);
+      return vund_rset_text(r, t, len);
+    }
+    default:
+      *weird = 1;
+      return vund_empty;
   }
-  vund_row *w = &r->rows[r->n++];
-  *w = vund_row{};
-  return w;
 }
 
 // Text of the member v, named k in the warning.
-static char *fstr(vund_ctx *c, yyjson_val *v, const char *k, int *oom) {
+static const char *fstr(vund_ctx *c, vund_rset *r, yyjson_val *v, const char *k,
+                        int *oom) {
   int weird = 0;
-  char *s = vund_val_str(v, &weird);
+  const char *s = val_view(r, v, &weird);
   if (!s) *oom = 1;
   if (weird)
     vund_warnf(c,
@@ -351,26 +364,41 @@ static int opt_int(yyjson_val *v, int unknown) {
   return vund_val_int(v, &n) ? clamp_int(n) : unknown;
 }
 
-// The normalised IMDb number; a zero id is no id.
-static void imdb_field(vund_row *w, yyjson_val *v, int *oom) {
+// The normalised IMDb number; a zero id is no id. When the number is the end
+// of the member's own text (no blanks after it) the row points there.
+static void imdb_field(vund_rset *r, vund_row *w, yyjson_val *v, int *oom) {
   char buf[64], num[64];
   size_t len;
   const char *t = scalar_text(v, buf, &len);
   vund_imdb_norm(t ? t : "", num, sizeof num);
-  if (num[0] == '0' && num[1] == '\0') num[0] = '\0';
-  w->imdb = vund_strdup(num);
+  if (num[0] == '\0' || (num[0] == '0' && num[1] == '\0')) {
+    w->imdb = vund_empty;
+    return;
+  }
+  const size_t n = strlen(num);
+  if (t != buf && t) {
+    const size_t tl = strlen(t);  // a copy would end at an embedded NUL too
+    if (tl >= n && memcmp(t + tl - n, num, n) == 0) {
+      w->imdb = t + tl - n;
+      return;
+    }
+  }
+  w->imdb = vund_rset_text(r, num, n);
   if (!w->imdb) *oom = 1;
 }
 
 // Category numbers from a number, an array of numbers or of objects with an
-// id; numeric texts do not count. Returns 0 only when memory is exhausted.
-static int cats_from(vund_row *w, yyjson_val *cv) {
+// id; numeric texts do not count. They go into r's arena, room for every
+// element first and the unused end given back. Returns 0 only when memory is
+// exhausted.
+static int cats_from(vund_rset *r, vund_row *w, yyjson_val *cv) {
   long long v;
   if (yyjson_is_arr(cv)) {
     size_t room = yyjson_arr_size(cv);
     if (room < 1) room = 1;
     if (room > k_max_cats) room = k_max_cats;
-    w->cats = static_cast<int *>(calloc(room, sizeof(int)));
+    w->cats = static_cast<int *>(
+        vund_rset_alloc(r, room * sizeof(int), alignof(int)));
     if (!w->cats) return 0;
     size_t idx, max;
     yyjson_val *e;
@@ -380,10 +408,11 @@ static int cats_from(vund_row *w, yyjson_val *cv) {
       if (num && !yyjson_is_str(num) && vund_val_int(num, &v))
         w->cats[w->ncats++] = clamp_int(v);
     }
+    vund_rset_trim(r, w->cats, static_cast<size_t>(w->ncats) * sizeof(int));
     return 1;
   }
   if (cv && !yyjson_is_str(cv) && vund_val_int(cv, &v)) {
-    w->cats = static_cast<int *>(malloc(sizeof(int)));
+    w->cats = static_cast<int *>(vund_rset_alloc(r, sizeof(int), alignof(int)));
     if (!w->cats) return 0;
     w->cats[0] = clamp_int(v);
     w->ncats = 1;
@@ -436,12 +465,12 @@ static size_t walk_rows(vund_ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
       capped(c);
       break;
     }
-    vund_row *w = rs_add(r);
+    vund_row *w = vund_rset_add_row(r);
     if (!w) {
       *oom = 1;
       break;
     }
-    fill(c, w, e, oom);
+    fill(c, r, w, e, oom);
   }
   return skipped;
 }
@@ -468,41 +497,24 @@ static int dvf_from(yyjson_val *v) {
   return static_cast<int>(d * 1000 + 0.5);
 }
 
-// A zero-filled entry after the last one, not yet counted; null when memory
-// is exhausted. Entries grow 16, 32, 64, ...
-static vund_indexer *idx_slot(vund_rset *r) {
-  if (r->nidx == r->idxcap) {
-    const int cap = r->idxcap ? r->idxcap * 2 : 16;
-    void *p = realloc(r->idx, static_cast<size_t>(cap) * sizeof(vund_indexer));
-    if (!p) return nullptr;
-    r->idx = static_cast<vund_indexer *>(p);
-    r->idxcap = cap;
-  }
-  vund_indexer *x = &r->idx[r->nidx];
-  *x = vund_indexer{};
-  return x;
-}
-
 static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {
-  vund_indexer *x = idx_slot(r);
+  vund_indexer *x = vund_rset_idx_slot(r);
   if (!x) {
     *oom = 1;
     return;
   }
-  x->id = vund_val_str(vund_obj_iget(ix, "ID"), nullptr);
-  x->name = vund_val_str(vund_obj_iget(ix, "Name"), nullptr);
-  x->error = vund_val_str(vund_obj_iget(ix, "Error"), nullptr);
+  int weird;  // an entry's texts record no warning
+  x->id = val_view(r, vund_obj_iget(ix, "ID"), &weird);
+  x->name = val_view(r, vund_obj_iget(ix, "Name"), &weird);
+  x->error = val_view(r, vund_obj_iget(ix, "Error"), &weird);
   x->status = opt_int(vund_obj_iget(ix, "Status"), 0);
   x->results = opt_int(vund_obj_iget(ix, "Results"), 0);
   if (!x->id || !x->name || !x->error) {
-    free(x->id);
-    free(x->name);
-    free(x->error);
     *x = vund_indexer{};
     *oom = 1;
     return;
   }
-  if (x->status == 1) r->errored++;
+  if (x->status == VUND_INDEXER_FAILED) r->errored++;
   r->nidx++;
 }
 
@@ -551,28 +563,29 @@ static constexpr const char *k_jackett_names[J_COUNT] = {
     "DownloadVolumeFactor"};
 static constexpr key_set<J_COUNT> k_jackett_keys(k_jackett_names);
 
-static void jackett_row(vund_ctx *c, vund_row *w, yyjson_val *o, int *oom) {
+static void jackett_row(vund_ctx *c, vund_rset *r, vund_row *w, yyjson_val *o,
+                        int *oom) {
   yyjson_val *m[J_COUNT];
   pick(o, k_jackett_keys, m);
   const char *const *k = k_jackett_names;
   w->raw = o;
-  w->title = fstr(c, m[J_TITLE], k[J_TITLE], oom);
-  w->tracker = fstr(c, m[J_TRACKER], k[J_TRACKER], oom);
-  w->tracker_id = fstr(c, m[J_TRACKER_ID], k[J_TRACKER_ID], oom);
-  w->guid = fstr(c, m[J_GUID], k[J_GUID], oom);
-  w->link = fstr(c, m[J_LINK], k[J_LINK], oom);
-  w->details = fstr(c, m[J_DETAILS], k[J_DETAILS], oom);
-  w->magnet = fstr(c, m[J_MAGNET], k[J_MAGNET], oom);
-  w->info_hash = fstr(c, m[J_INFO_HASH], k[J_INFO_HASH], oom);
-  w->category_desc = fstr(c, m[J_CATEGORY_DESC], k[J_CATEGORY_DESC], oom);
-  w->tmdb = fstr(c, m[J_TMDB], k[J_TMDB], oom);
-  w->tvdb = fstr(c, m[J_TVDB], k[J_TVDB], oom);
-  imdb_field(w, m[J_IMDB], oom);
+  w->title = fstr(c, r, m[J_TITLE], k[J_TITLE], oom);
+  w->tracker = fstr(c, r, m[J_TRACKER], k[J_TRACKER], oom);
+  w->tracker_id = fstr(c, r, m[J_TRACKER_ID], k[J_TRACKER_ID], oom);
+  w->guid = fstr(c, r, m[J_GUID], k[J_GUID], oom);
+  w->link = fstr(c, r, m[J_LINK], k[J_LINK], oom);
+  w->details = fstr(c, r, m[J_DETAILS], k[J_DETAILS], oom);
+  w->magnet = fstr(c, r, m[J_MAGNET], k[J_MAGNET], oom);
+  w->info_hash = fstr(c, r, m[J_INFO_HASH], k[J_INFO_HASH], oom);
+  w->category_desc = fstr(c, r, m[J_CATEGORY_DESC], k[J_CATEGORY_DESC], oom);
+  w->tmdb = fstr(c, r, m[J_TMDB], k[J_TMDB], oom);
+  w->tvdb = fstr(c, r, m[J_TVDB], k[J_TVDB], oom);
+  imdb_field(r, w, m[J_IMDB], oom);
   size_field(w, m[J_SIZE]);
   w->seeders = opt_int(m[J_SEEDERS], -1);
   w->peers = opt_int(m[J_PEERS], -1);
   w->files = opt_int(m[J_FILES], -1);
-  if (!cats_from(w, m[J_CATEGORY])) *oom = 1;
+  if (!cats_from(r, w, m[J_CATEGORY])) *oom = 1;
   w->pub = pub_field(m[J_PUBLISH_DATE]);
   w->dvf = dvf_from(m[J_DVF]);
   w->season = -1;
@@ -659,8 +672,8 @@ static int first_episode(yyjson_val *v) {
 }
 
 // A service that knows no id sends 0.
-static void zero_is_none(char *s) {
-  if (s && s[0] == '0' && s[1] == '\0') s[0] = '\0';
+static const char *zero_is_none(const char *s) {
+  return s && s[0] == '0' && s[1] == '\0' ? vund_empty : s;
 }
 
 enum {
@@ -695,31 +708,31 @@ static constexpr const char *k_release_names[R_COUNT] = {
     "indexerFlags", "seasonNumber", "episodeNumbers", "fullSeason"};
 static constexpr key_set<R_COUNT> k_release_keys(k_release_names);
 
-static void release_row(vund_ctx *c, vund_row *w, yyjson_val *o, int *oom) {
+static void release_row(vund_ctx *c, vund_rset *r, vund_row *w, yyjson_val *o,
+                        int *oom) {
   yyjson_val *m[R_COUNT];
   pick(o, k_release_keys, m);
   const char *const *k = k_release_names;
   w->raw = o;
-  w->title = fstr(c, m[R_TITLE], k[R_TITLE], oom);
-  w->tracker = fstr(c, m[R_INDEXER], k[R_INDEXER], oom);
-  w->tracker_id = fstr(c, m[R_INDEXER_ID], k[R_INDEXER_ID], oom);
-  w->guid = fstr(c, m[R_GUID], k[R_GUID], oom);
-  w->link = fstr(c, m[R_DOWNLOAD_URL], k[R_DOWNLOAD_URL], oom);
-  w->details = fstr(c, m[R_INFO_URL], k[R_INFO_URL], oom);
-  w->magnet = fstr(c, m[R_MAGNET_URL], k[R_MAGNET_URL], oom);
-  w->info_hash = fstr(c, m[R_INFO_HASH], k[R_INFO_HASH], oom);
-  w->category_desc = vund_strndup("", 0);
-  if (!w->category_desc) *oom = 1;
-  w->tmdb = fstr(c, m[R_TMDB], k[R_TMDB], oom);
-  w->tvdb = fstr(c, m[R_TVDB], k[R_TVDB], oom);
-  zero_is_none(w->tmdb);
-  zero_is_none(w->tvdb);
-  imdb_field(w, m[R_IMDB], oom);
+  w->title = fstr(c, r, m[R_TITLE], k[R_TITLE], oom);
+  w->tracker = fstr(c, r, m[R_INDEXER], k[R_INDEXER], oom);
+  w->tracker_id = fstr(c, r, m[R_INDEXER_ID], k[R_INDEXER_ID], oom);
+  w->guid = fstr(c, r, m[R_GUID], k[R_GUID], oom);
+  w->link = fstr(c, r, m[R_DOWNLOAD_URL], k[R_DOWNLOAD_URL], oom);
+  w->details = fstr(c, r, m[R_INFO_URL], k[R_INFO_URL], oom);
+  w->magnet = fstr(c, r, m[R_MAGNET_URL], k[R_MAGNET_URL], oom);
+  w->info_hash = fstr(c, r, m[R_INFO_HASH], k[R_INFO_HASH], oom);
+  w->category_desc = vund_empty;
+  w->tmdb = fstr(c, r, m[R_TMDB], k[R_TMDB], oom);
+  w->tvdb = fstr(c, r, m[R_TVDB], k[R_TVDB], oom);
+  w->tmdb = zero_is_none(w->tmdb);
+  w->tvdb = zero_is_none(w->tvdb);
+  imdb_field(r, w, m[R_IMDB], oom);
   size_field(w, m[R_SIZE]);
   w->seeders = opt_int(m[R_SEEDERS], -1);
   w->peers = opt_int(m[R_LEECHERS], -1);
   w->files = -1;
-  if (!cats_from(w, m[R_CATEGORIES])) *oom = 1;
+  if (!cats_from(r, w, m[R_CATEGORIES])) *oom = 1;
   w->pub = pub_field(m[R_PUBLISH_DATE]);
   w->dvf = flags_dvf(m[R_FLAGS]);
   w->season = opt_int(m[R_SEASON], -1);
@@ -1030,7 +1043,7 @@ static char *xml_content(const char *s, size_t n) {
 
 static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
                          const char *title, size_t tlen) {
-  vund_indexer *slot = idx_slot(r);
+  vund_indexer *slot = vund_rset_idx_slot_heap(r);
   if (!slot) return false;
   vund_heap<> xid(xml_text(id, idlen));
   vund_heap<> xname(xml_content(title, tlen));
@@ -1041,7 +1054,7 @@ static bool keep_indexer(vund_rset *r, const char *id, size_t idlen,
   x.id = xid.release();
   x.name = xname.release();
   x.error = xerr.release();
-  x.status = 2;
+  x.status = VUND_INDEXER_LISTED;
   x.results = 0;
   return true;
 }
