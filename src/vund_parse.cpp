@@ -1108,6 +1108,16 @@ static void show_code(const char *code, size_t n, char (&out)[3 * 8 + 1]) {
   out[w] = '\0';
 }
 
+// The next markup at or after *p, and *p moved past it. False at the end
+// of the text or when the text ends inside the markup.
+static bool next_markup(const char **p, const char *end, xtag *t) {
+  const char *lt =
+      static_cast<const char *>(memchr(*p, '<', static_cast<size_t>(end - *p)));
+  if (!lt || !read_markup(lt, end, t)) return false;
+  *p = t->next;
+  return true;
+}
+
 int vund_torznab_parse(vund_ctx *c, vund_rset *r, const char *xml) {
   *r = vund_rset{};
   if (!xml) return vund_fail(c, ERR_JSON, "Jackett: empty indexer list");
@@ -1115,12 +1125,8 @@ int vund_torznab_parse(vund_ctx *c, vund_rset *r, const char *xml) {
 
   // An error element anywhere makes the whole answer an error.
   bool listing = false;
-  for (const char *p = xml;;) {
-    const char *lt = static_cast<const char *>(
-        memchr(p, '<', static_cast<size_t>(text_end - p)));
-    xtag t;
-    if (!lt || !read_markup(lt, text_end, &t)) break;
-    p = t.next;
+  xtag t;
+  for (const char *p = xml; next_markup(&p, text_end, &t);) {
     if (opens(t, "indexers")) listing = true;
     if (!opens(t, "error")) continue;
     size_t n = 0;
@@ -1135,12 +1141,7 @@ int vund_torznab_parse(vund_ctx *c, vund_rset *r, const char *xml) {
   if (!listing)
     return vund_fail(c, ERR_JSON, "Jackett: not a Torznab indexer list");
 
-  for (const char *p = xml;;) {
-    const char *lt = static_cast<const char *>(
-        memchr(p, '<', static_cast<size_t>(text_end - p)));
-    xtag t;
-    if (!lt || !read_markup(lt, text_end, &t)) break;
-    p = t.next;
+  for (const char *p = xml; next_markup(&p, text_end, &t);) {
     if (!opens(t, "indexer")) continue;
     size_t idlen = 0, cfglen = 0;
     const char *id = attr(t.attrs, t.attrs_end, "id", &idlen);
