@@ -27,10 +27,30 @@ const char *vund_rc_name(int rc) {
 }
 
 // vsnprintf cuts at a byte count; a cut text must not end in part of a
-// character.
+// character. Texts the host passed in (titles, roots) may be ill-formed:
+// each such sequence becomes U+FFFD, so every diagnostic is UTF-8.
 static void cut_formatted(char *buf, size_t cap, int full) {
-  if (full < 0 || static_cast<size_t>(full) < cap) return;
-  buf[vund_utf8_cut(buf, cap - 1)] = '\0';
+  size_t n = strlen(buf);
+  if (full >= 0 && static_cast<size_t>(full) >= cap) {
+    n = vund_utf8_cut(buf, cap - 1);
+    buf[n] = '\0';
+  }
+  if (vund_utf8_valid(buf, n)) return;
+  char out[VUND_LOG_TEXT_CAP];
+  static_assert(VUND_ERR_CAP <= sizeof out && VUND_WARN_CAP <= sizeof out,
+                "one repair buffer for every diagnostic");
+  size_t w = 0;
+  for (size_t i = 0, sub = 0; i < n;) {
+    const size_t k = vund_utf8_char(buf + i, n - i, &sub);
+    const char *piece = k ? buf + i : "\xEF\xBF\xBD";
+    const size_t len = k ? k : 3;
+    if (w + len > cap - 1) break;  // the repaired text is cut at a character
+    memcpy(out + w, piece, len);
+    w += len;
+    i += k ? k : sub;
+  }
+  memcpy(buf, out, w);
+  buf[w] = '\0';
 }
 
 void vund_begin(vund_ctx *c) {

@@ -112,3 +112,35 @@ TEST(Promises, HttpCodeIsClampedNotWrapped) {
 }
 
 }  // namespace
+
+// Host texts that are not UTF-8 reach the test log through the title step;
+// what the host reads back is UTF-8 all the same, cut at a character.
+TEST(HostTexts, IllFormedTitlesAreRepairedInTheLog) {
+  const std::string R = "\xEF\xBF\xBD";
+  std::string ff(2000, '\xFF');
+  std::string repaired;  // 1023 bytes hold 341 replacements
+  for (int i = 0; i < 341; i++) repaired += R;
+  const std::string head = "Searching by title:";
+  const struct {
+    std::string title, logged;
+  } cases[] = {
+      {"Caf\xE9", head + "Caf" + R + "..."},
+      {"\xE2\x82", head + R + "..."},  // a character cut short
+      {"ok \xF0\x9F\x8E\xAC", head + "ok \xF0\x9F\x8E\xAC..."},
+      {ff,
+       (head + repaired).substr(0, head.size() + (1023 - head.size()) / 3 * 3)},
+  };
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.title.substr(0, 16));
+    start();
+    set(url(0, "/api/v2.0/indexers/all/results", "Query=tt0133093"), 200,
+        R"({"Results":[],"Indexers":[]})");
+    vund_jackett_search_imdb("tt0133093", t.title.c_str(), nullptr);
+    ASSERT_EQ(vund_test_log_count(), 2);
+    const std::string logged = vund_test_log_text(1);
+    EXPECT_TRUE(utf8_valid(logged));
+    EXPECT_EQ(logged, t.logged);
+  }
+  vund_reset();
+  vund_fake_reset();
+}
