@@ -96,7 +96,7 @@ public final class IndexerClient {
    * client (a search-or-add sends several); 0 or below switches it off (the
    * default). Each request's time-out is the smaller of {@link #timeoutMs()}
    * and what remains; once nothing remains the call ends with ERR_TRANSPORT
-   * without sending more. Needs a 1.1 library.
+   * without sending more.
    */
   public void setDeadlineMs(int ms) {
     deadlineMs = ms > 0 ? ms : 0;
@@ -233,8 +233,7 @@ public final class IndexerClient {
 
   /**
    * Has Sonarr fetch {@code release} through its download client (POST
-   * /api/v3/release with the release's guid and indexer id). Needs arming and
-   * a 1.1 library.
+   * /api/v3/release with the release's guid and indexer id). Needs arming.
    *
    * <p>The release must be a row of this client's latest Sonarr release
    * search ({@link #sonarrReleases} or {@link #sonarrSearchOrAdd}) that the
