@@ -242,6 +242,9 @@ void n_set_transport(JNIEnv *env, jclass, jobject t) {
 void n_set_timeout(JNIEnv *, jclass, jint ms) { vund_set_timeout_ms(ms); }
 jint n_timeout(JNIEnv *, jclass) { return vund_timeout_ms(); }
 
+void n_set_deadline(JNIEnv *, jclass, jint ms) { vund_set_deadline_ms(ms); }
+jint n_deadline(JNIEnv *, jclass) { return vund_deadline_ms(); }
+
 jbyteArray n_take_terr(JNIEnv *env, jclass) {
   if (!g_terr) return nullptr;
   jbyteArray a = bytes(env, g_terr);
@@ -432,6 +435,24 @@ jbyteArray n_result_field(JNIEnv *env, jclass, jint i, jbyteArray name) {
   return bytes(env, s.oom ? "" : vund_result_field(i, s.p));
 }
 
+// Index of the first current row with this guid and title, -1 when none:
+// a grab names its row by content, the index may belong to another set.
+jint n_find_row(JNIEnv *env, jclass, jbyteArray guid, jbyteArray title) {
+  cstr g(env, guid);
+  cstr t(env, title);
+  if (g.oom || t.oom || !g.p || !*g.p || !t.p) return -1;
+  int n = vund_result_count();
+  for (int i = 0; i < n; i++)
+    if (strcmp(vund_result_guid(i), g.p) == 0 &&
+        strcmp(vund_result_title(i), t.p) == 0)
+      return i;
+  return -1;
+}
+
+jint n_grab(JNIEnv *, jclass, jint svc, jint i) {
+  return svc == 1 ? vund_sonarr_grab(i) : vund_radarr_grab(i);
+}
+
 jint n_indexer_count(JNIEnv *, jclass) { return vund_indexer_count(); }
 jint n_indexers_errored(JNIEnv *, jclass) { return vund_indexers_errored(); }
 
@@ -500,6 +521,8 @@ const JNINativeMethod k_methods[] = {
     M("setTransport", "(Lkestrune/indexer/Transport;)V", n_set_transport),
     M("setTimeoutMs", "(I)V", n_set_timeout),
     M("timeoutMs", "()I", n_timeout),
+    M("setDeadlineMs", "(I)V", n_set_deadline),
+    M("deadlineMs", "()I", n_deadline),
     M("takeTransportError", "()" B, n_take_terr),
     M("imdbNumeric", "(" B ")" B, n_imdb_numeric),
     M("test", "(I)I", n_test),
@@ -529,6 +552,8 @@ const JNINativeMethod k_methods[] = {
     M("resultNumbers", "(I)[J", n_result_numbers),
     M("resultCategories", "(I)[I", n_result_categories),
     M("resultField", "(I" B ")" B, n_result_field),
+    M("findRow", "(" B B ")I", n_find_row),
+    M("grab", "(II)I", n_grab),
     M("indexerCount", "()I", n_indexer_count),
     M("indexersErrored", "()I", n_indexers_errored),
     M("indexerStrings", "(I)" BB, n_indexer_strings),

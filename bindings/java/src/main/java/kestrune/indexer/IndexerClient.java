@@ -6,8 +6,8 @@ import java.util.concurrent.atomic.AtomicLong;
  * The library's operations for Kotlin and Java hosts. Any number of threads
  * may share a client, and any number of clients may exist: calls are
  * serialised process-wide (the library has one context), each client's
- * services, transport, time-out and arming are put in place for its own
- * calls, and the transport runs on the calling thread. Every call returns a
+ * services, transport, time-out, deadline and arming are put in place for
+ * its own calls, and the transport runs on the calling thread. Every call returns a
  * {@link Result} read whole before the next call can start.
  *
  * <p>A transport must not call back into a client: such a call is refused
@@ -23,6 +23,7 @@ public final class IndexerClient {
   private final Settings[] services = new Settings[3];
   private long version;
   private volatile int timeoutMs = 100000;
+  private volatile int deadlineMs;
   private volatile boolean armed;
   private volatile String[] rowFields = new String[0];
 
@@ -90,7 +91,22 @@ public final class IndexerClient {
     return timeoutMs;
   }
 
-  /** Arms (or disarms) library writes: adds and search-or-add need it. */
+  /**
+   * One time budget in milliseconds for all the requests of each call of this
+   * client (a search-or-add sends several); 0 or below switches it off (the
+   * default). Each request's time-out is the smaller of {@link #timeoutMs()}
+   * and what remains; once nothing remains the call ends with ERR_TRANSPORT
+   * without sending more.
+   */
+  public void setDeadlineMs(int ms) {
+    deadlineMs = ms > 0 ? ms : 0;
+  }
+
+  public int deadlineMs() {
+    return deadlineMs;
+  }
+
+  /** Arms (or disarms) library writes: adds, search-or-add and grabs need it. */
   public void armLibraryWrites(boolean on) {
     armed = on;
   }
@@ -215,6 +231,30 @@ public final class IndexerClient {
         () -> Native.radarrSearchOrAdd(Native.c(imdb), Native.c(profile)));
   }
 
+  /**
+   * Has Sonarr fetch {@code release} through its download client (POST
+   * /api/v3/release with the release's guid and indexer id). Needs arming.
+   *
+   * <p>The release must be a row of this client's latest Sonarr release
+   * search ({@link #sonarrReleases} or {@link #sonarrSearchOrAdd}) that the
+   * library still holds: it is found there by guid and title, never by its
+   * position. When another client's call came in between (the library then
+   * holds that client's state), or the current results are not this
+   * client's Sonarr release search, or the release is not among them, the
+   * grab is refused with ERR_INVALID_ARG and nothing is sent: search again
+   * and grab from the new result. ERR_NOT_FOUND means Sonarr no longer holds
+   * the release (its search results expire). The current results stay, so
+   * further rows can be grabbed.
+   */
+  public Result sonarrGrab(Release release) {
+    return grab(Service.SONARR, release);
+  }
+
+  /** As {@link #sonarrGrab}, for a row of this client's latest Radarr release search. */
+  public Result radarrGrab(Release release) {
+    return grab(Service.RADARR, release);
+  }
+
   /** Parses a stored Jackett answer as a live search would. */
   public Result parseJackett(String json) {
     return call(Result.ROWS, () -> Native.parse(0, Native.c(json)));
@@ -264,7 +304,9 @@ public final class IndexerClient {
             .append(v.port > 0 ? v.port : 0).append(" key=").append(Secrets.MASK).append(", ");
       }
     }
-    return b.append("timeoutMs=").append(timeoutMs).append(", armed=").append(armed).append('}').toString();
+    b.append("timeoutMs=").append(timeoutMs);
+    if (deadlineMs > 0) b.append(", deadlineMs=").append(deadlineMs);
+    return b.append(", armed=").append(armed).append('}').toString();
   }
 
   // ---- Plumbing --------------------------------------------------------------
@@ -273,13 +315,26 @@ public final class IndexerClient {
     int run();
   }
 
+  /** A refusal decided before the library is touched, or null to go on. */
+  private interface Guard {
+    Result check();
+  }
+
   private Result call(int parts, Op op) {
+    return call(parts, null, op);
+  }
+
+  private Result call(int parts, Guard guard, Op op) {
     if (Native.LOCK.isHeldByCurrentThread()) {
       // The library takes one call at a time, and this thread is inside one.
       return Result.local(ResultCode.ERR_INVALID_ARG, "called from inside a transport");
     }
     Native.LOCK.lock();
     try {
+      if (guard != null) {
+        Result refused = guard.check();
+        if (refused != null) return refused;
+      }
       apply();
       Native.takeTransportError();
       int rc = op.run();
@@ -290,6 +345,31 @@ public final class IndexerClient {
     } finally {
       Native.LOCK.unlock();
     }
+  }
+
+  private Result grab(Service s, Release release) {
+    final String name = s == Service.SONARR ? "Sonarr" : "Radarr";
+    final int svc = s.index();
+    Guard guard = () -> {
+      if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");
+      // Unarmed, the library refuses (and logs) on its own, sending nothing.
+      if (!armed) return null;
+      // Checked before apply(): another client's settings in the library
+      // mean its results are there (or were reset), not this client's.
+      if (loadedId != uid || loadedVersion != version) {
+        return Result.local(ResultCode.ERR_INVALID_ARG, name
+            + " grab: another client's call came after this client's release search; search again");
+      }
+      if (Native.findRow(Native.c(release.guid()), Native.c(release.title())) < 0) {
+        return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: \"" + release.title()
+            + "\" is not among the current results; search again");
+      }
+      return null;
+    };
+    return call(0, guard, () -> {
+      int i = release == null ? -1 : Native.findRow(Native.c(release.guid()), Native.c(release.title()));
+      return Native.grab(svc, i);
+    });
   }
 
   private String[] keys() {
@@ -315,6 +395,7 @@ public final class IndexerClient {
     }
     Native.setTransport(transport);
     Native.setTimeoutMs(timeoutMs);
+    Native.setDeadlineMs(deadlineMs);
     Native.armLibraryWrites(armed);
   }
 }

@@ -111,6 +111,11 @@ final class Native {
 
   static native int timeoutMs();
 
+  /** Since 1.1: one time budget for all the requests of a call; 0 off. */
+  static native void setDeadlineMs(int ms);
+
+  static native int deadlineMs();
+
   /** The last transport failure text since the previous take, or null. */
   static native byte[] takeTransportError();
 
@@ -181,6 +186,12 @@ final class Native {
   static native int[] resultCategories(int i);
 
   static native byte[] resultField(int i, byte[] name);
+
+  /** Index of the first current row with this guid and title; -1 when none. */
+  static native int findRow(byte[] guid, byte[] title);
+
+  /** Since 1.1: svc 1 Sonarr, 2 Radarr. */
+  static native int grab(int svc, int i);
 
   static native int indexerCount();
 
