@@ -226,6 +226,16 @@ constexpr json_escapes make_escapes() {
 constexpr json_escapes k_esc = make_escapes();
 constexpr char k_hexdig[] = "0123456789ABCDEF";
 
+// Whether any of the eight bytes of x is not plain: below 0x20, '"', '\\' or
+// above 0x7F. Each term finds its bytes exactly while no byte is above 0x7F,
+// and such a byte is special itself.
+constexpr bool special(uint64_t x) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t highs = 0x8080808080808080ull;
+  const uint64_t quote = x ^ (ones * '"'), bslash = x ^ (ones * '\\');
+  return ((x - ones * 0x20) | (quote - ones) | (bslash - ones) | x) & highs;
+}
+
 // Writes the outcome in one pass into one growing block. ok turns false for
 // good on exhausted memory or a text that is not well-formed UTF-8 (which
 // yyjson's writer refuses): the caller then gives "" and nothing partial.
@@ -238,8 +248,9 @@ struct json_writer {
   ~json_writer() { free(p); }
 
   // Room for k more bytes.
-  bool room(size_t k) {
-    if (cap - n >= k) return true;
+  bool room(size_t k) { return cap - n >= k || grow(k); }
+
+  __attribute__((noinline)) bool grow(size_t k) {
     if (!ok) return false;
     size_t c = cap ? cap : 4096;
     while (c - n < k) {
@@ -290,6 +301,16 @@ struct json_writer {
     const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
     const unsigned char *end = u + len;
     while (u < end) {
+      if (end - u >= 8) {  // eight plain bytes at a time
+        uint64_t x;
+        memcpy(&x, u, 8);
+        if (!special(x)) {
+          memcpy(o, &x, 8);
+          o += 8;
+          u += 8;
+          continue;
+        }
+      }
       const unsigned char c = *u;
       switch (k_esc.kind[c]) {
         case k_plain:
@@ -402,6 +423,20 @@ struct json_writer {
   }
 };
 
+// The texts of a row are scattered over the kept document, so that reading
+// them is mostly waiting for memory: the rows a few places ahead are fetched
+// while one is written.
+constexpr int k_ahead = 4;
+constexpr const char *vund_row::*k_texts[] = {
+    &vund_row::title,  &vund_row::tracker,   &vund_row::tracker_id,
+    &vund_row::guid,   &vund_row::link,      &vund_row::details,
+    &vund_row::magnet, &vund_row::info_hash, &vund_row::category_desc,
+    &vund_row::imdb,   &vund_row::tmdb,      &vund_row::tvdb};
+
+void prefetch_texts(const vund_row &w) {
+  for (const char *vund_row::*t : k_texts) __builtin_prefetch(w.*t);
+}
+
 }  // namespace
 
 // The whole outcome as one JSON text, or "" when memory ran out or a text is
@@ -421,7 +456,10 @@ const char *vund_rset_json(vund_ctx *c) {
   w.member("rc", c->last_rc);
   w.put_key("results");
   w.raw("[");
-  for (int i = 0; w.ok && i < r.n; i++) w.row(r.rows[i]);
+  for (int i = 0; w.ok && i < r.n; i++) {
+    if (i + k_ahead < r.n) prefetch_texts(r.rows[i + k_ahead]);
+    w.row(r.rows[i]);
+  }
   w.raw("]");
   w.put_key("indexers");
   w.raw("[");

@@ -148,6 +148,27 @@ TEST_F(ResultJson, HostileTextsAndExtremeNumbersWriteAsYyjsonDoes) {
   }
 }
 
+// The writer copies plain bytes eight at a time: a byte that needs more, at
+// any place of such a word, is still seen.
+TEST_F(ResultJson, SpecialBytesAtEveryOffsetOfAWord) {
+  std::string specials = every_byte_below(0x20) + "\"\\\x7F/";
+  for (int off = 0; off < 17; off++) {
+    for (char b : specials) {
+      std::string t(19, 'a');
+      t[static_cast<size_t>(off)] = b;
+      fill(t.c_str(), false);
+      expect_same_as_reference(t.c_str());
+    }
+    std::string t(19, 'b');
+    t.replace(static_cast<size_t>(off), 2, "\xC3\xA9");
+    fill(t.c_str(), false);
+    expect_same_as_reference("two-byte character");
+    t[static_cast<size_t>(off)] = '\xFF';
+    fill(t.c_str(), false);
+    expect_same_as_reference("ill-formed byte");
+  }
+}
+
 // One bad text anywhere, the last byte of the document included, and the
 // whole answer is "": never a document cut short.
 TEST_F(ResultJson, OneIllFormedTextAnywhereGivesNothing) {
