@@ -300,23 +300,23 @@ struct json_writer {
     *o++ = '"';
     const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
     const unsigned char *end = u + len;
-    while (u < end) {
-      if (end - u >= 8) {  // eight plain bytes at a time
+    for (;;) {
+      while (end - u >= 8) {  // eight plain bytes at a time
         uint64_t x;
         memcpy(&x, u, 8);
-        if (!special(x)) {
-          memcpy(o, &x, 8);
-          o += 8;
-          u += 8;
-          continue;
-        }
+        if (special(x)) break;
+        memcpy(o, &x, 8);
+        o += 8;
+        u += 8;
       }
+      // the rest of that word, or of the text, up to the byte that needs more
+      const unsigned char *stop = end - u > 8 ? u + 8 : end;
+      while (u < stop && k_esc.kind[*u] == k_plain)
+        *o++ = static_cast<char>(*u++);
+      if (u == end) break;
+      if (u == stop) continue;
       const unsigned char c = *u;
       switch (k_esc.kind[c]) {
-        case k_plain:
-          *o++ = static_cast<char>(c);
-          u++;
-          break;
         case k_short:
           *o++ = '\\';
           *o++ = k_esc.short_esc[c];
@@ -348,15 +348,12 @@ struct json_writer {
   }
 
   void put_uint(uint64_t v) {
-    if (!room(21)) return;
-    char t[20];
-    char *e = t + sizeof t, *b = e;
-    do {
-      *--b = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v);
-    memcpy(p + n, b, static_cast<size_t>(e - b));
-    n += static_cast<size_t>(e - b);
+    if (!room(20)) return;
+    int digits = 1;
+    for (uint64_t t = v; t >= 10; t /= 10) digits++;
+    n += static_cast<size_t>(digits);
+    for (char *o = p + n; digits--; v /= 10)
+      *--o = static_cast<char>('0' + v % 10);
   }
 
   void put_int(int64_t v) {
