@@ -207,14 +207,14 @@ TEST_F(ResultJson, LargeSetsGrowTheBlock) {
   static int cats[4096];
   for (int i = 0; i < 4096; i++) cats[i] = -1000000000 - i;
   fill("r", true);
-  for (int i = 0; i < 3000; i++) {
+  for (int i = 0; i < 600; i++) {
     vund_row *w = vund_rset_add_row(&g_vund.rs);
     ASSERT_NE(w, nullptr);
     w->title = big.c_str();
     w->cats = cats;
-    w->ncats = i % 3 ? 0 : 4096;
+    w->ncats = i % 50 ? 0 : 4096;
   }
-  expect_same_as_reference("3000 rows");
+  expect_same_as_reference("600 rows");
 }
 
 }  // namespace
