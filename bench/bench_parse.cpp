@@ -10,6 +10,9 @@
 //   free      releasing a parsed set (vund_reset), timed alone;
 //   access    every row read through every accessor;
 //   json      vund_result_json of the parsed set;
+//   mutdoc    the same document the long way, for comparison: a yyjson
+//             mutable document of what the accessors give, written by yyjson
+//             (tests/json_ref.h; the library's writer gives the same bytes);
 //   write     yyjson_write of the input document, the speed to compare the
 //             result JSON with (output bytes per second).
 // Each figure is the time per row, the fastest of five repetitions (the
@@ -42,6 +45,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../tests/json_ref.h"
 #include "kestrune-quorvane-indexer-client.h"
 
 // ---- Heap accounting
@@ -648,6 +652,29 @@ void bm_json(benchmark::State &st, int k) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * out));
 }
 
+void bm_mutdoc(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  vund_reset();
+  parse(k, answer(k, rows));
+  char *first = json_ref::build();
+  const bool same = first && strcmp(first, vund_result_json()) == 0;
+  free(first);
+  size_t out = 0;
+  for (auto _ : st) {
+    if (!same) {
+      st.SkipWithError("the two routes differ");
+      break;
+    }
+    char *j = json_ref::build();
+    out = strlen(j);
+    free(j);
+  }
+  vund_reset();
+  per_row(st, rows);
+  st.counters["out_bytes_per_row"] = static_cast<double>(out) / rows;
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * out));
+}
+
 void bm_write(benchmark::State &st, int k) {
   const int rows = static_cast<int>(st.range(0));
   const std::string &text = answer(k, rows);
@@ -749,9 +776,10 @@ int main(int argc, char **argv) {
   const struct {
     const char *measure;
     void (*fn)(benchmark::State &, int);
-  } measures[] = {{"floor", bm_floor}, {"parse", bm_parse},   {"peer", bm_peer},
-                  {"free", bm_free},   {"access", bm_access}, {"json", bm_json},
-                  {"write", bm_write}};
+  } measures[] = {{"floor", bm_floor},   {"parse", bm_parse},
+                  {"peer", bm_peer},     {"free", bm_free},
+                  {"access", bm_access}, {"json", bm_json},
+                  {"mutdoc", bm_mutdoc}, {"write", bm_write}};
   for (int k : {JACKETT, RELEASES})
     for (const auto &m : measures) {
       std::string name = std::string(k_kind_name[k]) + "/" + m.measure;
@@ -781,9 +809,9 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
 
   // ns per row; MB/s of output for the result JSON and yyjson's own writer
-  printf("\n%-8s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s\n",
+  printf("\n%-8s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s\n",
          "answer", "rows", "floor", "parse", "p/fl", "peer", "pe/fl", "free",
-         "fr/pa", "access", "json", "jMB/s", "wMB/s", "j/w");
+         "fr/pa", "access", "json", "jMB/s", "wMB/s", "j/w", "mMB/s", "m/w");
   for (int k : {JACKETT, RELEASES})
     for (int s : sizes) {
       auto get = [&](const char *m) {
@@ -800,12 +828,14 @@ int main(int argc, char **argv) {
         return a > 0 && b > 0 ? a / b : -1;
       };
       const double fl = get("floor"), pa = get("parse"), pe = get("peer"),
-                   fr = get("free"), jm = mbs("json"), wm = mbs("write");
+                   fr = get("free"), jm = mbs("json"), wm = mbs("write"),
+                   mm = mbs("mutdoc");
       printf(
           "%-8s %6d %6.0f %6.0f %6.2f %6.0f %6.2f %6.2f %6.4f %6.1f %6.0f "
-          "%6.0f %6.0f %6.2f\n",
+          "%6.0f %6.0f %6.2f %6.0f %6.2f\n",
           k_kind_name[k], s, fl, pa, ratio(pa, fl), pe, ratio(pe, fl), fr,
-          ratio(fr, pa), get("access"), get("json"), jm, wm, ratio(jm, wm));
+          ratio(fr, pa), get("access"), get("json"), jm, wm, ratio(jm, wm), mm,
+          ratio(mm, wm));
     }
   printf("\nlinearity, ns per row at 200,000 / at 1,000:\n");
   for (int k : {JACKETT, RELEASES})

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "../tests/json_ref.h"
 #include "kestrune-quorvane-indexer-client.h"
 
 namespace fz {
@@ -123,7 +124,7 @@ inline void check_diagnostics(bool key_in_input) {
 }
 
 // Reads every row and entry through the accessors and checks the result JSON
-// against them.
+// against them and against yyjson's writing of them.
 inline void check_results(bool key_in_input) {
   int n = vund_result_count();
   int nx = vund_indexer_count();
@@ -178,6 +179,10 @@ inline void check_results(bool key_in_input) {
 
   const char *js = vund_result_json();
   if (!js) die("NULL result json");
+  // byte for byte what yyjson writes of the same values
+  char *ref = json_ref::build();
+  if (strcmp(js, ref ? ref : "") != 0) die("result json differs from yyjson's");
+  free(ref);
   if (!*js) return;  // not writable (a text that is not UTF-8)
   if (!key_in_input) no_key(js, "key in result json");
   yyjson_doc *d = yyjson_read(js, strlen(js), 0);

@@ -197,122 +197,295 @@ int vund_rset_classify(vund_ctx *c) {
 
 namespace {
 
-// Builds the document; every step must succeed. Keys are constant texts and
-// every value text is the set's or the context's own, which outlive the
-// writing: nothing is copied. A text is written up to its first NUL, as the
-// accessors give it.
-struct json_builder {
-  yyjson_mut_doc *m;
+// How a byte of a text is written: as itself, as a two-byte escape, as
+// \u00XX (upper-case hex, as yyjson writes it), or as the lead of a
+// multi-byte character that must be well-formed.
+enum : unsigned char { k_plain, k_short, k_hex, k_multi };
+
+struct json_escapes {
+  unsigned char kind[256];
+  char short_esc[0x60];  // the letter after the backslash
+};
+
+constexpr json_escapes make_escapes() {
+  json_escapes e{};
+  for (int c = 0; c < 0x20; c++) e.kind[c] = k_hex;
+  for (int c = 0x80; c < 0x100; c++) e.kind[c] = k_multi;
+  const struct {
+    unsigned char c;
+    char letter;
+  } shorts[] = {{'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'},
+                {'\r', 'r'}, {'"', '"'},  {'\\', '\\'}};
+  for (const auto &s : shorts) {
+    e.kind[s.c] = k_short;
+    e.short_esc[s.c] = s.letter;
+  }
+  return e;
+}
+
+constexpr json_escapes k_esc = make_escapes();
+constexpr char k_hexdig[] = "0123456789ABCDEF";
+
+// Whether any of the eight bytes of x is not plain: below 0x20, '"', '\\' or
+// above 0x7F. Each term finds its bytes exactly while no byte is above 0x7F,
+// and such a byte is special itself.
+constexpr bool special(uint64_t x) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t highs = 0x8080808080808080ull;
+  const uint64_t quote = x ^ (ones * '"'), bslash = x ^ (ones * '\\');
+  return ((x - ones * 0x20) | (quote - ones) | (bslash - ones) | x) & highs;
+}
+
+// Writes the outcome in one pass into one growing block. ok turns false for
+// good on exhausted memory or a text that is not well-formed UTF-8 (which
+// yyjson's writer refuses): the caller then gives "" and nothing partial.
+struct json_writer {
+  char *p = nullptr;
+  size_t n = 0;
+  size_t cap = 0;
   bool ok = true;
 
-  yyjson_mut_val *obj() {
-    yyjson_mut_val *v = ok ? yyjson_mut_obj(m) : nullptr;
-    ok = v != nullptr;
-    return v;
-  }
-  yyjson_mut_val *arr() {
-    yyjson_mut_val *v = ok ? yyjson_mut_arr(m) : nullptr;
-    ok = v != nullptr;
-    return v;
-  }
-  void s(yyjson_mut_val *o, const char *k, const char *v) {
-    if (!v) v = vund_empty;
-    ok = ok && yyjson_mut_obj_add_strn(m, o, k, v, strlen(v));
-  }
-  void i(yyjson_mut_val *o, const char *k, int64_t v) {
-    ok = ok && yyjson_mut_obj_add_int(m, o, k, v);
-  }
-  void val(yyjson_mut_val *o, const char *k, yyjson_mut_val *v) {
-    ok = ok && yyjson_mut_obj_add_val(m, o, k, v);
+  ~json_writer() { free(p); }
+
+  // Room for k more bytes.
+  bool room(size_t k) { return cap - n >= k || grow(k); }
+
+  __attribute__((noinline)) bool grow(size_t k) {
+    if (!ok) return false;
+    size_t c = cap ? cap : 4096;
+    while (c - n < k) {
+      if (c > SIZE_MAX / 2) return ok = false;
+      c *= 2;
+    }
+    void *q = realloc(p, c);
+    if (!q) return ok = false;
+    p = static_cast<char *>(q);
+    cap = c;
+    return true;
   }
 
-  void row(yyjson_mut_val *results, const vund_row &w) {
-    yyjson_mut_val *o = obj();
-    yyjson_mut_val *cats = arr();
-    if (!ok) return;
-    s(o, "title", w.title);
-    s(o, "tracker", w.tracker);
-    s(o, "tracker_id", w.tracker_id);
-    s(o, "guid", w.guid);
-    s(o, "link", w.link);
-    s(o, "details", w.details);
-    s(o, "magnet", w.magnet);
-    s(o, "info_hash", w.info_hash);
-    s(o, "category_desc", w.category_desc);
-    s(o, "imdb", w.imdb);
-    s(o, "tmdb", w.tmdb);
-    s(o, "tvdb", w.tvdb);
+  // The separator before a member or element, unless it opens its container.
+  void sep() {
+    if (room(1) && n && p[n - 1] != '{' && p[n - 1] != '[') p[n++] = ',';
+  }
+
+  template <size_t N>
+  void raw(const char (&s)[N]) {
+    if (!room(N)) return;
+    memcpy(p + n, s, N - 1);
+    n += N - 1;
+  }
+
+  // "k": after a separator; keys are plain ASCII.
+  template <size_t N>
+  void put_key(const char (&k)[N]) {
+    if (!room(N + 3)) return;
+    sep();
+    p[n++] = '"';
+    memcpy(p + n, k, N - 1);
+    n += N - 1;
+    p[n++] = '"';
+    p[n++] = ':';
+  }
+
+  // s up to its first NUL as a JSON string; null is "".
+  void put_str(const char *s) {
+    if (!s) s = vund_empty;
+    const size_t len = strlen(s);
+    if (len > (SIZE_MAX - 8) / 6 || !room(len * 6 + 3)) {
+      ok = false;
+      return;
+    }
+    char *o = p + n;
+    *o++ = '"';
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+    const unsigned char *end = u + len;
+    for (;;) {
+      while (end - u >= 8) {  // eight plain bytes at a time
+        uint64_t x;
+        memcpy(&x, u, 8);
+        if (special(x)) break;
+        memcpy(o, &x, 8);
+        o += 8;
+        u += 8;
+      }
+      // the rest of that word, or of the text, up to the byte that needs more
+      const unsigned char *stop = end - u > 8 ? u + 8 : end;
+      while (u < stop && k_esc.kind[*u] == k_plain)
+        *o++ = static_cast<char>(*u++);
+      if (u == end) break;
+      if (u == stop) continue;
+      const unsigned char c = *u;
+      switch (k_esc.kind[c]) {
+        case k_short:
+          *o++ = '\\';
+          *o++ = k_esc.short_esc[c];
+          u++;
+          break;
+        case k_hex:
+          memcpy(o, "\\u00", 4);
+          o[4] = k_hexdig[c >> 4];
+          o[5] = k_hexdig[c & 15];
+          o += 6;
+          u++;
+          break;
+        default: {
+          size_t sub = 0;
+          const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
+                                          static_cast<size_t>(end - u), &sub);
+          if (!m) {
+            ok = false;
+            return;
+          }
+          memcpy(o, u, m);
+          o += m;
+          u += m;
+        }
+      }
+    }
+    *o++ = '"';
+    n = static_cast<size_t>(o - p);
+  }
+
+  void put_uint(uint64_t v) {
+    if (!room(20)) return;
+    int digits = 1;
+    for (uint64_t t = v; t >= 10; t /= 10) digits++;
+    n += static_cast<size_t>(digits);
+    for (char *o = p + n; digits--; v /= 10)
+      *--o = static_cast<char>('0' + v % 10);
+  }
+
+  void put_int(int64_t v) {
+    if (v < 0) {
+      if (!room(1)) return;
+      p[n++] = '-';
+      put_uint(0 - static_cast<uint64_t>(v));
+    } else {
+      put_uint(static_cast<uint64_t>(v));
+    }
+  }
+
+  template <size_t N>
+  void member(const char (&k)[N], const char *s) {
+    put_key(k);
+    put_str(s);
+  }
+  template <size_t N>
+  void member(const char (&k)[N], int64_t v) {
+    put_key(k);
+    put_int(v);
+  }
+
+  void row(const vund_row &w) {
+    sep();
+    raw("{");
+    member("title", w.title);
+    member("tracker", w.tracker);
+    member("tracker_id", w.tracker_id);
+    member("guid", w.guid);
+    member("link", w.link);
+    member("details", w.details);
+    member("magnet", w.magnet);
+    member("info_hash", w.info_hash);
+    member("category_desc", w.category_desc);
+    member("imdb", w.imdb);
+    member("tmdb", w.tmdb);
+    member("tvdb", w.tvdb);
+    put_key("size");
     if (w.has_size)
-      ok = ok && yyjson_mut_obj_add_uint(m, o, "size", w.size);
+      put_uint(w.size);
     else
-      ok = ok && yyjson_mut_obj_add_null(m, o, "size");
-    i(o, "seeders", w.seeders);
-    i(o, "peers", w.peers);
-    i(o, "files", w.files);
-    for (int k = 0; ok && k < w.ncats; k++)
-      ok = yyjson_mut_arr_add_int(m, cats, w.cats[k]);
-    val(o, "category", cats);
-    i(o, "publish_date", w.pub);
-    i(o, "download_volume_factor", w.dvf);
-    i(o, "season", w.season);
-    i(o, "episode", w.episode);
-    ok = ok && yyjson_mut_obj_add_bool(m, o, "full_season", w.full_season != 0);
-    ok = ok && yyjson_mut_arr_append(results, o);
+      raw("null");
+    member("seeders", w.seeders);
+    member("peers", w.peers);
+    member("files", w.files);
+    put_key("category");
+    raw("[");
+    for (int k = 0; ok && k < w.ncats; k++) {
+      if (k) raw(",");
+      put_int(w.cats[k]);
+    }
+    raw("]");
+    member("publish_date", w.pub);
+    member("download_volume_factor", w.dvf);
+    member("season", w.season);
+    member("episode", w.episode);
+    put_key("full_season");
+    if (w.full_season)
+      raw("true");
+    else
+      raw("false");
+    raw("}");
   }
 };
 
-// Values the document needs: enough to take them from one pool.
-size_t json_values(const vund_ctx *c) {
-  size_t n = 16 + static_cast<size_t>(c->nwarn);
-  for (int i = 0; i < c->rs.n; i++)
-    n += 46 + static_cast<size_t>(c->rs.rows[i].ncats);
-  n += 11 * static_cast<size_t>(c->rs.nidx);
-  return n;
+// The texts of a row are scattered over the kept document, so that reading
+// them is mostly waiting for memory: the rows a few places ahead are fetched
+// while one is written.
+constexpr int k_ahead = 4;
+constexpr const char *vund_row::*k_texts[] = {
+    &vund_row::title,  &vund_row::tracker,   &vund_row::tracker_id,
+    &vund_row::guid,   &vund_row::link,      &vund_row::details,
+    &vund_row::magnet, &vund_row::info_hash, &vund_row::category_desc,
+    &vund_row::imdb,   &vund_row::tmdb,      &vund_row::tvdb};
+
+void prefetch_texts(const vund_row &w) {
+  for (const char *vund_row::*t : k_texts) __builtin_prefetch(w.*t);
 }
 
 }  // namespace
 
-// The whole outcome as one JSON text, or "" when any step of building or
-// writing failed.
+// The whole outcome as one JSON text, or "" when memory ran out or a text is
+// not well-formed UTF-8. Compact, members in a fixed order, escaped as
+// yyjson's writer does by default ('/' and non-ASCII as they are).
 const char *vund_rset_json(vund_ctx *c) {
-  vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
   free(c->json_out);  // never valid after a new call, even a failing one
   c->json_out = nullptr;
-  if (!doc.p || !yyjson_mut_doc_set_val_pool_size(doc.p, json_values(c)))
-    return vund_empty;
-  json_builder b{doc.p};
-  yyjson_mut_val *root = b.obj();
-  if (!b.ok) return vund_empty;
-  yyjson_mut_doc_set_root(doc.p, root);
-  b.i(root, "stage", c->stage);
-  b.i(root, "rc", c->last_rc);
-
-  yyjson_mut_val *results = b.arr();
-  for (int i = 0; b.ok && i < c->rs.n; i++) b.row(results, c->rs.rows[i]);
-  b.val(root, "results", results);
-
-  yyjson_mut_val *ixs = b.arr();
-  for (int i = 0; b.ok && i < c->rs.nidx; i++) {
-    const vund_indexer &x = c->rs.idx[i];
-    yyjson_mut_val *o = b.obj();
-    if (!b.ok) break;
-    b.s(o, "id", x.id);
-    b.s(o, "name", x.name);
-    b.i(o, "status", x.status);
-    b.i(o, "results", x.results);
-    b.s(o, "error", x.error);
-    b.ok = b.ok && yyjson_mut_arr_append(ixs, o);
+  const vund_rset &r = c->rs;
+  json_writer w;
+  // most rows fit in this; larger ones grow the block
+  w.room(256 + 1024 * static_cast<size_t>(r.n) +
+         256 * static_cast<size_t>(r.nidx) +
+         VUND_WARN_CAP * static_cast<size_t>(c->nwarn));
+  w.raw("{");
+  w.member("stage", c->stage);
+  w.member("rc", c->last_rc);
+  w.put_key("results");
+  w.raw("[");
+  for (int i = 0; w.ok && i < r.n; i++) {
+    if (i + k_ahead < r.n) prefetch_texts(r.rows[i + k_ahead]);
+    w.row(r.rows[i]);
   }
-  b.val(root, "indexers", ixs);
-  b.i(root, "indexers_errored", c->rs.errored);
-
-  yyjson_mut_val *warns = b.arr();
-  for (int i = 0; b.ok && i < c->nwarn; i++)
-    if (c->warn[i])
-      b.ok =
-          yyjson_mut_arr_add_strn(doc.p, warns, c->warn[i], strlen(c->warn[i]));
-  b.val(root, "warnings", warns);
-  if (!b.ok) return vund_empty;
-  c->json_out = yyjson_mut_write(doc.p, 0, nullptr);
-  return c->json_out ? c->json_out : vund_empty;
+  w.raw("]");
+  w.put_key("indexers");
+  w.raw("[");
+  for (int i = 0; w.ok && i < r.nidx; i++) {
+    const vund_indexer &x = r.idx[i];
+    w.sep();
+    w.raw("{");
+    w.member("id", x.id);
+    w.member("name", x.name);
+    w.member("status", x.status);
+    w.member("results", x.results);
+    w.member("error", x.error);
+    w.raw("}");
+  }
+  w.raw("]");
+  w.member("indexers_errored", r.errored);
+  w.put_key("warnings");
+  w.raw("[");
+  for (int i = 0; w.ok && i < c->nwarn; i++)
+    if (c->warn[i]) {
+      w.sep();
+      w.put_str(c->warn[i]);
+    }
+  w.raw("]}");
+  if (!w.ok || !w.room(1)) return vund_empty;
+  w.p[w.n] = '\0';
+  if (w.cap - w.n > w.n / 8)  // give back most of a generous estimate
+    if (void *q = realloc(w.p, w.n + 1)) w.p = static_cast<char *>(q);
+  c->json_out = w.p;
+  w.p = nullptr;
+  return c->json_out;
 }

@@ -724,6 +724,16 @@ std::vector<scenario> scenarios() {
          vund_result_json();  // the first answer is freed by the second
          o.text = vund_result_json();
        }});
+  // texts that outgrow the writer's first block, escapes and all
+  std::string long_rows = R"({"Results":[)";
+  for (int i = 0; i < 3; i++)
+    long_rows += std::string(i ? "," : "") + R"({"Title":")" +
+                 std::string(2000, 'x') + R"(\u0001\"é","Guid":")" +
+                 std::to_string(i) + R"("})";
+  long_rows += "]}";
+  add({"result_json_grows", JSONDOC, VUND_OK, none,
+       [=] { vund_parse_jackett(long_rows.c_str()); },
+       [](out_t &o) { o.text = vund_result_json(); }});
   add({"result_field", TEXT, VUND_OK, none,
        [=] { vund_parse_jackett(jk.c_str()); },
        [](out_t &o) {
