@@ -5,6 +5,7 @@
 // document (NUL-terminated there, so a text with an embedded NUL ends at it,
 // as a copy would), or texts made into the set's arena. Releasing a set is
 // therefore a few frees whatever its size.
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,16 +16,24 @@ const char vund_empty[] = "";
 // ---- Slots
 // -------------------------------------------------------------------
 
+// Room for element n of *a, the capacity doubling from first; false when
+// memory is exhausted or the count would pass an int.
+template <typename T>
+static bool room_for_one(T **a, int *cap, int n, int first) {
+  if (n < *cap) return true;
+  if (*cap > INT_MAX / 2) return false;
+  const int c = *cap ? *cap * 2 : first;
+  void *p = realloc(*a, static_cast<size_t>(c) * sizeof(T));
+  if (!p) return false;
+  *a = static_cast<T *>(p);
+  *cap = c;
+  return true;
+}
+
 // A zero-filled row at the end of the set, or null when memory is exhausted.
 // Rows grow 64, 128, 256, ...
 vund_row *vund_rset_add_row(vund_rset *r) {
-  if (r->n == r->cap) {
-    const int cap = r->cap ? r->cap * 2 : 64;
-    void *p = realloc(r->rows, static_cast<size_t>(cap) * sizeof(vund_row));
-    if (!p) return nullptr;
-    r->rows = static_cast<vund_row *>(p);
-    r->cap = cap;
-  }
+  if (!room_for_one(&r->rows, &r->cap, r->n, 64)) return nullptr;
   vund_row *w = &r->rows[r->n++];
   *w = vund_row{};
   return w;
@@ -33,13 +42,7 @@ vund_row *vund_rset_add_row(vund_rset *r) {
 // A zero-filled entry after the last one, not yet counted; null when memory
 // is exhausted. Entries grow 16, 32, 64, ...
 vund_indexer *vund_rset_idx_slot(vund_rset *r) {
-  if (r->nidx == r->idxcap) {
-    const int cap = r->idxcap ? r->idxcap * 2 : 16;
-    void *p = realloc(r->idx, static_cast<size_t>(cap) * sizeof(vund_indexer));
-    if (!p) return nullptr;
-    r->idx = static_cast<vund_indexer *>(p);
-    r->idxcap = cap;
-  }
+  if (!room_for_one(&r->idx, &r->idxcap, r->nidx, 16)) return nullptr;
   vund_indexer *x = &r->idx[r->nidx];
   *x = vund_indexer{};
   return x;

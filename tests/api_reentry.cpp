@@ -273,6 +273,16 @@ TEST_F(Reentry, FailingOperationKeepsItsOwnMessage) {
   EXPECT_EQ(outcome(t), want);
 }
 
+// A second host transport answering a Sonarr validation of host "h", key
+// "K"; its hook runs at the first request.
+void script_validation(hook_io &h) {
+  h.routes["http://h:8989/api/v3/rootfolder?apikey=K"] = {
+      200, R"([{"path":"/tv"}])"};
+  h.routes["http://h:8989/api/v3/qualityprofile?apikey=K"] = {
+      200, R"([{"id":1,"name":"Any"}])"};
+  h.at = 0;
+}
+
 // Reading exports, the scripted transport's own exports and the provider
 // handler's validation keep working from inside a transport.
 TEST_F(Reentry, ReadingExportsAndValidationWork) {
@@ -284,11 +294,7 @@ TEST_F(Reentry, ReadingExportsAndValidationWork) {
   // A second host transport for the validation, itself calling back.
   hook_io other;
   kestrune_io other_io{&other, hook_io::get, nullptr, hook_io::release};
-  other.routes["http://h:8989/api/v3/rootfolder?apikey=K"] = {
-      200, R"([{"path":"/tv"}])"};
-  other.routes["http://h:8989/api/v3/qualityprofile?apikey=K"] = {
-      200, R"([{"id":1,"name":"Any"}])"};
-  other.at = 0;
+  script_validation(other);
   int nested_rc = 0;
   other.hook = [&] { nested_rc = vund_sonarr_configure("x", 1, 0, "k"); };
 
@@ -323,11 +329,7 @@ TEST_F(Reentry, ReadingExportsAndValidationWork) {
 TEST_F(Reentry, ValidationTransportRefusesContextChanges) {
   hook_io other;
   kestrune_io other_io{&other, hook_io::get, nullptr, hook_io::release};
-  other.routes["http://h:8989/api/v3/rootfolder?apikey=K"] = {
-      200, R"([{"path":"/tv"}])"};
-  other.routes["http://h:8989/api/v3/qualityprofile?apikey=K"] = {
-      200, R"([{"id":1,"name":"Any"}])"};
-  other.at = 0;
+  script_validation(other);
   int inner = 0;
   std::string msg;
   other.hook = [&] {
