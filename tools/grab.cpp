@@ -31,11 +31,15 @@ int choose(const grab_args &a) {
 
 }  // namespace
 
-int grab_row(int svc, int row, const grab_output &o) {
-  vund_arm_library_writes(1);
+int service_grab(int svc, int row) {
   static int (*const k_grab[3])(int) = {nullptr, vund_sonarr_grab,
                                         vund_radarr_grab};
-  int rc = k_grab[vund_arr_service(svc).svc](row);
+  return k_grab[vund_arr_service(svc).svc](row);
+}
+
+int grab_row(int svc, int row, const grab_output &o) {
+  vund_arm_library_writes(1);
+  int rc = service_grab(svc, row);
   vund_arm_library_writes(0);
   o.report(rc);
   if (!o.json && rc == VUND_OK) {

@@ -28,6 +28,9 @@ struct grab_output {
 // of the step that ended it (VUND_ERR_NOT_FOUND when no row matches).
 int run_grab(const grab_args &a, const grab_output &o);
 
+// The library's grab of row (0-based) through svc, armed or not as it is.
+int service_grab(int svc, int row);
+
 // Grabs row (0-based) of the current result set through svc, with library
 // writes armed for that call only, and prints what was grabbed.
 int grab_row(int svc, int row, const grab_output &o);

@@ -731,7 +731,7 @@ int cmd_grab(run &r) {
             "refusing without --arm\n");
     if (r.json) {  // the library's own refusal, as a document
       vund_arm_library_writes(0);
-      svc == VUND_SVC_SONARR ? vund_sonarr_grab(0) : vund_radarr_grab(0);
+      service_grab(svc, 0);
       print_json(r);
     }
     return exit_for(VUND_ERR_NOT_ARMED);
