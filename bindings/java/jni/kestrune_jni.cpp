@@ -339,7 +339,8 @@ jintArray n_lookup_numbers(JNIEnv *env, jclass, jint i) {
 }
 
 jint n_library_find(JNIEnv *, jclass, jint svc, jint id) {
-  return svc == 1 ? vund_sonarr_library_find(id) : vund_radarr_library_find(id);
+  return svc == VUND_SVC_SONARR ? vund_sonarr_library_find(id)
+                                : vund_radarr_library_find(id);
 }
 
 jint n_sonarr_releases(JNIEnv *, jclass, jint series, jint season, jint ep) {
@@ -356,8 +357,8 @@ jboolean n_armed(JNIEnv *, jclass) {
 
 jint n_add(JNIEnv *env, jclass, jint svc, jint id, jbyteArray root, jint qp) {
   CS(r, root);
-  return svc == 1 ? vund_sonarr_add_series(id, r.p, qp)
-                  : vund_radarr_add_movie(id, r.p, qp);
+  return svc == VUND_SVC_SONARR ? vund_sonarr_add_series(id, r.p, qp)
+                                : vund_radarr_add_movie(id, r.p, qp);
 }
 
 jint n_sonarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
@@ -450,7 +451,7 @@ jint n_find_row(JNIEnv *env, jclass, jbyteArray guid, jbyteArray title) {
 }
 
 jint n_grab(JNIEnv *, jclass, jint svc, jint i) {
-  return svc == 1 ? vund_sonarr_grab(i) : vund_radarr_grab(i);
+  return svc == VUND_SVC_SONARR ? vund_sonarr_grab(i) : vund_radarr_grab(i);
 }
 
 jint n_indexer_count(JNIEnv *, jclass) { return vund_indexer_count(); }
