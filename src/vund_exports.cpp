@@ -112,7 +112,7 @@ VUND_API int vund_radarr_configure(const char *h, int p, int s, const char *k) {
 }
 
 VUND_API const char *vund_base_url(int svc) {
-  if (static_cast<unsigned>(svc) >= 3 || !g_vund.svc[svc].set) return "";
+  if (!vund_service_of(svc) || !g_vund.svc[svc].set) return "";
   return S(g_vund.svc[svc].base);
 }
 
@@ -709,6 +709,18 @@ static char *success_answer(const char *rtype, const char *url, bool new_id,
   return ok ? yyjson_mut_write(m, 0, nullptr) : nullptr;
 }
 
+// The connection test of a service, the one a handler record validates with.
+static int service_test(vund_ctx *c, int svc) {
+  switch (svc) {
+    case VUND_SVC_JACKETT:
+      return vund_do_jackett_test(c);
+    case VUND_SVC_PROWLARR:
+      return vund_do_prowlarr_test(c);
+    default:
+      return vund_do_arr_test(c, svc);
+  }
+}
+
 // An error answer's message, NUL included.
 static constexpr size_t k_answer_msg_cap = 600;
 
@@ -738,9 +750,7 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   priv.lkmatch = -1;
   priv.io = io;
   int rc = vund_svc_configure(&priv, svc, host, port, tls, key);
-  if (rc == OK)
-    rc = svc == VUND_SVC_JACKETT ? vund_do_jackett_test(&priv)
-                                 : vund_do_arr_test(&priv, svc);
+  if (rc == OK) rc = service_test(&priv, svc);
   int code = to_qenta(rc, priv.last_http);
   if (code != QENTA_OK) {
     char msg[k_answer_msg_cap];
@@ -771,9 +781,9 @@ static constexpr qenta_handler handler_of() {
           nullptr};
 }
 
-static constexpr qenta_handler k_handlers[3] = {handler_of<VUND_SVC_JACKETT>(),
-                                                handler_of<VUND_SVC_SONARR>(),
-                                                handler_of<VUND_SVC_RADARR>()};
+static constexpr qenta_handler k_handlers[VUND_SVC_COUNT] = {
+    handler_of<VUND_SVC_JACKETT>(), handler_of<VUND_SVC_SONARR>(),
+    handler_of<VUND_SVC_RADARR>(), handler_of<VUND_SVC_PROWLARR>()};
 
 VUND_API const qenta_handler *vund_qenta_handler(const char *rt) {
   if (!rt) return nullptr;
@@ -810,3 +820,29 @@ VUND_API void vund_set_deadline_ms(int ms) {
 }
 
 VUND_API int vund_deadline_ms(void) { return g_vund.deadline_ms; }
+
+// ---- Since 1.2: Prowlarr, the stage of any search ---------------------------
+
+VUND_API int vund_prowlarr_configure(const char *h, int p, int s,
+                                     const char *k) {
+  return cfg(VUND_SVC_PROWLARR, h, p, s, k);
+}
+
+VUND_API int vund_prowlarr_test(void) { return run_op(vund_do_prowlarr_test); }
+
+VUND_API int vund_prowlarr_search(int kind, const char *imdb, const char *title,
+                                  const char *query) {
+  return run_op([=](vund_ctx *c) {
+    return vund_do_prowlarr_search(c, kind, imdb, title, query);
+  });
+}
+
+VUND_API int vund_prowlarr_grab(int i) {
+  return run_op([=](vund_ctx *c) {
+    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+    vund_log_clear(c);
+    return vund_do_grab(c, VUND_SVC_PROWLARR, i);
+  });
+}
+
+VUND_API int vund_search_stage(void) { return g_vund.stage; }

@@ -109,7 +109,8 @@ struct vund_rset {
   int nidx;
   int idxcap;
   int errored;
-  int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
+  int svc;  // the service whose own search made it (Sonarr, Radarr,
+            // Prowlarr), which alone can grab its rows; else 0
   vund_arena arena;
   int idx_heap;  // entries' texts are heap copies, freed with the set
 };
@@ -136,7 +137,7 @@ struct vund_log {
 struct vund_ctx {
   const kestrune_io *io;  // host's transport, not owned
   int use_fake;
-  vund_svc svc[3];
+  vund_svc svc[VUND_SVC_COUNT];
   vund_rset rs;
   int stage;
   yyjson_doc *lkdoc;
@@ -329,9 +330,18 @@ int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
                           const char *title, int season, int episode,
                           const char *profile);
 
-// ---- vund_grab: handing a release to Sonarr or Radarr -----------------------
+// ---- vund_grab: handing a release back to the service that found it --------
 
 int vund_do_grab(vund_ctx *c, int svc, int i);
+
+// ---- vund_prowlarr: Prowlarr ------------------------------------------------
+
+int vund_do_prowlarr_test(vund_ctx *c);
+int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
+                            const char *title, const char *query);
+// A search answer (a bare array of releases) into r, as vund_rset_parse_arr
+// does, with Prowlarr's categories and indexer flags.
+int vund_prowlarr_parse(vund_ctx *c, vund_rset *r, char *body, size_t len);
 
 // ---- RAII guards for early returns -----------------------------------------
 

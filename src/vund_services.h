@@ -1,5 +1,5 @@
-// vund_services.h - what tells the three services apart, one descriptor
-// each, indexed by VUND_SVC_*. The library's operations and the
+// vund_services.h - what tells the services apart, one descriptor each,
+// indexed by VUND_SVC_*. The library's operations and the
 // command-line host read the same table; it is plain constant data.
 #pragma once
 
@@ -22,25 +22,40 @@ struct vund_service {
   const char *ext_label;   // "TVDB": the external id in texts
   const char *ext_option;  // "tvdb": the external id as a tool option
   const char *add_log_id;  // the external id as the add step's log spells it
+  // POST that hands one row of the service's own search back to it; nullptr
+  // when the service has no grab.
+  const char *grab_path;
 };
 
-inline constexpr vund_service k_vund_services[3] = {
+// Services the library knows: every table indexed by VUND_SVC_* has this
+// many rows.
+inline constexpr int VUND_SVC_COUNT = 4;
+
+inline constexpr vund_service k_vund_services[VUND_SVC_COUNT] = {
     {VUND_SVC_JACKETT, "Jackett", "jackett", "JACKETT", "JackettV2", 9117,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {VUND_SVC_SONARR, "Sonarr", "sonarr", "SONARR", "SonarrV3", 8989, "series",
-     "Series", "/api/v3/series", "tvdbId", "TVDB", "tvdb", "tvdbId"},
+     "Series", "/api/v3/series", "tvdbId", "TVDB", "tvdb", "tvdbId",
+     "/api/v3/release"},
     {VUND_SVC_RADARR, "Radarr", "radarr", "RADARR", "RadarrV3", 7878, "movie",
-     "Movie", "/api/v3/movie", "tmdbId", "TMDb", "tmdb", "tmdbid"},
+     "Movie", "/api/v3/movie", "tmdbId", "TMDb", "tmdb", "tmdbid",
+     "/api/v3/release"},
+    {VUND_SVC_PROWLARR, "Prowlarr", "prowlarr", "PROWLARR", "ProwlarrV1", 9696,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     "/api/v1/search"},
 };
 
 static_assert(k_vund_services[VUND_SVC_JACKETT].svc == VUND_SVC_JACKETT &&
                   k_vund_services[VUND_SVC_SONARR].svc == VUND_SVC_SONARR &&
-                  k_vund_services[VUND_SVC_RADARR].svc == VUND_SVC_RADARR,
+                  k_vund_services[VUND_SVC_RADARR].svc == VUND_SVC_RADARR &&
+                  k_vund_services[VUND_SVC_PROWLARR].svc == VUND_SVC_PROWLARR,
               "descriptors in index order");
 
-// The descriptor of a valid index (0..2); nullptr for any other.
+// The descriptor of a valid index; nullptr for any other.
 constexpr const vund_service *vund_service_of(int svc) {
-  return static_cast<unsigned>(svc) < 3 ? &k_vund_services[svc] : nullptr;
+  return static_cast<unsigned>(svc) < static_cast<unsigned>(VUND_SVC_COUNT)
+             ? &k_vund_services[svc]
+             : nullptr;
 }
 
 // Of Sonarr and Radarr: Sonarr for VUND_SVC_SONARR, Radarr for any other

@@ -1,0 +1,363 @@
+// vund_prowlarr.cpp - Prowlarr (API v1), the indexer manager: the connection
+// test that lists its enabled indexers, the three-step search over all of
+// them and the parser of its search answer. A row goes back to Prowlarr
+// through vund_do_grab, as Sonarr's and Radarr's do.
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vund_internal.h"
+
+namespace {
+
+constexpr int k_svc = VUND_SVC_PROWLARR;
+constexpr const vund_service &k_sd = k_vund_services[k_svc];
+constexpr int k_max_indexers = VUND_MAX_RESULTS;
+
+int oom(vund_ctx *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
+
+// Reads an answer (copied, never modified); *nomem tells a document that
+// could not be built for memory apart from one that is not JSON.
+yyjson_doc *read_json(const char *body, bool *nomem) {
+  *nomem = false;
+  if (!body) return nullptr;
+  yyjson_read_err e{};
+  yyjson_doc *d =
+      yyjson_read_opts(const_cast<char *>(body), strlen(body), 0, nullptr, &e);
+  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
+  return d;
+}
+
+// Prowlarr's ids are JSON integers; 0 for anything else or out of 1..INT_MAX.
+int int_id(yyjson_val *v) {
+  if (yyjson_is_uint(v)) {
+    const uint64_t u = yyjson_get_uint(v);
+    return u >= 1 && u <= INT_MAX ? static_cast<int>(u) : 0;
+  }
+  return 0;  // a negative integer, a real, a text or nothing
+}
+
+// ---- Connection test --------------------------------------------------------
+
+// The entry of the listed indexer id, or null.
+vund_indexer *entry_of(vund_rset *r, int id) {
+  char num[16];
+  snprintf(num, sizeof num, "%d", id);
+  for (int i = 0; i < r->nidx; i++)
+    if (strcmp(r->idx[i].id, num) == 0) return &r->idx[i];
+  return nullptr;
+}
+
+// Every enabled indexer of the listing as an entry of r, whose doc the
+// listing becomes.
+int list_indexers(vund_ctx *c, vund_rset *r, const char *body) {
+  *r = vund_rset{};
+  bool nomem = false;
+  r->doc = read_json(body, &nomem);
+  if (nomem) return oom(c);
+  yyjson_val *root = yyjson_doc_get_root(r->doc);
+  if (!yyjson_is_arr(root))
+    return vund_fail(c, ERR_JSON, "Prowlarr indexer list: not a JSON array");
+  size_t idx, max;
+  yyjson_val *o;
+  yyjson_arr_foreach(root, idx, max, o) {
+    if (!yyjson_is_obj(o)) continue;
+    const int id = int_id(vund_obj_iget(o, "id"));
+    if (id == 0 || !yyjson_is_true(vund_obj_iget(o, "enable"))) continue;
+    if (r->nidx >= k_max_indexers) {
+      vund_warnf(c, "Prowlarr: more than %d indexers, the rest dropped",
+                 k_max_indexers);
+      break;
+    }
+    vund_indexer *x = vund_rset_idx_slot(r);
+    if (!x) return oom(c);
+    char num[16];
+    const int n = snprintf(num, sizeof num, "%d", id);
+    yyjson_val *name = vund_obj_iget(o, "name");
+    x->id = vund_rset_text(r, num, static_cast<size_t>(n));
+    x->name = yyjson_is_str(name) ? yyjson_get_str(name) : vund_empty;
+    x->error = vund_empty;
+    x->status = VUND_INDEXER_LISTED;
+    x->results = 0;
+    if (!x->id) {
+      *x = vund_indexer{};
+      return oom(c);
+    }
+    r->nidx++;
+  }
+  return OK;
+}
+
+// Marks failed the listed indexers that Prowlarr has disabled for failing.
+int mark_failing(vund_ctx *c, vund_rset *r) {
+  vund_heap<char> body;
+  int rc = vund_http(c, k_svc, 0, "/api/v1/indexerstatus", nullptr, nullptr,
+                     "indexer status", &body.p);
+  if (rc != OK) return rc;
+  bool nomem = false;
+  vund_doc_guard doc(read_json(body.p, &nomem));
+  body.reset();
+  if (nomem) return oom(c);
+  yyjson_val *root = yyjson_doc_get_root(doc.p);
+  if (!yyjson_is_arr(root))
+    return vund_fail(c, ERR_JSON, "Prowlarr indexer status: not a JSON array");
+  size_t idx, max;
+  yyjson_val *o;
+  yyjson_arr_foreach(root, idx, max, o) {
+    const int id = int_id(vund_obj_iget(o, "indexerId"));
+    vund_indexer *x = id ? entry_of(r, id) : nullptr;
+    if (!x || x->status == VUND_INDEXER_FAILED) continue;
+    yyjson_val *till = vund_obj_iget(o, "disabledTill");
+    vund_buf e{};
+    vund_buf_guard e_guard(&e);
+    vund_buf_puts(&e, "disabled by Prowlarr for failing");
+    if (yyjson_is_str(till) && yyjson_get_len(till) > 0)
+      vund_buf_printf(&e, " until %s", yyjson_get_str(till));
+    if (e.bad) return oom(c);
+    x->error = vund_rset_text(r, e.p, e.n);
+    if (!x->error) {
+      x->error = vund_empty;
+      return oom(c);
+    }
+    x->status = VUND_INDEXER_FAILED;
+    r->errored++;
+  }
+  return OK;
+}
+
+// "a, b" of the entries' names whose status is `status`, any when -1.
+bool join_names(const vund_rset &r, int status, vund_buf *out) {
+  int k = 0;
+  for (int i = 0; i < r.nidx; i++) {
+    if (status >= 0 && r.idx[i].status != status) continue;
+    if (k++) vund_buf_puts(out, ", ");
+    vund_buf_puts(out, r.idx[i].name);
+  }
+  return !out->bad;
+}
+
+// ---- Search -----------------------------------------------------------------
+
+// Download volume factor from Prowlarr's flag names; freeleech wins.
+int flags_dvf(yyjson_val *flags) {
+  int dvf = 1000;
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(flags, idx, max, e) {
+    if (!yyjson_is_str(e)) continue;
+    const char *f = yyjson_get_str(e);
+    if (vund_ieq(f, "freeleech") || vund_ieq(f, "G_Freeleech"))
+      dvf = 0;
+    else if ((vund_ieq(f, "halfleech") || vund_ieq(f, "G_Halfleech")) &&
+             dvf != 0)
+      dvf = 500;
+  }
+  return dvf;
+}
+
+// The first category's name: categories are objects {id, name}.
+const char *category_name(yyjson_val *cats) {
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(cats, idx, max, e) {
+    yyjson_val *name = vund_obj_iget(e, "name");
+    if (yyjson_is_str(name)) return yyjson_get_str(name);
+  }
+  return vund_empty;
+}
+
+// The IMDb token Prowlarr's indexers expect: tt and at least seven digits.
+// num is a normalised id (at most 63 digits).
+void imdb_token(const char (&num)[64], char (&out)[96]) {
+  const size_t n = strnlen(num, sizeof num - 1);
+  const int pad = n < 7 ? static_cast<int>(7 - n) : 0;
+  snprintf(out, sizeof out, "{imdbid:tt%.*s%.63s}", pad, "0000000", num);
+}
+
+// The error answer's "message", when the body is a JSON object with one.
+// *nomem when the body could not be read for memory.
+bool answer_message(const char *body, char (&out)[VUND_ERR_CAP], bool *nomem) {
+  vund_doc_guard doc(read_json(body, nomem));
+  yyjson_val *m = vund_obj_iget(yyjson_doc_get_root(doc.p), "message");
+  if (!yyjson_is_str(m) || yyjson_get_len(m) == 0) return false;
+  snprintf(out, sizeof out, "%s", yyjson_get_str(m));
+  return true;
+}
+
+// One request to the search endpoint, its rows into out.
+int search_once(vund_ctx *c, const char *text, const char *type,
+                vund_rset *out) {
+  *out = vund_rset{};
+  vund_buf qs{};
+  vund_buf_guard qs_guard(&qs);
+  vund_heap<char> enc(vund_enc(text));
+  if (!enc.p) return oom(c);
+  vund_buf_printf(&qs, "query=%s&type=%s", enc.p, type);
+  if (qs.bad) return oom(c);
+
+  vund_heap<char> body;
+  int rc = vund_http(c, k_svc, 0, "/api/v1/search", qs.p, nullptr, "search",
+                     &body.p);
+  if (rc == ERR_HTTP && c->last_http == 400) {
+    // Prowlarr's answer when none of the chosen indexers is available.
+    char msg[VUND_ERR_CAP];
+    bool nomem = false;
+    if (answer_message(body.p, msg, &nomem))
+      return vund_fail(c, ERR_INDEXERS, "Prowlarr search: %s", msg);
+    if (nomem) return oom(c);
+  }
+  if (rc == ERR_HTTP && c->last_http == 429)
+    return vund_fail(c, ERR_HTTP,
+                     "Prowlarr search: HTTP 429, the indexers limit the "
+                     "rate; search again later");
+  if (rc != OK) return rc;
+  rc = vund_prowlarr_parse(c, out, body.p, strlen(body.p));
+  if (rc != OK) return rc;
+  out->svc = k_svc;  // only Prowlarr can be asked to grab these rows
+  return OK;
+}
+
+// The caller's texts, copied before anything the library handed out (and so
+// possibly passed in) is released.
+struct search_args {
+  vund_heap<char> imdb, title, query;
+  bool copied = true;
+  search_args(const char *i, const char *t, const char *q) {
+    copy(&imdb, i);
+    copy(&title, t);
+    copy(&query, q);
+  }
+  void copy(vund_heap<char> *to, const char *s) {
+    if (!s || !*s) return;
+    to->p = vund_strdup(s);
+    if (!to->p) copied = false;
+  }
+};
+
+}  // namespace
+
+int vund_prowlarr_parse(vund_ctx *c, vund_rset *r, char *body, size_t len) {
+  int rc = vund_rset_parse_arr(c, r, body, len);
+  if (rc != OK) return rc;
+  for (int i = 0; i < r->n; i++) {
+    vund_row &w = r->rows[i];
+    yyjson_val *cats = vund_obj_iget(w.raw, "categories");
+    if (yyjson_is_arr(cats)) w.category_desc = category_name(cats);
+    yyjson_val *flags = vund_obj_iget(w.raw, "indexerFlags");
+    if (yyjson_is_arr(flags)) w.dvf = flags_dvf(flags);
+  }
+  return OK;
+}
+
+int vund_do_prowlarr_test(vund_ctx *c) {
+  vund_log_clear(c);
+  vund_rset_free(&c->rs);
+  vund_logf(c, step_key(k_sd, "Test_Indexers").k,
+            "Listing Prowlarr indexers (no search)...");
+  vund_heap<char> body;
+  int rc = vund_http(c, k_svc, 0, "/api/v1/indexer", nullptr, nullptr,
+                     "indexer list", &body.p);
+  if (rc != OK) return rc;
+  vund_rset_guard fresh;
+  rc = list_indexers(c, &fresh.r, body.p);
+  body.reset();
+  if (rc != OK) return rc;
+  vund_rset_store(c, fresh);
+  vund_rset &r = c->rs;
+
+  if (r.nidx == 0) {
+    vund_warnf(c, "Prowlarr: no indexer is enabled");
+    vund_logf(c, step_key(k_sd, "NoIndexers").k,
+              "no indexer is enabled in Prowlarr");
+    return OK;
+  }
+  vund_logf(c, step_key(k_sd, "Get_IndexerStatus").k,
+            "Getting indexer status...");
+  rc = mark_failing(c, &r);
+  if (rc == ERR_OOM) return rc;
+  if (rc != OK) {
+    // The listing stands on its own; without the status every entry stays
+    // listed.
+    vund_warnf(c,
+               "Prowlarr: indexer status not read (%s); indexers shown as "
+               "listed",
+               c->err);
+    c->err[0] = '\0';
+  }
+  vund_buf all{}, failing{};
+  vund_buf_guard all_guard(&all), failing_guard(&failing);
+  if (!join_names(r, -1, &all) || !join_names(r, VUND_INDEXER_FAILED, &failing))
+    return oom(c);
+  vund_logf(c, step_key(k_sd, "Indexers").k, "indexers: %s",
+            all.p ? all.p : "");
+  if (r.errored > 0)
+    vund_logf(c, step_key(k_sd, "Failing_Indexers").k,
+              "disabled for failing: %s", failing.p ? failing.p : "");
+  return OK;
+}
+
+int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
+                            const char *title, const char *query) {
+  search_args a(imdb, title, query);
+  vund_log_clear(c);
+  vund_rset_free(&c->rs);
+  c->stage = 0;
+  if (!a.copied) return oom(c);
+  static constexpr const char *k_type[] = {"search", "tvsearch", "movie"};
+  if (kind < VUND_KIND_ANY || kind > VUND_KIND_MOVIE)
+    return vund_fail(c, ERR_INVALID_ARG, "Prowlarr search: unknown kind %d",
+                     kind);
+  char num[64];
+  vund_imdb_norm(a.imdb.p, num, sizeof num);
+  const bool by_imdb = kind != VUND_KIND_ANY && num[0] && strcmp(num, "0");
+  if (!by_imdb && !a.title.p && !a.query.p)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     kind == VUND_KIND_ANY
+                         ? "Prowlarr search: no title and no query"
+                         : "Prowlarr search: no usable IMDb id, no title and "
+                           "no query");
+  if (!c->svc[k_svc].set)
+    return vund_fail(c, ERR_NOT_CONFIGURED, "Prowlarr is not configured");
+
+  if (by_imdb) {
+    char token[96];
+    imdb_token(num, token);
+    vund_logf(c, step_key(k_sd, "Search_By_IMDbID").k,
+              "Searching by IMDb id:%s...", token);
+    vund_rset_guard fresh;
+    int rc = search_once(c, token, k_type[kind], &fresh.r);
+    if (rc != OK) return rc;
+    vund_rset_store(c, fresh);
+    if (c->rs.n > 0) {
+      c->stage = 1;
+      return OK;
+    }
+  }
+  if (a.title.p) {
+    vund_logf(c, step_key(k_sd, "Search_By_Title").k,
+              "Searching by title:%s...", a.title.p);
+    vund_rset_guard fresh;
+    int rc = search_once(c, a.title.p, k_type[kind], &fresh.r);
+    if (rc != OK) return rc;
+    vund_rset_store(c, fresh);
+    if (a.imdb.p) vund_rset_filter_imdb(c, &c->rs, num);
+    if (c->rs.n > 0) {
+      c->stage = 2;
+      return OK;
+    }
+  }
+  if (a.query.p) {
+    vund_logf(c, step_key(k_sd, "Search_By_Query").k,
+              "Searching by query:%s...", a.query.p);
+    vund_rset_guard fresh;
+    int rc = search_once(c, a.query.p, "search", &fresh.r);
+    if (rc != OK) return rc;
+    vund_rset_store(c, fresh);
+    if (c->rs.n > 0) {
+      c->stage = 3;
+      return OK;
+    }
+  }
+  return vund_fail(c, ERR_EMPTY, "Prowlarr: no results");
+}
