@@ -10,7 +10,11 @@
 
 namespace {
 
-const char *svc_name(int svc) { return vund_arr_service(svc).name; }
+const char *svc_name(int svc) { return k_vund_services[svc].name; }
+
+const char *or_null(const std::string &s) {
+  return s.empty() ? nullptr : s.c_str();
+}
 
 // Index of the chosen row, -1 when there is none.
 int choose(const grab_args &a) {
@@ -32,9 +36,10 @@ int choose(const grab_args &a) {
 }  // namespace
 
 int service_grab(int svc, int row) {
-  static int (*const k_grab[3])(int) = {nullptr, vund_sonarr_grab,
-                                        vund_radarr_grab};
-  return k_grab[vund_arr_service(svc).svc](row);
+  static int (*const k_grab[VUND_SVC_COUNT])(int) = {
+      nullptr, vund_sonarr_grab, vund_radarr_grab, vund_prowlarr_grab};
+  const vund_service *d = vund_service_of(svc);
+  return d && k_grab[svc] ? k_grab[svc](row) : VUND_ERR_INVALID_ARG;
 }
 
 int grab_row(int svc, int row, const grab_output &o) {
@@ -54,13 +59,17 @@ int grab_row(int svc, int row, const grab_output &o) {
 }
 
 int run_grab(const grab_args &a, const grab_output &o) {
-  int rc = a.svc == VUND_SVC_SONARR
+  int rc = a.svc == VUND_SVC_PROWLARR
+               ? vund_prowlarr_search(a.kind, or_null(a.imdb), or_null(a.title),
+                                      or_null(a.query))
+           : a.svc == VUND_SVC_SONARR
                ? vund_sonarr_releases(a.series, a.season, a.episode)
                : vund_radarr_releases(a.movie);
   o.report(rc);
   if (!o.json) {
     int n = vund_result_count();
-    printf("%s releases: %d release%s\n", svc_name(a.svc), n,
+    printf("%s %s: %d release%s\n", svc_name(a.svc),
+           a.svc == VUND_SVC_PROWLARR ? "search" : "releases", n,
            n == 1 ? "" : "s");
     if (n > 0) print_releases(stdout, o.width);
   }

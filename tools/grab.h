@@ -1,6 +1,7 @@
 // grab.h - the grab command of the command-line host: a Sonarr or Radarr
-// release search, one row chosen by guid or by its number in the table, and
-// that row handed back to the service, which fetches it.
+// release search or a Prowlarr search, one row chosen by guid or by its
+// number in the table, and that row handed back to the service, which
+// fetches it.
 #pragma once
 
 #include <functional>
@@ -9,11 +10,13 @@
 #include "kestrune-quorvane-indexer-client.h"
 
 struct grab_args {
-  int svc = VUND_SVC_SONARR;                // or VUND_SVC_RADARR
+  int svc = VUND_SVC_SONARR;  // or VUND_SVC_RADARR, VUND_SVC_PROWLARR
   int series = 0, season = 0, episode = 0;  // Sonarr; episode 0: the season
   int movie = 0;                            // Radarr
-  std::string guid;                         // the row with this guid, or else
-  int pick = 0;  // the row with this number in the table (1 = first)
+  int kind = VUND_KIND_ANY;                 // Prowlarr: its search
+  std::string imdb, title, query;
+  std::string guid;  // the row with this guid, or else
+  int pick = 0;      // the row with this number in the table (1 = first)
 };
 
 // How the host prints: report(rc) shows the steps, warnings and error of

@@ -13,6 +13,7 @@
 
 #include "kestrune-quorvane-indexer-client.h"
 #include "number.h"
+#include "vund_services.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ std::vector<std::string> words(const std::string &line, size_t max_words) {
 }
 
 int svc_index(const std::string &name) {
-  if (name == "jackett") return 0;
-  if (name == "sonarr") return 1;
-  if (name == "radarr") return 2;
+  for (const vund_service &d : k_vund_services)
+    if (name == d.word) return d.svc;
   return -1;
 }
 
@@ -136,8 +136,10 @@ bool install_routes(const scripted_set &set, std::string *err) {
       return false;
     }
   }
-  static int (*const cfg[3])(const char *, int, int, const char *) = {
-      vund_jackett_configure, vund_sonarr_configure, vund_radarr_configure};
+  static int (*const cfg[VUND_SVC_COUNT])(const char *, int, int,
+                                          const char *) = {
+      vund_jackett_configure, vund_sonarr_configure, vund_radarr_configure,
+      vund_prowlarr_configure};
   for (const scripted_service &s : set.services) {
     if (cfg[s.svc](s.host.c_str(), s.port, s.https, s.key.c_str()) != VUND_OK) {
       *err = std::string("scripted service: ") + vund_last_error();

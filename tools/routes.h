@@ -6,7 +6,7 @@
 #include <vector>
 
 struct scripted_service {
-  int svc = -1;  // 0 Jackett, 1 Sonarr, 2 Radarr
+  int svc = -1;  // VUND_SVC_*
   std::string host;
   int port = 0;
   bool https = false;
@@ -27,7 +27,7 @@ struct scripted_set {
 };
 
 // Reads a routes file. Lines, blank ones and '#' comments aside:
-//   service jackett|sonarr|radarr HOST PORT http|https KEY
+//   service jackett|sonarr|radarr|prowlarr HOST PORT http|https KEY
 //   URL STATUS FILE        (FILE relative to the routes file)
 //   URL fail [TEXT]
 // false with "file:line: reason" in err on the first bad line.
