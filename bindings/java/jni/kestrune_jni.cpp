@@ -219,6 +219,8 @@ jint n_configure(JNIEnv *env, jclass, jint svc, jbyteArray h, jint p,
       return vund_sonarr_configure(host.p, p, s, key.p);
     case 2:
       return vund_radarr_configure(host.p, p, s, key.p);
+    case VUND_SVC_PROWLARR:
+      return vund_prowlarr_configure(host.p, p, s, key.p);
   }
   return VUND_ERR_INVALID_ARG;
 }
@@ -266,6 +268,8 @@ jint n_test(JNIEnv *, jclass, jint svc) {
       return vund_sonarr_test();
     case 2:
       return vund_radarr_test();
+    case VUND_SVC_PROWLARR:
+      return vund_prowlarr_test();
   }
   return VUND_ERR_INVALID_ARG;
 }
@@ -305,7 +309,15 @@ jint n_search_query(JNIEnv *env, jclass, jbyteArray query) {
   return vund_jackett_search_query(q.p);
 }
 
-jint n_stage(JNIEnv *, jclass) { return vund_jackett_stage(); }
+jint n_stage(JNIEnv *, jclass) { return vund_search_stage(); }
+
+jint n_prowlarr_search(JNIEnv *env, jclass, jint kind, jbyteArray imdb,
+                       jbyteArray title, jbyteArray query) {
+  CS(i, imdb);
+  CS(t, title);
+  CS(q, query);
+  return vund_prowlarr_search(kind, i.p, t.p, q.p);
+}
 
 jint n_sonarr_lookup(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title) {
   CS(i, imdb);
@@ -451,7 +463,15 @@ jint n_find_row(JNIEnv *env, jclass, jbyteArray guid, jbyteArray title) {
 }
 
 jint n_grab(JNIEnv *, jclass, jint svc, jint i) {
-  return svc == VUND_SVC_SONARR ? vund_sonarr_grab(i) : vund_radarr_grab(i);
+  switch (svc) {
+    case VUND_SVC_SONARR:
+      return vund_sonarr_grab(i);
+    case VUND_SVC_RADARR:
+      return vund_radarr_grab(i);
+    case VUND_SVC_PROWLARR:
+      return vund_prowlarr_grab(i);
+  }
+  return VUND_ERR_INVALID_ARG;
 }
 
 jint n_indexer_count(JNIEnv *, jclass) { return vund_indexer_count(); }
@@ -532,7 +552,8 @@ const JNINativeMethod k_methods[] = {
     M("qualityProfileNames", "()" BB, n_qp_names),
     M("jackettSearchImdb", "(" B B B ")I", n_search_imdb),
     M("jackettSearchQuery", "(" B ")I", n_search_query),
-    M("jackettStage", "()I", n_stage),
+    M("searchStage", "()I", n_stage),
+    M("prowlarrSearch", "(I" B B B ")I", n_prowlarr_search),
     M("sonarrLookup", "(" B B ")I", n_sonarr_lookup),
     M("radarrLookupImdb", "(" B ")I", n_radarr_lookup),
     M("lookupCount", "()I", n_lookup_count),

@@ -20,7 +20,7 @@ public final class IndexerClient {
 
   private final long uid = IDS.incrementAndGet();
   private final Transport transport;
-  private final Settings[] services = new Settings[3];
+  private final Settings[] services = new Settings[Service.values().length];
   private long version;
   private volatile int timeoutMs = 100000;
   private volatile int deadlineMs;
@@ -146,6 +146,11 @@ public final class IndexerClient {
     return configure(Service.RADARR, host, port, https, apiKey);
   }
 
+  /** Configures Prowlarr (default port 9696). */
+  public Result prowlarrConfigure(String host, int port, boolean https, String apiKey) {
+    return configure(Service.PROWLARR, host, port, https, apiKey);
+  }
+
   public Result configure(Service s, String host, int port, boolean https, String apiKey) {
     final int i = s.index();
     return call(0, () -> {
@@ -176,6 +181,15 @@ public final class IndexerClient {
     return call(Result.PROFILES, () -> Native.test(2));
   }
 
+  /**
+   * Lists Prowlarr's enabled indexers into {@link Result#indexers()}, the
+   * ones it has disabled for failing with status 1 (failed). Passes with a
+   * warning when none is enabled or when their status cannot be read.
+   */
+  public Result prowlarrTest() {
+    return call(Result.ROWS, () -> Native.test(Service.PROWLARR.index()));
+  }
+
   /** Searches by IMDb id, then by title, then by free query, stopping at the first step with rows. */
   public Result jackettSearchImdb(String imdb, String title, String query) {
     return call(Result.ROWS, () -> Native.jackettSearchImdb(Native.c(imdb), Native.c(title), Native.c(query)));
@@ -183,6 +197,25 @@ public final class IndexerClient {
 
   public Result jackettSearchQuery(String query) {
     return call(Result.ROWS, () -> Native.jackettSearchQuery(Native.c(query)));
+  }
+
+  /**
+   * Searches every Prowlarr indexer: by IMDb id (kind series or movie only),
+   * then by title (rows of another IMDb id dropped when {@code imdb} is
+   * given), then by free query, stopping at the first step with rows; the
+   * step in {@link Result#stage()}. Nothing to search with:
+   * ERR_INVALID_ARG, nothing sent. The releases' links are Prowlarr's own
+   * download links, which carry its API key: keep them out of logs.
+   */
+  public Result prowlarrSearch(SearchKind kind, String imdb, String title, String query) {
+    if (kind == null) throw new NullPointerException("kind");
+    return prowlarrSearch(kind.value(), imdb, title, query);
+  }
+
+  /** As {@link #prowlarrSearch(SearchKind, String, String, String)}, kind as 0 any, 1 series, 2 movie. */
+  public Result prowlarrSearch(int kind, String imdb, String title, String query) {
+    return call(Result.ROWS,
+        () -> Native.prowlarrSearch(kind, Native.c(imdb), Native.c(title), Native.c(query)));
   }
 
   public Result sonarrLookup(String imdb, String title) {
@@ -255,6 +288,16 @@ public final class IndexerClient {
     return grab(Service.RADARR, release);
   }
 
+  /**
+   * As {@link #sonarrGrab}, for a row of this client's latest
+   * {@link #prowlarrSearch}: Prowlarr hands it to its own download client
+   * (POST /api/v1/search). ERR_NOT_FOUND: Prowlarr's search cache (30
+   * minutes) no longer holds it; ERR_HTTP with status 409: the indexer failed.
+   */
+  public Result prowlarrGrab(Release release) {
+    return grab(Service.PROWLARR, release);
+  }
+
   /** Parses a stored Jackett answer as a live search would. */
   public Result parseJackett(String json) {
     return call(Result.ROWS, () -> Native.parse(0, Native.c(json)));
@@ -269,7 +312,7 @@ public final class IndexerClient {
   }
 
   /**
-   * Validates a settings JSON for "JACKETT", "SONARR" or "RADARR" with a
+   * Validates a settings JSON for "JACKETT", "SONARR", "RADARR" or "PROWLARR" with a
    * connection test through this client's transport; the client's own
    * services are untouched.
    */
@@ -348,7 +391,8 @@ public final class IndexerClient {
   }
 
   private Result grab(Service s, Release release) {
-    final String name = s == Service.SONARR ? "Sonarr" : "Radarr";
+    final String name = s.title();
+    final String search = s == Service.PROWLARR ? "search" : "release search";
     final int svc = s.index();
     Guard guard = () -> {
       if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");
@@ -358,7 +402,7 @@ public final class IndexerClient {
       // mean its results are there (or were reset), not this client's.
       if (loadedId != uid || loadedVersion != version) {
         return Result.local(ResultCode.ERR_INVALID_ARG, name
-            + " grab: another client's call came after this client's release search; search again");
+            + " grab: another client's call came after this client's " + search + "; search again");
       }
       if (Native.findRow(Native.c(release.guid()), Native.c(release.title())) < 0) {
         return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: \"" + release.title()
@@ -374,8 +418,8 @@ public final class IndexerClient {
 
   private String[] keys() {
     synchronized (services) {
-      String[] k = new String[3];
-      for (int i = 0; i < 3; i++) k[i] = services[i] == null ? null : services[i].key;
+      String[] k = new String[services.length];
+      for (int i = 0; i < services.length; i++) k[i] = services[i] == null ? null : services[i].key;
       return k;
     }
   }
@@ -385,7 +429,7 @@ public final class IndexerClient {
     synchronized (services) {
       if (loadedId != uid || loadedVersion != version) {
         Native.reset();
-        for (int i = 0; i < 3; i++) {
+        for (int i = 0; i < services.length; i++) {
           Settings s = services[i];
           if (s != null) Native.configure(i, Native.c(s.host), s.port, s.https, Native.c(s.key));
         }

@@ -133,7 +133,11 @@ final class Native {
 
   static native int jackettSearchQuery(byte[] query);
 
-  static native int jackettStage();
+  /** The step of the last Jackett or Prowlarr search (since 1.2). */
+  static native int searchStage();
+
+  /** Since 1.2: kind 0 any, 1 series, 2 movie. */
+  static native int prowlarrSearch(int kind, byte[] imdb, byte[] title, byte[] query);
 
   static native int sonarrLookup(byte[] imdb, byte[] title);
 
@@ -190,7 +194,7 @@ final class Native {
   /** Index of the first current row with this guid and title; -1 when none. */
   static native int findRow(byte[] guid, byte[] title);
 
-  /** Since 1.1: svc 1 Sonarr, 2 Radarr. */
+  /** Since 1.1: svc 1 Sonarr, 2 Radarr; since 1.2: 3 Prowlarr. */
   static native int grab(int svc, int i);
 
   static native int indexerCount();

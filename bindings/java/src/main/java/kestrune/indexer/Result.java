@@ -104,7 +104,10 @@ public final class Result {
     return id;
   }
 
-  /** Step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query. */
+  /**
+   * Step of a Jackett or Prowlarr search that produced the rows: 0 none, 1
+   * IMDb id, 2 title, 3 query.
+   */
   public int stage() {
     return stage;
   }
@@ -175,7 +178,7 @@ public final class Result {
       b.testLog.add(new LogStep(text(log[i]), Secrets.mask(text(log[i + 1]), keys)));
     }
     if ((parts & ROWS) != 0) {
-      b.stage = Native.jackettStage();
+      b.stage = Native.searchStage();
       int n = Native.resultCount();
       for (int i = 0; i < n; i++) b.releases.add(release(i, rowFields));
       n = Native.indexerCount();
