@@ -357,6 +357,16 @@ void print_json(run &r) {
   fputc('\n', stdout);
 }
 
+// The same when the tool itself decided the outcome after the library call
+// (nothing to add, no such row): the document's "rc" is that outcome, the
+// one the exit status reports.
+void print_json(run &r, int outcome) {
+  if (!r.json) return;
+  if (outcome == vund_last_rc()) return print_json(r);
+  mask_write(stdout, json_with_rc(vund_result_json(), outcome));
+  fputc('\n', stdout);
+}
+
 // ---- Transport selection ----------------------------------------------------
 
 // Resolves the API key of a service given on the command line.
@@ -650,8 +660,10 @@ int cmd_add(run &r) {
     if (root.empty() || qp <= 0) {
       fprintf(stderr, "kestrune-indexer: no %s; give --root and --profile\n",
               root.empty() ? "root folder" : "quality profile");
-      print_json(r);  // the connection test's outcome
-      return rc < 0 ? exit_for(rc) : exit_for(VUND_ERR_EMPTY);
+      // The connection test's document, with the outcome of the add.
+      int out = rc < 0 ? rc : VUND_ERR_EMPTY;
+      print_json(r, out);
+      return exit_for(out);
     }
   }
   vund_arm_library_writes(1);
@@ -737,7 +749,7 @@ int cmd_grab(run &r) {
     return exit_for(VUND_ERR_NOT_ARMED);
   }
   int rc = run_grab(a, grab_out(r));
-  print_json(r);
+  print_json(r, rc);  // ERR_NOT_FOUND when no row matched
   return exit_for(rc);
 }
 

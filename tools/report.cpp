@@ -70,6 +70,37 @@ std::string term_safe(const std::string &s) {
   return out;
 }
 
+std::string json_with_rc(std::string_view doc, int rc) {
+  int depth = 0;
+  for (size_t i = 0; i < doc.size(); i++) {
+    char c = doc[i];
+    if (c == '{' || c == '[') depth++;
+    if (c == '}' || c == ']') depth--;
+    if (c != '"') continue;
+    size_t j = i + 1;  // the closing quote
+    while (j < doc.size() && doc[j] != '"') j += doc[j] == '\\' ? 2 : 1;
+    if (j >= doc.size()) break;
+    bool is_rc = depth == 1 && doc.substr(i, j + 1 - i) == "\"rc\"";
+    i = j;
+    if (!is_rc) continue;
+    auto blanks = [&](size_t k) {
+      while (k < doc.size() && (doc[k] == ' ' || doc[k] == '\t' ||
+                                doc[k] == '\n' || doc[k] == '\r'))
+        k++;
+      return k;
+    };
+    size_t v = blanks(j + 1);
+    if (v >= doc.size() || doc[v] != ':') continue;  // a value "rc"
+    v = blanks(v + 1);
+    size_t d = v + (v < doc.size() && doc[v] == '-'), e = d;
+    while (e < doc.size() && doc[e] >= '0' && doc[e] <= '9') e++;
+    if (e == d) break;  // not an integer: left as it is
+    return std::string(doc.substr(0, v)) + std::to_string(rc) +
+           std::string(doc.substr(e));
+  }
+  return std::string(doc);
+}
+
 std::string screen(const std::string &s) { return term_safe(mask_shown(s)); }
 std::string diag(const std::string &s) { return term_safe(mask_diag(s)); }
 

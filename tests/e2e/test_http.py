@@ -738,6 +738,28 @@ class AddJson(ToolCase):
         self.assertEqual(p.returncode, 20, p.stderr)
         self.assertEqual(json.loads(p.stdout)["rc"], -10)
 
+    def test_document_reports_the_outcome_of_the_exit_status(self):
+        # The library's step succeeded; the tool's own check then failed.
+        releases = json.dumps([{"guid": "g-1", "title": "T", "indexerId": 1}])
+        s = self.service("sonarr", {
+            ("GET", "/api/v3/rootfolder"): "rootfolder.json",
+            ("GET", "/api/v3/qualityprofile"):
+                lambda req: (200, b'[{"id": 0, "name": "Any"}]'),
+            ("GET", "/api/v3/release"): lambda req: (200, releases.encode())})
+        cases = [
+            (["add", "sonarr", "--tvdb", "400100", "--arm"], 17, -7,
+             "no quality profile"),
+            (["grab", "sonarr", "--series", "77", "--season", "1", "--guid",
+              "nowhere", "--arm"], 16, -6, "no release with guid nowhere"),
+        ]
+        for cmd, status, rc, why in cases:
+            with self.subTest(cmd[0]):
+                p = self.run_tool("--json", *s.args(), *cmd)
+                self.assertEqual(p.returncode, status, p.stderr)
+                self.assertEqual(json.loads(p.stdout)["rc"], rc)
+                self.assertIn(why, p.stderr)
+        self.assertNotIn("POST", [m for m, _ in s.calls()])
+
 
 class Grab(ToolCase):
     """A release search, then POST /api/v3/release with the chosen row."""

@@ -1,5 +1,5 @@
-// The command-line host's text handling: key masking, terminal safety and
-// the size option's reader.
+// The command-line host's text handling: key masking, terminal safety, the
+// result document's outcome and the size option's reader.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -138,6 +138,26 @@ TEST_F(Mask, WrittenDocumentEqualsTheMaskedText) {
     EXPECT_EQ(got, mask_text(doc, whole));
     EXPECT_EQ(got.find("K3Y") != std::string::npos, whole);
   }
+}
+
+TEST(JsonWithRc, SetsTheTopLevelMember) {
+  struct {
+    const char *in;
+    int rc;
+    const char *want;
+  } cases[] = {
+      {"{\"stage\":0,\"rc\":0,\"results\":[]}", -7,
+       "{\"stage\":0,\"rc\":-7,\"results\":[]}"},
+      {"{\"stage\":2,\"rc\":-12,\"w\":[]}", 1,
+       "{\"stage\":2,\"rc\":1,\"w\":[]}"},
+      // Only the top level's member; a value "rc" and nested members stay.
+      {"{\"a\":\"rc\",\"x\":{\"rc\":3},\"b\":[\"\\\"rc\\\"\"],\"rc\" : 0}", -6,
+       "{\"a\":\"rc\",\"x\":{\"rc\":3},\"b\":[\"\\\"rc\\\"\"],\"rc\" : -6}"},
+      {"{\"stage\":0}", -7, "{\"stage\":0}"},
+      {"", -7, ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(json_with_rc(c.in, c.rc), c.want) << c.in;
 }
 
 TEST(TermSafe, ControlsAndBidiBecomeQuestionMarks) {
