@@ -353,7 +353,7 @@ void report(run &r, int rc) {
 // The result document, keys masked as the table's are.
 void print_json(run &r) {
   if (!r.json) return;
-  mask_write(stdout, vund_result_json());
+  mask_write_json(stdout, vund_result_json());
   fputc('\n', stdout);
 }
 
@@ -363,7 +363,7 @@ void print_json(run &r) {
 void print_json(run &r, int outcome) {
   if (!r.json) return;
   if (outcome == vund_last_rc()) return print_json(r);
-  mask_write(stdout, json_with_rc(vund_result_json(), outcome));
+  mask_write_json(stdout, json_with_rc(vund_result_json(), outcome));
   fputc('\n', stdout);
 }
 
@@ -842,7 +842,7 @@ int cmd_validate(run &r) {
   std::vector<char> out(65536);
   int q = h->validate(io, settings.c_str(), out.data(),
                       static_cast<int>(out.size()));
-  mask_write(stdout, out.data());
+  mask_write_json(stdout, out.data());
   fputc('\n', stdout);
   if (q != QENTA_OK) {
     fprintf(stderr, "error: %s\n", qenta_name(q));

@@ -713,6 +713,73 @@ class KeysOnScreen(ToolCase):
         self.assertIn("--max-answer SIZE", p.stdout)
 
 
+def jackett_answer(title, error, **row):
+    """A Jackett answer of one row and one failed indexer."""
+    r = {"Tracker": "Alder", "TrackerId": "alder", "Guid": "alder-7",
+         "Title": title, "Size": 1536, "Seeders": 1, "Peers": 1}
+    r.update(row)
+    return json.dumps({
+        "Results": [r],
+        "Indexers": [{"ID": "alder", "Name": "Alder", "Status": 1,
+                      "Results": 0, "Error": error}]}).encode()
+
+
+def mixed_case(encoded):
+    """Every other percent escape with lower-case hex digits."""
+    parts = encoded.split("%")
+    return parts[0] + "".join(
+        "%" + (p[:2].lower() if i % 2 else p[:2]) + p[2:]
+        for i, p in enumerate(parts[1:]))
+
+
+class ScreenText(ToolCase):
+    """What the tool shows of a service's text: keys masked, lines whole."""
+
+    PATH = ("GET", "/api/v2.0/indexers/all/results")
+
+    def search(self, answer, *options, env=None):
+        j = self.service("jackett", {self.PATH: lambda req: (200, answer(j.port))})
+        p = self.run_tool(*options, *j.args(), "search", "--query", "qm", env=env)
+        self.assertEqual(p.returncode, 3, p.stderr)
+        return p
+
+    def test_registered_key_is_masked_whole_in_every_writing(self):
+        key = KEYS["jackett"]  # holds '&', '=', '?' and a space
+        inner = f"http://alder.example/ann?passkey={PASSKEY}&u=1"
+        twice = urllib.parse.quote(urllib.parse.quote(inner, safe=""), safe="")
+        answer = lambda port: jackett_answer(
+            "Copper Meridian", f"GET http://127.0.0.1/api?apikey={key}&t=caps failed",
+            Details=f"http://127.0.0.1:{port}/x/{mixed_case(enc(key))}/y",
+            MagnetUri=f"magnet:?xt=urn:btih:00ff&tr={twice}&dn=QM")
+        p = self.search(answer)
+        self.assertIn("apikey=***&t=caps failed", p.stdout)
+        p = self.search(answer, "--json")
+        doc = json.loads(p.stdout)
+        self.assertEqual(doc["indexers"][0]["error"],
+                         "GET http://127.0.0.1/api?apikey=***&t=caps failed")
+        row = doc["results"][0]
+        self.assertTrue(row["details"].endswith("/x/***/y"), row["details"])
+        self.assertIn("%253Fpasskey%253D***%2526u%253D1&dn=QM", row["magnet"])
+        for part in ("e2e", PASSKEY, mixed_case(enc(key))):
+            self.assertNotIn(part, p.stdout + p.stderr)
+
+    def test_short_key_leaves_json_and_words_whole(self):
+        answer = lambda port: jackett_answer(
+            "Kestrel K 1080p", "GET http://127.0.0.1/api failed")
+        p = self.search(answer, env={"E2E_JACKETT_KEY": "K"})
+        self.assertIn("Kestrel *** 1080p", p.stdout)
+        self.assertIn("1.50 KiB", p.stdout)
+        for key in ("e", "a", "1", '"'):
+            with self.subTest(key=key):
+                p = self.search(answer, "--json", env={"E2E_JACKETT_KEY": key})
+                doc = json.loads(p.stdout)
+                self.assertEqual(list(doc), ["stage", "rc", "results", "indexers",
+                                             "indexers_errored", "warnings"])
+                self.assertEqual((doc["rc"], doc["indexers_errored"]), (1, 1))
+                self.assertEqual(doc["results"][0]["size"], 1536)
+                self.assertNotIn(key, doc["results"][0]["title"])
+
+
 class AddJson(ToolCase):
     def test_every_failing_add_prints_a_document(self):
         routes = {("GET", "/api/v3/rootfolder"): "empty-array.json",
