@@ -9,9 +9,9 @@
 #include <vector>
 
 // Text from a service made safe for a terminal: control characters (C0, DEL,
-// C1) and bidirectional embedding, override and isolate controls become '?',
-// so an answer cannot move the cursor, retitle the window or reorder what
-// is shown.
+// C1), line and paragraph separators and bidirectional embedding, override
+// and isolate controls become '?', so an answer cannot move the cursor,
+// retitle the window, break a table's lines or reorder what is shown.
 std::string term_safe(const std::string &s);
 // Service text for tables and results: keys masked (links as --show-links
 // says), then made terminal-safe.

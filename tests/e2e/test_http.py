@@ -779,6 +779,14 @@ class ScreenText(ToolCase):
                 self.assertEqual(doc["results"][0]["size"], 1536)
                 self.assertNotIn(key, doc["results"][0]["title"])
 
+    def test_table_breaks_no_line(self):
+        answer = lambda port: jackett_answer(
+            "Line\u2028Break\u2029End \u200fRLM", "x")
+        p = self.search(answer)
+        self.assertIn("Line?Break?End \u200fRLM", p.stdout)
+        self.assertNotIn("\u2028", p.stdout)
+        self.assertNotIn("\u2029", p.stdout)
+
 
 class AddJson(ToolCase):
     def test_every_failing_add_prints_a_document(self):

@@ -388,7 +388,7 @@ TEST(JsonWithRc, SetsTheTopLevelMember) {
     EXPECT_EQ(json_with_rc(c.in, c.rc), c.want) << c.in;
 }
 
-TEST(TermSafe, ControlsAndBidiBecomeQuestionMarks) {
+TEST(TermSafe, ControlsSeparatorsAndBidiBecomeQuestionMarks) {
   struct {
     const char *in, *want;
   } cases[] = {
@@ -401,10 +401,17 @@ TEST(TermSafe, ControlsAndBidiBecomeQuestionMarks) {
       {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "?????"},
       {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
       {"Movie \xe2\x80\xaekcilc.exe", "Movie ?kcilc.exe"},
-      // Their neighbours are ordinary text: U+2026, U+2029, U+202F, U+2065,
-      // U+206A, and a cut sequence at the end.
-      {"\xe2\x80\xa6\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
-       "\xe2\x80\xa6\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+      // Line and paragraph separators, U+2028 and U+2029.
+      {"one\xe2\x80\xa8two\xe2\x80\xa9three", "one?two?three"},
+      // Their neighbours are ordinary text: U+2026, U+2027, U+202F, U+2065,
+      // U+206A, the direction marks U+200E and U+200F, and a cut sequence
+      // at the end.
+      {"\xe2\x80\xa6\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+       "\xe2\x80\xa6\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+      {"a\xe2\x80\x8e\xe2\x80\x8f"
+       "b",
+       "a\xe2\x80\x8e\xe2\x80\x8f"
+       "b"},
       {"end\xe2\x80", "end\xe2\x80"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
   };
