@@ -22,6 +22,11 @@
  *     as missing and answered with a result code, never a crash. They are
  *     read during the call or copied: none is kept after it returns (the
  *     transport record of vund_set_io() is the one thing kept, not copied).
+ *   - Any string the library returned is a valid argument to any function
+ *     until it is invalidated: a function reads or copies its string
+ *     arguments before it releases or replaces anything, so a row's title,
+ *     a lookup row's IMDb id, a warning or the last error may be passed
+ *     straight back (vund_radarr_search_or_add(vund_lookup_imdb(0), NULL)).
  *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2.
  *   - Called back from inside a transport function, every function that
  *     changes the library's state refuses with VUND_ERR_INVALID_ARG (or does
