@@ -471,11 +471,15 @@ const qenta_handler *qenta_get(void);
 /* Grab: hand row i of the current result set to the service, which fetches
  * the release through its download client (POST /api/v3/release with the
  * row's guid and indexer id). The set must come from that service's release
- * search (vund_*_releases or vund_*_search_or_add); another set, an index out
- * of range or a row without guid or indexer id gives VUND_ERR_INVALID_ARG
- * and sends nothing. Needs arming (VUND_ERR_NOT_ARMED, test log kept); a
- * service that no longer holds the release answers 404: VUND_ERR_NOT_FOUND,
- * search again. The result set stays as it is. */
+ * search (vund_*_releases or vund_*_search_or_add), with the service
+ * configured as it was then (another host, port, scheme or key: "search
+ * again"). The row's guid goes back exactly as the service gave it, which
+ * must be a non-empty JSON string without NUL; its indexerId a JSON integer
+ * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
+ * range or a row without such a guid or indexer id gives
+ * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
+ * test log kept); a service that no longer holds the release answers 404:
+ * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
 int vund_sonarr_grab(int i);
 int vund_radarr_grab(int i);
 

@@ -45,6 +45,7 @@ struct vund_svc {
   int port;
   int https;
   int set;
+  unsigned gen;  // changes whenever base or key does
 };
 
 // One release. Texts are never owned by the row: each is the member's own
@@ -110,6 +111,7 @@ struct vund_rset {
   int idxcap;
   int errored;
   int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
+  unsigned svc_gen;  // that service's gen when it answered
   vund_arena arena;
   int idx_heap;  // entries' texts are heap copies, freed with the set
 };

@@ -303,6 +303,7 @@ static int releases_get(vund_ctx *c, int svc, const char *q) {
   if (rc != OK) return rc;
   vund_rset_store(c, fresh);
   c->rs.svc = svc;  // only this service can be asked to grab these rows
+  c->rs.svc_gen = c->svc[svc].gen;  // and only as it was configured now
   if (c->rs.n == 0) return vund_fail(c, ERR_EMPTY, "%s: no releases", sd.name);
   return OK;
 }
