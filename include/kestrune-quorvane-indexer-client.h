@@ -263,7 +263,9 @@ int vund_sonarr_lookup(const char *imdb, const char *title);
 int vund_radarr_lookup_imdb(const char *imdb);
 /* Lookup rows of the last lookup (or add). Strings give "" and integers -1
  * out of range; strings stay valid until the next lookup, add or
- * search-or-add. vund_lookup_match() is -1 when no row matched. */
+ * search-or-add. vund_lookup_match() is -1 when no row matched. The TVDB,
+ * TMDb and library ids are 0 when absent or outside 1..INT_MAX (never cut
+ * to 32 bits), the year 0 when absent or outside the int range. */
 int vund_lookup_count(void);
 int vund_lookup_match(void);
 const char *vund_lookup_title(int i);

@@ -4,6 +4,7 @@
 // kept as a document (rs.doc, lkdoc), every other answer is read, used and
 // released at once. Memory exhaustion anywhere is ERR_OOM "out of memory"
 // and leaves the context in a state its release functions accept.
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,11 +63,18 @@ static bool enc_query(vund_buf *q, const char *name, const char *value) {
   return !q->bad;
 }
 
-// Integer member k of o cut to 32 bits; 0 when absent or not convertible.
+// Integer member k of o; 0 when absent, not convertible or beyond int (never
+// cut to 32 bits: 4294967899 must not read as 603).
 static int int_member(yyjson_val *o, const char *k) {
   long long v = 0;
   if (!vund_val_int(vund_obj_iget(o, k), &v)) return 0;
-  return static_cast<int>(v);
+  return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
+}
+
+// An id member of a lookup row: 1 .. INT_MAX, else 0 (absent).
+static int row_id_member(yyjson_val *o, const char *k) {
+  int v = int_member(o, k);
+  return v >= 1 ? v : 0;
 }
 
 // Integer member k of o when it converts to 1 .. 2147483646, else 0.
@@ -157,6 +165,7 @@ static int fetch_profiles(vund_ctx *c, int svc) {
     if (!yyjson_is_obj(el)) continue;
     long long id = 0;
     if (!vund_val_int(vund_obj_iget(el, "id"), &id)) continue;
+    if (id < INT_MIN || id > INT_MAX) continue;  // not an id we could send
     char *pname = vund_val_str(vund_obj_iget(el, "name"), nullptr);
     if (!pname) {
       c->nqp = taken;
@@ -237,10 +246,10 @@ static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
   w->title = vund_val_str(vund_obj_iget(o, "title"), nullptr);
   w->clean = vund_val_str(vund_obj_iget(o, "cleanTitle"), nullptr);
   w->imdb = vund_val_str(vund_obj_iget(o, "imdbId"), nullptr);
-  w->tvdb = int_member(o, "tvdbId");
-  w->tmdb = int_member(o, "tmdbId");
+  w->tvdb = row_id_member(o, "tvdbId");
+  w->tmdb = row_id_member(o, "tmdbId");
   w->year = int_member(o, "year");
-  w->libid = int_member(o, "id");
+  w->libid = row_id_member(o, "id");
   if (!w->title || !w->clean || !w->imdb) return oom(c);
   return OK;
 }

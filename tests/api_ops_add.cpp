@@ -388,12 +388,12 @@ TEST(OpsAdd, RefusedPostAndUnwritableBody) {
 }
 
 TEST(OpsAdd, LookupObjectWithoutAUsableId) {
-  // The row matches by its 32-bit id but the object's own id is out of range.
+  // The row matches (any int id) but the add takes ids up to 2147483646.
   start();
   arm();
-  set(url(1, "/api/v3/series/lookup", "term=tvdb%3A1"), 200,
-      R"([{"title":"T","tvdbId":4294967297}])");
-  EXPECT_EQ(vund_sonarr_add_series(1, "/tv", 1), VUND_ERR_NOT_FOUND);
+  set(url(1, "/api/v3/series/lookup", "term=tvdb%3A2147483647"), 200,
+      R"([{"title":"T","tvdbId":2147483647}])");
+  EXPECT_EQ(vund_sonarr_add_series(2147483647, "/tv", 1), VUND_ERR_NOT_FOUND);
   EXPECT_STREQ(vund_last_error(), "Sonarr add: lookup object has no tvdbId");
   EXPECT_EQ(vund_fake_post_count(), 0);
 }
