@@ -298,6 +298,10 @@ int vund_library_writes_armed(void);
  * are not armed: nothing is requested). Nothing is posted for a root made of
  * separators only ("/", "\": VUND_ERR_EMPTY) or a root that is not UTF-8
  * (VUND_ERR_INVALID_ARG).
+ * A Sonarr lookup row whose languageProfileId is a number below 1 (which
+ * Sonarr v3 refuses) is added with the id of the first language profile
+ * the service lists (GET /api/v3/languageprofile, test-log step
+ * "SonarrV3_LanguageProfile"); without one it is posted as looked up.
  * Adds are not idempotent. Once the POST has gone out, VUND_ERR_TRANSPORT,
  * VUND_ERR_JSON or VUND_ERR_OOM do not prove that nothing was added (the
  * service may have stored the item and lost or garbled its answer): look the

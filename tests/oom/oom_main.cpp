@@ -621,6 +621,22 @@ std::vector<scenario> scenarios() {
        [](out_t &o) {
          o.rc = vund_sonarr_add_series(121361, "/data/tv/", 4);
        }});
+  // a lookup row Sonarr v3 would refuse: its language profile fetched first
+  std::string slook_v3 = slook;
+  for (size_t at; (at = slook_v3.find("\"languageProfileId\": 1")) !=
+                  std::string::npos;)
+    slook_v3.replace(at, 22, "\"languageProfileId\": 0");
+  add({"sonarr_add_series_language_profile", OP, 57,
+       [=] {
+         R(kSTerm, 200, slook_v3);
+         R(url(1, "/api/v3/languageprofile"), 200,
+           R"([{"id":2,"name":"English"}])");
+         R(kSeries, 201, new_series, true);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_add_series(121361, "/data/tv/", 4);
+       }});
   add({"radarr_add_movie", OP, 31,
        [=] {
          R(kRTmdb, 200, movie);
