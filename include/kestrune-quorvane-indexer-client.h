@@ -379,8 +379,8 @@ const char *vund_indexer_error(int i);
 int vund_indexers_errored(void);
 
 /* The outcome of the last call as one compact JSON document: stage, rc,
- * results, indexers, indexers_errored, warnings. All or nothing: "" when any
- * step of building or writing it fails (memory, text that is not UTF-8),
+ * results, indexers, indexers_errored, warnings. All or nothing: "" when the
+ * document cannot be had (no memory for its text, text that is not UTF-8),
  * never a document with parts missing. Valid until the next
  * vund_result_json() or vund_reset(). */
 const char *vund_result_json(void);
