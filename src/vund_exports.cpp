@@ -420,20 +420,37 @@ static void drop_set(vund_ctx *c) {
   c->stage = 0;
 }
 
+// The document is copied before anything is released, since it may be a
+// text the library handed out; the set then reads that copy in place and
+// keeps it, so the copy costs no more memory than the reader's own would.
 static int parse_into(int arr, const char *json) {
-  return run_op_texts({json}, [=](vund_ctx *c, const char *const *a) {
-    drop_set(c);
-    if (!a[0]) return vund_fail(c, ERR_INVALID_ARG, "NULL input");
-    vund_rset_guard fresh;
-    char *body = const_cast<char *>(a[0]);  // our copy; the parsers copy too
-    size_t len = strlen(body);
-    int rc = arr ? vund_rset_parse_arr(c, &fresh.r, body, len)
-                 : vund_rset_parse_jackett(c, &fresh.r, body, len);
-    if (rc != OK) return rc;
-    vund_rset_store(c, fresh);
-    if (arr) return c->rs.n == 0 ? vund_fail(c, ERR_EMPTY, "no releases") : OK;
-    return vund_rset_classify(c);
-  });
+  if (vund_in_transport()) return vund_refuse(1);
+  const size_t len = json ? strlen(json) : 0;
+  char *text = nullptr;
+  if (json && len <= SIZE_MAX - YYJSON_PADDING_SIZE) {
+    text = static_cast<char *>(malloc(len + YYJSON_PADDING_SIZE));
+    if (text) {
+      memcpy(text, json, len);
+      memset(text + len, 0, YYJSON_PADDING_SIZE);
+    }
+  }
+  vund_heap<> owned(text);
+  if (!enter_op()) return vund_refuse(1);
+  vund_ctx *c = &g_vund;
+  drop_set(c);
+  if (!json) return done(vund_fail(c, ERR_INVALID_ARG, "NULL input"));
+  if (!text) return done(vund_fail(c, ERR_OOM, "out of memory"));
+  vund_rset_guard fresh;
+  int rc =
+      arr ? vund_rset_parse_arr(c, &fresh.r, owned.release(), len, true)
+          : vund_rset_parse_jackett(c, &fresh.r, owned.release(), len, true);
+  if (rc != OK) return done(rc);
+  vund_rset_store(c, fresh);
+  if (arr) {
+    if (c->rs.n == 0) return done(vund_fail(c, ERR_EMPTY, "no releases"));
+    return done(OK);
+  }
+  return done(vund_rset_classify(c));
 }
 
 VUND_API int vund_parse_jackett(const char *json) {
