@@ -215,25 +215,9 @@ int search_once(vund_ctx *c, const char *text, const char *type,
   rc = vund_prowlarr_parse(c, out, body.p, strlen(body.p));
   if (rc != OK) return rc;
   out->svc = k_svc;  // only Prowlarr can be asked to grab these rows
+  out->svc_gen = c->svc[k_svc].gen;  // as it is configured now
   return OK;
 }
-
-// The caller's texts, copied before anything the library handed out (and so
-// possibly passed in) is released.
-struct search_args {
-  vund_heap<char> imdb, title, query;
-  bool copied = true;
-  search_args(const char *i, const char *t, const char *q) {
-    copy(&imdb, i);
-    copy(&title, t);
-    copy(&query, q);
-  }
-  void copy(vund_heap<char> *to, const char *s) {
-    if (!s || !*s) return;
-    to->p = vund_strdup(s);
-    if (!to->p) copied = false;
-  }
-};
 
 }  // namespace
 
@@ -299,19 +283,19 @@ int vund_do_prowlarr_test(vund_ctx *c) {
 
 int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
                             const char *title, const char *query) {
-  search_args a(imdb, title, query);
+  const char *t = title && *title ? title : nullptr;
+  const char *q = query && *query ? query : nullptr;
   vund_log_clear(c);
   vund_rset_free(&c->rs);
   c->stage = 0;
-  if (!a.copied) return oom(c);
   static constexpr const char *k_type[] = {"search", "tvsearch", "movie"};
   if (kind < VUND_KIND_ANY || kind > VUND_KIND_MOVIE)
     return vund_fail(c, ERR_INVALID_ARG, "Prowlarr search: unknown kind %d",
                      kind);
   char num[64];
-  vund_imdb_norm(a.imdb.p, num, sizeof num);
+  vund_imdb_norm(imdb, num, sizeof num);
   const bool by_imdb = kind != VUND_KIND_ANY && num[0] && strcmp(num, "0");
-  if (!by_imdb && !a.title.p && !a.query.p)
+  if (!by_imdb && !t && !q)
     return vund_fail(c, ERR_INVALID_ARG,
                      kind == VUND_KIND_ANY
                          ? "Prowlarr search: no title and no query"
@@ -334,24 +318,24 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
       return OK;
     }
   }
-  if (a.title.p) {
+  if (t) {
     vund_logf(c, step_key(k_sd, "Search_By_Title").k,
-              "Searching by title:%s...", a.title.p);
+              "Searching by title:%s...", t);
     vund_rset_guard fresh;
-    int rc = search_once(c, a.title.p, k_type[kind], &fresh.r);
+    int rc = search_once(c, t, k_type[kind], &fresh.r);
     if (rc != OK) return rc;
     vund_rset_store(c, fresh);
-    if (a.imdb.p) vund_rset_filter_imdb(c, &c->rs, num);
+    if (imdb && *imdb) vund_rset_filter_imdb(c, &c->rs, num);
     if (c->rs.n > 0) {
       c->stage = 2;
       return OK;
     }
   }
-  if (a.query.p) {
+  if (q) {
     vund_logf(c, step_key(k_sd, "Search_By_Query").k,
-              "Searching by query:%s...", a.query.p);
+              "Searching by query:%s...", q);
     vund_rset_guard fresh;
-    int rc = search_once(c, a.query.p, "search", &fresh.r);
+    int rc = search_once(c, q, "search", &fresh.r);
     if (rc != OK) return rc;
     vund_rset_store(c, fresh);
     if (c->rs.n > 0) {

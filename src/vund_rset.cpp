@@ -145,6 +145,7 @@ void vund_rset_free(vund_rset *r) {
     b = next;
   }
   yyjson_doc_free(r->doc);
+  free(r->text);
   *r = vund_rset{};
 }
 
@@ -261,10 +262,25 @@ struct json_writer {
       c *= 2;
     }
     void *q = realloc(p, c);
-    if (!q) return ok = false;
+    if (!q) {  // doubling refused: what is needed and a little more
+      const size_t need = n + k;
+      const size_t more = need / 16 < SIZE_MAX - need ? need + need / 16 : need;
+      if (more >= c || !(q = realloc(p, more))) return ok = false;
+      c = more;
+    }
     p = static_cast<char *>(q);
     cap = c;
     return true;
+  }
+
+  // Takes k bytes at once when they can be had. Only a hint: a refusal
+  // leaves the writer as it was, and growth starts from a small block.
+  void reserve(size_t k) {
+    if (k <= cap) return;
+    if (void *q = realloc(p, k)) {
+      p = static_cast<char *>(q);
+      cap = k;
+    }
   }
 
   // The separator before a member or element, unless it opens its container.
@@ -448,9 +464,9 @@ const char *vund_rset_json(vund_ctx *c) {
   const vund_rset &r = c->rs;
   json_writer w;
   // most rows fit in this; larger ones grow the block
-  w.room(256 + 1024 * static_cast<size_t>(r.n) +
-         256 * static_cast<size_t>(r.nidx) +
-         VUND_WARN_CAP * static_cast<size_t>(c->nwarn));
+  w.reserve(256 + 1024 * static_cast<size_t>(r.n) +
+            256 * static_cast<size_t>(r.nidx) +
+            VUND_WARN_CAP * static_cast<size_t>(c->nwarn));
   w.raw("{");
   w.member("stage", c->stage);
   w.member("rc", c->last_rc);

@@ -764,6 +764,13 @@ TEST(OpsProwlarr, GrabRefusalsSendNothing) {
   ASSERT_EQ(vund_prowlarr_test(), VUND_OK);
   refused(vund_prowlarr_grab(0), not_prowlarr);
 
+  // a search of Prowlarr as it was configured before
+  searched();
+  ASSERT_EQ(vund_prowlarr_configure("10.0.0.9", 0, 0, kKey), VUND_OK);
+  refused(vund_prowlarr_grab(0),
+          "Prowlarr grab: Prowlarr was configured again since these "
+          "results; search again");
+
   // rows without what Prowlarr needs
   struct row_case {
     const char *row;
