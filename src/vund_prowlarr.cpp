@@ -40,14 +40,43 @@ int int_id(yyjson_val *v) {
 
 // ---- Connection test --------------------------------------------------------
 
-// The entry of the listed indexer id, or null.
-vund_indexer *entry_of(vund_rset *r, int id) {
-  char num[16];
-  snprintf(num, sizeof num, "%d", id);
-  for (int i = 0; i < r->nidx; i++)
-    if (strcmp(r->idx[i].id, num) == 0) return &r->idx[i];
-  return nullptr;
-}
+// The listed entries by Prowlarr's id, for the status answer to find them
+// in: entries are few, but an answer may be long.
+struct id_index {
+  struct slot {
+    int id;
+    int at;
+  };
+  vund_heap<slot> by_id;
+  int n = 0;
+
+  bool build(const vund_rset &r) {
+    by_id.p = static_cast<slot *>(
+        malloc(static_cast<size_t>(r.nidx > 0 ? r.nidx : 1) * sizeof(slot)));
+    if (!by_id.p) return false;
+    for (int i = 0; i < r.nidx; i++)
+      by_id.p[n++] = {atoi(r.idx[i].id), i};  // decimal texts made above
+    qsort(by_id.p, static_cast<size_t>(n), sizeof(slot),
+          [](const void *a, const void *b) {
+            const int x = static_cast<const slot *>(a)->id;
+            const int y = static_cast<const slot *>(b)->id;
+            return (x > y) - (x < y);
+          });
+    return true;
+  }
+  // Index of the entry with this id, -1 when none.
+  int find(int id) const {
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (by_id.p[mid].id < id)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo < n && by_id.p[lo].id == id ? by_id.p[lo].at : -1;
+  }
+};
 
 // Every enabled indexer of the listing as an entry of r, whose doc the
 // listing becomes.
@@ -102,12 +131,16 @@ int mark_failing(vund_ctx *c, vund_rset *r) {
   yyjson_val *root = yyjson_doc_get_root(doc.p);
   if (!yyjson_is_arr(root))
     return vund_fail(c, ERR_JSON, "Prowlarr indexer status: not a JSON array");
+  id_index listed;
+  if (!listed.build(*r)) return oom(c);
   size_t idx, max;
   yyjson_val *o;
   yyjson_arr_foreach(root, idx, max, o) {
     const int id = int_id(vund_obj_iget(o, "indexerId"));
-    vund_indexer *x = id ? entry_of(r, id) : nullptr;
-    if (!x || x->status == VUND_INDEXER_FAILED) continue;
+    const int at = id ? listed.find(id) : -1;
+    if (at < 0) continue;
+    vund_indexer *x = &r->idx[at];
+    if (x->status == VUND_INDEXER_FAILED) continue;
     yyjson_val *till = vund_obj_iget(o, "disabledTill");
     vund_buf e{};
     vund_buf_guard e_guard(&e);

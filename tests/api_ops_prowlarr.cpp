@@ -140,6 +140,25 @@ TEST(OpsProwlarr, TestKeepsOnlyObjectsWithAnIdAndEnableTrue) {
   EXPECT_EQ(vund_indexers_errored(), 0);
 }
 
+TEST(OpsProwlarr, StatusEntriesFindTheirIndexersInAnyOrder) {
+  start();
+  set(kIndexers, 200,
+      R"([{"id":30,"name":"c","enable":true},{"id":4,"name":"a","enable":true},
+          {"id":17,"name":"b","enable":true}])");
+  set(kStatus, 200,
+      R"([{"indexerId":17},{"indexerId":99},{"indexerId":"4"},{"id":30},
+          {"indexerId":4,"disabledTill":null},{"indexerId":4}])");
+  EXPECT_EQ(vund_prowlarr_test(), VUND_OK);
+  EXPECT_EQ(
+      indexers(),
+      (std::vector<indexer_row>{
+          {"30", "c", VUND_INDEXER_LISTED, ""},
+          {"4", "a", VUND_INDEXER_FAILED, "disabled by Prowlarr for failing"},
+          {"17", "b", VUND_INDEXER_FAILED, "disabled by Prowlarr for failing"},
+      }));
+  EXPECT_EQ(vund_indexers_errored(), 2);
+}
+
 TEST(OpsProwlarr, TestWithoutEnabledIndexerPassesWithAWarning) {
   const char *const answers[] = {"[]",
                                  R"([{"id":1,"name":"off","enable":false}])"};
