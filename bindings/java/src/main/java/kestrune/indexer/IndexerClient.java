@@ -1,6 +1,8 @@
 package kestrune.indexer;
 
 import java.util.concurrent.atomic.AtomicLong;
+import javax.annotation.Nonnull;
+import javax.annotation.Nullable;
 
 /**
  * The library's operations for Kotlin and Java hosts. Any number of threads
@@ -17,15 +19,19 @@ public final class IndexerClient {
   private static final AtomicLong IDS = new AtomicLong();
   private static long loadedId = -1; // client whose services the library holds
   private static long loadedVersion;
+  // Identity of the library's current result set: bumped whenever the set
+  // may have been replaced or dropped. Guarded by Native.LOCK.
+  private static long setGeneration;
 
   private final long uid = IDS.incrementAndGet();
   private final Transport transport;
-  private final Settings[] services = new Settings[3];
+  private final Settings[] services = new Settings[Service.values().length];
   private long version;
   private volatile int timeoutMs = 100000;
   private volatile int deadlineMs;
   private volatile boolean armed;
   private volatile String[] rowFields = new String[0];
+  private volatile boolean resultJson = true;
 
   private static final class Settings {
     final String host;
@@ -120,13 +126,27 @@ public final class IndexerClient {
     rowFields = names == null ? new String[0] : names.clone();
   }
 
+  /**
+   * Whether calls that produce rows carry the library's result JSON in
+   * {@link Result#json()} (the default). Switching it off spares building and
+   * holding a text about the size of the answer for every search.
+   */
+  public void setResultJson(boolean on) {
+    resultJson = on;
+  }
+
+  public boolean resultJson() {
+    return resultJson;
+  }
+
   /** Base URL of a configured service ("http://host:port"); "" when not configured. */
   public String baseUrl(Service s) {
     Native.LOCK.lock();
     try {
-      apply();
+      apply(false);
       return Native.utf8(Native.baseUrl(s.index()));
     } finally {
+      release();
       Native.LOCK.unlock();
     }
   }
@@ -273,21 +293,28 @@ public final class IndexerClient {
    * connection test through this client's transport; the client's own
    * services are untouched.
    */
-  public Validation validate(String runtimeType, String settingsJson) {
+  @Nonnull
+  public Validation validate(@Nullable String runtimeType, @Nullable String settingsJson) {
     if (Native.LOCK.isHeldByCurrentThread()) {
-      return new Validation(-8, "{\"error\":\"called from inside a transport\"}");
+      return new Validation(HandlerCode.E_CONFIG, "{\"error\":\"called from inside a transport\"}");
     }
-    Native.LOCK.lock();
     try {
-      apply();
+      Native.LOCK.lockInterruptibly();
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+      return new Validation(HandlerCode.E_NETWORK, "{\"error\":\"interrupted\"}");
+    }
+    try {
+      apply(false);
       Native.takeTransportError();
       byte[][] out = new byte[1][];
       int rc = Native.validate(Native.c(runtimeType), Native.c(settingsJson), out);
       Native.takeTransportError();
       return new Validation(rc, out[0] == null ? "" : Native.utf8(out[0]));
     } catch (OutOfMemoryError e) {
-      return new Validation(-9, "{\"error\":\"out of memory\"}");
+      return new Validation(HandlerCode.E_BUFFER, "{\"error\":\"out of memory\"}");
     } finally {
+      release();
       Native.LOCK.unlock();
     }
   }
@@ -324,25 +351,36 @@ public final class IndexerClient {
     return call(parts, null, op);
   }
 
+  /** Parts whose presence means the call replaces what the library held. */
+  private static final int PRODUCES = Result.ROWS | Result.LOOKUP | Result.PROFILES;
+
   private Result call(int parts, Guard guard, Op op) {
     if (Native.LOCK.isHeldByCurrentThread()) {
       // The library takes one call at a time, and this thread is inside one.
       return Result.local(ResultCode.ERR_INVALID_ARG, "called from inside a transport");
     }
-    Native.LOCK.lock();
     try {
+      Native.LOCK.lockInterruptibly();
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+      return Result.local(ResultCode.ERR_TRANSPORT, "interrupted while waiting for another call");
+    }
+    try {
+      // A call that produces rows starts from an empty library, so a refusal
+      // cannot hand back an earlier call's rows.
+      apply((parts & PRODUCES) != 0);
       if (guard != null) {
         Result refused = guard.check();
         if (refused != null) return refused;
       }
-      apply();
       Native.takeTransportError();
       int rc = op.run();
-      return Result.collect(rc, parts, rowFields, keys());
+      return Result.collect(rc, parts, rowFields, keys(), setGeneration, resultJson);
     } catch (OutOfMemoryError e) {
       Native.takeTransportError();
       return Result.local(ResultCode.ERR_OOM, "out of memory");
     } finally {
+      release();
       Native.LOCK.unlock();
     }
   }
@@ -354,38 +392,34 @@ public final class IndexerClient {
       if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");
       // Unarmed, the library refuses (and logs) on its own, sending nothing.
       if (!armed) return null;
-      // Checked before apply(): another client's settings in the library
-      // mean its results are there (or were reset), not this client's.
-      if (loadedId != uid || loadedVersion != version) {
-        return Result.local(ResultCode.ERR_INVALID_ARG, name
-            + " grab: another client's call came after this client's release search; search again");
-      }
-      if (Native.findRow(Native.c(release.guid()), Native.c(release.title())) < 0) {
-        return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: \"" + release.title()
-            + "\" is not among the current results; search again");
+      if (release.set != setGeneration) {
+        return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: the results \""
+            + release.title() + "\" came from are no longer current; search again");
       }
       return null;
     };
-    return call(0, guard, () -> {
-      int i = release == null ? -1 : Native.findRow(Native.c(release.guid()), Native.c(release.title()));
-      return Native.grab(svc, i);
-    });
+    return call(0, guard, () -> Native.grab(svc, release == null ? -1 : release.index));
   }
 
   private String[] keys() {
     synchronized (services) {
-      String[] k = new String[3];
-      for (int i = 0; i < 3; i++) k[i] = services[i] == null ? null : services[i].key;
+      String[] k = new String[services.length];
+      for (int i = 0; i < k.length; i++) k[i] = services[i] == null ? null : services[i].key;
       return k;
     }
   }
 
-  /** Puts this client's settings in place in the library; the lock is held. */
-  private void apply() {
+  /**
+   * Puts this client's settings in place in the library; the lock is held.
+   * {@code fresh} empties the library first even when it holds this
+   * client's settings.
+   */
+  private void apply(boolean fresh) {
     synchronized (services) {
-      if (loadedId != uid || loadedVersion != version) {
+      if (fresh || loadedId != uid || loadedVersion != version) {
         Native.reset();
-        for (int i = 0; i < 3; i++) {
+        setGeneration++;
+        for (int i = 0; i < services.length; i++) {
           Settings s = services[i];
           if (s != null) Native.configure(i, Native.c(s.host), s.port, s.https, Native.c(s.key));
         }
@@ -397,5 +431,10 @@ public final class IndexerClient {
     Native.setTimeoutMs(timeoutMs);
     Native.setDeadlineMs(deadlineMs);
     Native.armLibraryWrites(armed);
+  }
+
+  /** Ends the library's hold on this client's transport; the lock is held. */
+  private static void release() {
+    Native.setTransport(null);
   }
 }
