@@ -97,55 +97,91 @@ public final class Release {
     return b.numbers[row * NUMBERS.length + k];
   }
 
-  /** The release title. */
+  /**
+   * The release title.
+   *
+   * @return the release title
+   */
   @Nonnull
   public String title() {
     return s(TITLE);
   }
 
-  /** The indexer's name. */
+  /**
+   * The indexer's name.
+   *
+   * @return the indexer's name
+   */
   @Nonnull
   public String tracker() {
     return s(TRACKER);
   }
 
-  /** The indexer's id. */
+  /**
+   * The indexer's id.
+   *
+   * @return the indexer's id
+   */
   @Nonnull
   public String trackerId() {
     return s(TRACKER_ID);
   }
 
-  /** The release's guid, which a grab hands to the service. */
+  /**
+   * The release's guid, which a grab hands to the service.
+   *
+   * @return the release's guid, which a grab hands to the service
+   */
   @Nonnull
   public String guid() {
     return s(GUID);
   }
 
-  /** The download link. */
+  /**
+   * The download link.
+   *
+   * @return the download link
+   */
   @Nonnull
   public String link() {
     return s(LINK);
   }
 
-  /** The details page. */
+  /**
+   * The details page.
+   *
+   * @return the details page
+   */
   @Nonnull
   public String details() {
     return s(DETAILS);
   }
 
-  /** The magnet URI. */
+  /**
+   * The magnet URI.
+   *
+   * @return the magnet URI
+   */
   @Nonnull
   public String magnet() {
     return s(MAGNET);
   }
 
-  /** The torrent's info hash. */
+  /**
+   * The torrent's info hash.
+   *
+   * @return the torrent's info hash
+   */
   @Nonnull
   public String infoHash() {
     return s(INFO_HASH);
   }
 
-  /** The indexer's description of the category. */
+  /**
+   * The indexer's description of the category.
+   *
+   * @return the indexer's description of the category
+   */
   @Nonnull
   public String categoryDesc() {
     return s(CATEGORY_DESC);
@@ -161,13 +197,21 @@ public final class Release {
     return s(IMDB);
   }
 
-  /** The TMDb id. */
+  /**
+   * The TMDb id.
+   *
+   * @return the TMDb id
+   */
   @Nonnull
   public String tmdb() {
     return s(TMDB);
   }
 
-  /** The TVDB id. */
+  /**
+   * The TVDB id.
+   *
+   * @return the TVDB id
+   */
   @Nonnull
   public String tvdb() {
     return s(TVDB);
@@ -182,17 +226,29 @@ public final class Release {
     return n(SIZE);
   }
 
-  /** Seeders; -1 unknown. */
+  /**
+   * Seeders; -1 unknown.
+   *
+   * @return seeders; -1 unknown
+   */
   public int seeders() {
     return (int) n(SEEDERS);
   }
 
-  /** Peers; -1 unknown. */
+  /**
+   * Peers; -1 unknown.
+   *
+   * @return peers; -1 unknown
+   */
   public int peers() {
     return (int) n(PEERS);
   }
 
-  /** Files; -1 unknown. */
+  /**
+   * Files; -1 unknown.
+   *
+   * @return files; -1 unknown
+   */
   public int files() {
     return (int) n(FILES);
   }
@@ -215,12 +271,20 @@ public final class Release {
     return (int) n(DOWNLOAD_VOLUME_FACTOR);
   }
 
-  /** Season number; -1 unknown. */
+  /**
+   * Season number; -1 unknown.
+   *
+   * @return season number; -1 unknown
+   */
   public int season() {
     return (int) n(SEASON);
   }
 
-  /** Episode number; -1 unknown. */
+  /**
+   * Episode number; -1 unknown.
+   *
+   * @return episode number; -1 unknown
+   */
   public int episode() {
     return (int) n(EPISODE);
   }

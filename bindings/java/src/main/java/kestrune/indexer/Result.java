@@ -5,6 +5,7 @@ import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import javax.annotation.Nonnull;
 
 /**
  * The whole outcome of one client call, read from the library before the
@@ -57,83 +58,178 @@ public final class Result {
     json = b.json;
   }
 
-  /** The code; library finds and adds that return an id give OK. */
+  /**
+   * The code; library finds and adds that return an id give OK.
+   *
+   * @return the code; library finds and adds that return an id give OK
+   */
+  @Nonnull
   public ResultCode code() {
     return code;
   }
 
-  /** The number the library returned (an id for finds and adds). */
+  /**
+   * The number the library returned (an id for finds and adds).
+   *
+   * @return the number the library returned (an id for finds and adds)
+   */
   public int rawCode() {
     return rc;
   }
 
-  /** The library's name of the code ("OK", "ERR_HTTP", ...). */
+  /**
+   * The library's name of the code ("OK", "ERR_HTTP", ...).
+   *
+   * @return the library's name of the code ("OK", "ERR_HTTP", ...)
+   */
+  @Nonnull
   public String codeName() {
     return codeName;
   }
 
+  /**
+   * Whether the call succeeded: true for OK and for PARTIAL. PARTIAL means
+   * some Jackett indexers failed while others answered: the rows are those
+   * of the indexers that answered and are usable as they stand; {@link
+   * #indexers()} and {@link #indexersErrored()} tell which failed.
+   *
+   * @return true for OK and PARTIAL
+   */
   public boolean succeeded() {
     return code.succeeded();
   }
 
-  /** Message of the call's last failure; "" when none. */
+  /**
+   * Message of the call's last failure; "" when none.
+   *
+   * @return message of the call's last failure; "" when none
+   */
+  @Nonnull
   public String message() {
     return message;
   }
 
-  /** HTTP status of the call's last request; 0 when none was sent. */
+  /**
+   * HTTP status of the call's last request; 0 when none was sent.
+   *
+   * @return HTTP status of the call's last request; 0 when none was sent
+   */
   public int httpStatus() {
     return httpStatus;
   }
 
-  /** The host transport's own text of the call's last failed request, key removed; "" when none. */
+  /**
+   * The host transport's own text of the call's last failed request, key removed; "" when none.
+   *
+   * @return the host transport's own text of the call's last failed request, key removed; "" when none
+   */
+  @Nonnull
   public String transportError() {
     return transportError;
   }
 
+  /**
+   * The warnings.
+   *
+   * @return the warnings
+   */
+  @Nonnull
   public List<String> warnings() {
     return warnings;
   }
 
+  /**
+   * The test log.
+   *
+   * @return the test log
+   */
+  @Nonnull
   public List<LogStep> testLog() {
     return testLog;
   }
 
-  /** Library id of a find (0: not in the library) or an add; -1 otherwise. */
+  /**
+   * Library id of a find (0: not in the library) or an add; -1 otherwise.
+   *
+   * @return library id of a find (0: not in the library) or an add; -1 otherwise
+   */
   public int id() {
     return id;
   }
 
-  /** Step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query. */
+  /**
+   * Step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query.
+   *
+   * @return step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query
+   */
   public int stage() {
     return stage;
   }
 
+  /**
+   * The releases.
+   *
+   * @return the releases
+   */
+  @Nonnull
   public List<Release> releases() {
     return releases;
   }
 
+  /**
+   * The indexers.
+   *
+   * @return the indexers
+   */
+  @Nonnull
   public List<Indexer> indexers() {
     return indexers;
   }
 
+  /**
+   * The indexers errored.
+   *
+   * @return the indexers errored
+   */
   public int indexersErrored() {
     return indexersErrored;
   }
 
+  /**
+   * The lookup.
+   *
+   * @return the lookup
+   */
+  @Nonnull
   public List<LookupRow> lookup() {
     return lookup;
   }
 
-  /** Index of the matching lookup row; -1 for none. */
+  /**
+   * Index of the matching lookup row; -1 for none.
+   *
+   * @return index of the matching lookup row; -1 for none
+   */
   public int lookupMatch() {
     return lookupMatch;
   }
 
+  /**
+   * The root folder.
+   *
+   * @return the root folder
+   */
+  @Nonnull
   public String rootFolder() {
     return rootFolder;
   }
 
+  /**
+   * The quality profiles.
+   *
+   * @return the quality profiles
+   */
+  @Nonnull
   public List<QualityProfile> qualityProfiles() {
     return qualityProfiles;
   }
@@ -145,6 +241,7 @@ public final class Result {
    *
    * @return the JSON text or ""
    */
+  @Nonnull
   public String json() {
     return json;
   }
