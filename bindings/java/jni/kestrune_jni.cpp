@@ -481,46 +481,47 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
                   "row range");
     return nullptr;
   }
-  size_t cells = static_cast<size_t>(n) * k_ntexts;
+  const size_t cells = static_cast<size_t>(n) * k_ntexts;
   span *sp = static_cast<span *>(malloc((cells ? cells : 1) * sizeof(span)));
   jint *off = static_cast<jint *>(malloc((cells ? cells : 1) * sizeof(jint)));
-  char *blob = nullptr;
-  jbyteArray a = nullptr;
+  if (!sp || !off) {
+    free(sp);
+    free(off);
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+    return nullptr;
+  }
   size_t total = 0;
-  if (!sp || !off) goto oom;
-  for (jint r = 0; r < n; r++)
-    for (jsize k = 0; k < k_ntexts; k++) {
-      span &c = sp[static_cast<size_t>(r) * k_ntexts + k];
-      c.p = k_row_texts[k].get(from + r);
-      c.n = strlen(c.p);
-      total += c.n;
-      if (total > 0x7fffffff) goto oom;
-      off[static_cast<size_t>(r) * k_ntexts + k] = static_cast<jint>(total);
-    }
-  blob = static_cast<char *>(malloc(total ? total : 1));
-  if (!blob) goto oom;
-  {
-    char *w = blob;
-    for (size_t c = 0; c < cells; c++) {
-      memcpy(w, sp[c].p, sp[c].n);
-      w += sp[c].n;
-    }
+  for (size_t c = 0; c < cells; c++) {
+    const int row = from + static_cast<int>(c / k_ntexts);
+    sp[c].p = k_row_texts[c % k_ntexts].get(row);
+    sp[c].n = strlen(sp[c].p);
+    total += sp[c].n;
+    if (total > 0x7fffffff) break;
+    off[c] = static_cast<jint>(total);
   }
-  a = env->NewByteArray(static_cast<jsize>(total));
+  jbyteArray a = nullptr;
+  if (total > 0x7fffffff) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+  } else {
+    a = env->NewByteArray(static_cast<jsize>(total));
+  }
   if (a) {
-    env->SetByteArrayRegion(a, 0, static_cast<jsize>(total),
-                            reinterpret_cast<const jbyte *>(blob));
-    env->SetIntArrayRegion(ends, 0, static_cast<jsize>(cells), off);
+    // Straight into the array: the copy runs without JNI calls between.
+    char *w = static_cast<char *>(env->GetPrimitiveArrayCritical(a, nullptr));
+    if (w) {
+      for (size_t c = 0; c < cells; c++) {
+        memcpy(w, sp[c].p, sp[c].n);
+        w += sp[c].n;
+      }
+      env->ReleasePrimitiveArrayCritical(a, w - total, 0);
+      env->SetIntArrayRegion(ends, 0, static_cast<jsize>(cells), off);
+    } else {
+      a = nullptr;  // OutOfMemoryError pending
+    }
   }
-  free(blob);
   free(off);
   free(sp);
-  return a;  // NULL with OutOfMemoryError pending
-oom:
-  free(off);
-  free(sp);
-  env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
-  return nullptr;
+  return a;
 }
 
 // The numbers of rows [from, from + n), field after field.
@@ -530,13 +531,18 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
                   "row range");
     return nullptr;
   }
-  jlongArray a = env->NewLongArray(n * k_nnumbers);
-  jlong v[k_nnumbers];
-  for (jint r = 0; a && r < n; r++) {
-    for (jsize k = 0; k < k_nnumbers; k++)
-      v[k] = k_row_numbers[k].get(from + r);
-    env->SetLongArrayRegion(a, r * k_nnumbers, k_nnumbers, v);
+  const size_t cells = static_cast<size_t>(n) * k_nnumbers;
+  jlong *v = static_cast<jlong *>(malloc((cells ? cells : 1) * sizeof(jlong)));
+  if (!v) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row numbers");
+    return nullptr;
   }
+  for (size_t c = 0; c < cells; c++)
+    v[c] = k_row_numbers[c % k_nnumbers].get(from +
+                                             static_cast<int>(c / k_nnumbers));
+  jlongArray a = env->NewLongArray(static_cast<jsize>(cells));
+  if (a) env->SetLongArrayRegion(a, 0, static_cast<jsize>(cells), v);
+  free(v);
   return a;
 }
 
@@ -549,21 +555,32 @@ jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
                   "row range");
     return nullptr;
   }
+  jint *e = static_cast<jint *>(malloc((n ? n : 1) * sizeof(jint)));
+  if (!e) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "categories");
+    return nullptr;
+  }
   jint total = 0;
   for (jint r = 0; r < n; r++) {
     int c = vund_result_category_count(from + r);
     if (c > 0) total += c;
-    env->SetIntArrayRegion(ends, r, 1, &total);
+    e[r] = total;
   }
-  jintArray a = env->NewIntArray(total);
-  jint w = 0;
-  for (jint r = 0; a && r < n; r++) {
-    int c = vund_result_category_count(from + r);
-    for (int k = 0; k < c; k++, w++) {
-      jint v = vund_result_category(from + r, k);
-      env->SetIntArrayRegion(a, w, 1, &v);
+  jint *v = static_cast<jint *>(malloc((total ? total : 1) * sizeof(jint)));
+  jintArray a = v ? env->NewIntArray(total) : nullptr;
+  if (a) {
+    jint w = 0;
+    for (jint r = 0; r < n; r++) {
+      int c = vund_result_category_count(from + r);
+      for (int k = 0; k < c; k++) v[w++] = vund_result_category(from + r, k);
     }
+    env->SetIntArrayRegion(a, 0, total, v);
+    env->SetIntArrayRegion(ends, 0, n, e);
+  } else if (!v) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "categories");
   }
+  free(v);
+  free(e);
   return a;
 }
 
