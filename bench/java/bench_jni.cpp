@@ -63,7 +63,8 @@ extern "C" JNIEXPORT jlong JNICALL Java_kestrune_bench_BindingBench_cRun(
       "http://127.0.0.1:9117/api/v2.0/indexers/all/"
       "results?apikey=bench-key&Query=kestrel";
   if (search) {
-    vund_reset();
+    // No reset: the search itself releases the previous set, as the
+    // binding's call does, inside the time taken.
     vund_jackett_configure("127.0.0.1", 9117, 0, "bench-key");
     vund_use_fake();
     vund_fake_set(url, 200, text);
