@@ -70,8 +70,8 @@ extern "C" JNIEXPORT jlong JNICALL Java_kestrune_bench_BindingBench_cRun(
     vund_fake_set(url, 200, text);
   }
   long long t0 = now_ns();
-  int rc = search ? vund_jackett_search_query("kestrel")
-                  : vund_parse_jackett(text);
+  int rc =
+      search ? vund_jackett_search_query("kestrel") : vund_parse_jackett(text);
   unsigned long long sum = read_rows();
   if (mode & 1) sum += strlen(vund_result_json());
   long long t1 = now_ns();
