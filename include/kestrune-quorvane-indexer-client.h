@@ -89,6 +89,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 /* Since 1.2: a 1.1 library answers vund_base_url(3) "" and
  * vund_default_port(3) 0. */
 #define VUND_SVC_PROWLARR 3
+/* The services of this version (3 in a 1.1 library). */
+#define VUND_SVC_COUNT 4
 
 /* Since 1.2: what a Prowlarr search looks for (vund_prowlarr_search). */
 #define VUND_KIND_ANY 0

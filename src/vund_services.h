@@ -27,9 +27,6 @@ struct vund_service {
   const char *grab_path;
 };
 
-// Services the library knows: every table indexed by VUND_SVC_* has this
-// many rows.
-inline constexpr int VUND_SVC_COUNT = 4;
 
 inline constexpr vund_service k_vund_services[VUND_SVC_COUNT] = {
     {VUND_SVC_JACKETT, "Jackett", "jackett", "JACKETT", "JackettV2", 9117,

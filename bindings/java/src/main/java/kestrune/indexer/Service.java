@@ -2,10 +2,13 @@ package kestrune.indexer;
 
 /** The services, in the library's order. */
 public enum Service {
+  /** Jackett, the indexer proxy. */
   JACKETT,
+  /** Sonarr, the series library. */
   SONARR,
+  /** Radarr, the movie library. */
   RADARR,
-  /** The indexer manager; needs a 1.2 library. */
+  /** Prowlarr, the indexer manager; needs a 1.2 library. */
   PROWLARR;
 
   int index() {
