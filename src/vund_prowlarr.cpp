@@ -200,6 +200,45 @@ const char *category_name(yyjson_val *cats) {
   return vund_empty;
 }
 
+// 1 when the n bytes of a equal the key b, ASCII letters folded (the
+// lookup rule of vund_obj_iget; the exact spelling is told apart by the
+// caller).
+bool name_ieq(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x |= 0x20;
+    if (y >= 'A' && y <= 'Z') y |= 0x20;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// categories and indexerFlags of a row's object in one walk, each found as
+// vund_obj_iget finds it: the first exact name, else the first equal
+// without regard to case.
+void prowlarr_members(yyjson_val *o, yyjson_val **cats, yyjson_val **flags) {
+  static constexpr const char k_cats[] = "categories";
+  static constexpr const char k_flags[] = "indexerFlags";
+  yyjson_val *found[2][2] = {};  // [member][exact, folded]
+  size_t idx, max;
+  yyjson_val *k, *v;
+  yyjson_obj_foreach(o, idx, max, k, v) {
+    const size_t n = yyjson_get_len(k);
+    const char *name = yyjson_get_str(k);
+    const int m = n == sizeof k_cats - 1 ? 0 : n == sizeof k_flags - 1 ? 1 : -1;
+    if (m < 0) continue;
+    const char *want = m == 0 ? k_cats : k_flags;
+    if (memcmp(name, want, n) == 0) {
+      if (!found[m][0]) found[m][0] = v;
+    } else if (!found[m][1] && name_ieq(name, want, n)) {
+      found[m][1] = v;
+    }
+  }
+  *cats = found[0][0] ? found[0][0] : found[0][1];
+  *flags = found[1][0] ? found[1][0] : found[1][1];
+}
+
 // The IMDb token Prowlarr's indexers expect: tt and at least seven digits.
 // num is a normalised id (at most 63 digits).
 void imdb_token(const char (&num)[64], char (&out)[96]) {
@@ -259,9 +298,9 @@ int vund_prowlarr_parse(vund_ctx *c, vund_rset *r, char *body, size_t len) {
   if (rc != OK) return rc;
   for (int i = 0; i < r->n; i++) {
     vund_row &w = r->rows[i];
-    yyjson_val *cats = vund_obj_iget(w.raw, "categories");
+    yyjson_val *cats, *flags;
+    prowlarr_members(w.raw, &cats, &flags);
     if (yyjson_is_arr(cats)) w.category_desc = category_name(cats);
-    yyjson_val *flags = vund_obj_iget(w.raw, "indexerFlags");
     if (yyjson_is_arr(flags)) w.dvf = flags_dvf(flags);
   }
   return OK;

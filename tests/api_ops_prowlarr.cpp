@@ -596,6 +596,16 @@ TEST(OpsProwlarr, CategoriesAndFlags) {
       {R"("indexerFlags":[])", {}, "", 1000},
       {R"("indexerFlags":[1,null,{"name":"freeleech"}])", {}, "", 1000},
       {R"("indexerFlags":null)", {}, "", 1000},
+      // names as every member is found: exact first, then in any case
+      {R"("Categories":[{"id":1,"name":"folded"}],)"
+       R"("categories":[{"id":2,"name":"exact"}])",
+       {2},
+       "exact",
+       -1},
+      {R"("CATEGORIES":[{"id":3,"name":"upper"}],"INDEXERFLAGS":["halfleech"])",
+       {3},
+       "upper",
+       500},
   };
   for (const row_case &k : cases) {
     SCOPED_TRACE(k.members);
