@@ -6,7 +6,7 @@
 
 #include "kestrune-quorvane-indexer-client.h"
 #include "report.h"
-#include "vund_services.h"
+#include "frame/descriptor.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "number.h"
 #include "report.h"
 #include "routes.h"
-#include "vund_services.h"
+#include "frame/descriptor.h"
 
 #ifndef KI_SOURCE_EXAMPLES
 #define KI_SOURCE_EXAMPLES ""
