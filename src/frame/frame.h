@@ -153,8 +153,12 @@ int vund_svc_configure(vund_frame *c, int svc, const char *host, int port,
 const char *vund_svc_name(int svc);
 int vund_svc_default_port(int svc);
 const kestrune_io *vund_frame_io(const vund_frame *c);
+// Zero bytes after the NUL of every answer vund_http hands out, so that the
+// JSON reader may parse the library's copy in place.
+inline constexpr size_t k_vund_answer_pad = 4;
 // One request to service svc; *out gets the answer (also on an HTTP error)
-// or null.
+// or null: the library's one copy of the transport's bytes, NUL-terminated
+// and padded by k_vund_answer_pad.
 int vund_http(vund_frame *c, int svc, int post, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);

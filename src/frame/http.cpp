@@ -11,6 +11,17 @@ const kestrune_io *vund_frame_io(const vund_frame *c) {
   return c->use_fake ? vund_io_fake() : nullptr;
 }
 
+// A copy of the answer with the padding the in-place reader needs.
+static char *answer_copy(const char *s) {
+  const size_t n = strlen(s);
+  if (n > SIZE_MAX - 1 - k_vund_answer_pad) return nullptr;
+  char *p = static_cast<char *>(malloc(n + 1 + k_vund_answer_pad));
+  if (!p) return nullptr;
+  memcpy(p, s, n);
+  memset(p + n, 0, 1 + k_vund_answer_pad);
+  return p;
+}
+
 static void io_free(const kestrune_io *io, void *p) {
   if (io->free_buf)
     io->free_buf(io->ctx, p);
@@ -104,7 +115,7 @@ int vund_http(vund_frame *c, int svc, int post, const char *path,
 
   char *copy = nullptr;
   if (ob) {
-    copy = vund_strdup(ob);
+    copy = answer_copy(ob);
     io_free(io, ob);
   }
   if (oe) io_free(io, oe);  // the transport's own text is never shown
@@ -123,7 +134,7 @@ int vund_http(vund_frame *c, int svc, int post, const char *path,
     return vund_fail(c, ERR_HTTP, "%s %s: HTTP %ld", name, what, code);
   }
   if (!copy) {
-    *out = vund_strdup("");
+    *out = answer_copy("");
     if (!*out) return vund_oom(c);
   }
   return OK;

@@ -6,9 +6,15 @@
 
 #include "rset/rset.h"
 
-int vund_rset_read(vund_rset *r, const char *body, size_t len) {
+int vund_rset_read(vund_rset *r, const char *body, size_t len, char **own) {
   bool nomem = false;
-  r->doc = vund_json_read(body, len, &nomem);
+  if (own) {
+    r->text = *own;
+    *own = nullptr;
+    r->doc = vund_json_read_own(r->text, len, &nomem);
+  } else {
+    r->doc = vund_json_read(body, len, &nomem);
+  }
   if (r->doc) return 1;
   return nomem ? -1 : 0;
 }

@@ -130,6 +130,7 @@ void vund_rset_free(vund_rset *r) {
     b = next;
   }
   yyjson_doc_free(r->doc);
+  free(r->text);
   *r = vund_rset{};
 }
 

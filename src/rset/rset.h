@@ -131,6 +131,7 @@ struct vund_arena {
 // A result set. Zero-filled is a valid empty set. doc is kept because every
 // row's raw and most of its texts point into it.
 struct vund_rset {
+  char *text;  // the answer doc was read from in place, when the set owns it
   yyjson_doc *doc;
   vund_row *rows;
   int n;
@@ -171,8 +172,10 @@ struct vund_rset_guard {
 // ---- Member-to-field conversions -------------------------------------------
 
 // Reads a JSON answer into r->doc: 1 with a document, 0 when it is not JSON,
-// -1 when memory ran out while reading.
-int vund_rset_read(vund_rset *r, const char *body, size_t len);
+// -1 when memory ran out while reading. With own (an answer of vund_http,
+// body itself) the set takes the answer and reads it in place; *own is null
+// afterwards in every case.
+int vund_rset_read(vund_rset *r, const char *body, size_t len, char **own);
 
 // A text of the set and its length; p null only when memory is exhausted.
 struct vund_view {

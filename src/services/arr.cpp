@@ -126,9 +126,9 @@ static void release_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
 #undef TEXT_
 
 int vund_rset_parse_arr(vund_frame *c, vund_rset *r, const char *body,
-                        size_t len) {
+                        size_t len, char **own) {
   *r = vund_rset{};
-  const int got = vund_rset_read(r, body, len);
+  const int got = vund_rset_read(r, body, len, own);
   if (got < 0) return vund_oom(c);
   if (!got) return vund_fail(c, ERR_JSON, "release list is not JSON");
   yyjson_val *root = yyjson_doc_get_root(r->doc);
@@ -305,11 +305,10 @@ static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
 
 // Replaces the lookup state by the rows of body, which it takes over.
 int vund_lookup_parse(vund_ctx *c, char *body, int svc) {
-  vund_heap<char> owned(body);
   vund_lookup_free(c);
+  c->lktext = body;  // read in place, kept with the rows
   bool nomem = false;
-  c->lkdoc = vund_json_read(owned.p, &nomem);
-  owned.reset();
+  c->lkdoc = vund_json_read_own(body, body ? strlen(body) : 0, &nomem);
   if (nomem) return vund_oom(c);
   const char *name = vund_arr_service(svc).name;
   if (!c->lkdoc) return vund_fail(c, ERR_JSON, "%s lookup: not JSON", name);
@@ -383,8 +382,7 @@ int vund_arr_releases(vund_ctx *c, int svc, const char *q) {
                      "release search", &body.p);
   if (rc != OK) return rc;
   vund_rset_guard fresh;
-  rc = vund_rset_parse_arr(c, &fresh.r, body.p, strlen(body.p));
-  body.reset();
+  rc = vund_rset_parse_arr(c, &fresh.r, body.p, strlen(body.p), &body.p);
   if (rc != OK) return rc;
   vund_set_store(c, fresh);
   c->rs.svc = svc;  // only this service can be asked to grab these rows

@@ -20,6 +20,8 @@ void vund_lookup_free(vund_ctx *c) {
   c->lkmatch = -1;
   yyjson_doc_free(c->lkdoc);
   c->lkdoc = nullptr;
+  free(c->lktext);
+  c->lktext = nullptr;
 }
 
 void vund_root_free(vund_ctx *c) {

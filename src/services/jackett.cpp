@@ -129,9 +129,9 @@ static void jackett_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
 #undef TEXT_
 
 int vund_rset_parse_jackett(vund_frame *c, vund_rset *r, const char *body,
-                            size_t len) {
+                            size_t len, char **own) {
   *r = vund_rset{};
-  const int got = vund_rset_read(r, body, len);
+  const int got = vund_rset_read(r, body, len, own);
   if (got < 0) return vund_oom(c);
   if (!got) return vund_fail(c, ERR_JSON, "Jackett: response is not JSON");
   yyjson_val *root = yyjson_doc_get_root(r->doc);
@@ -253,8 +253,7 @@ static int jackett_query(vund_ctx *c, const char *q, vund_rset *out) {
       return vund_fail(c, ERR_NOT_FOUND, "Jackett search: HTTP 404");
     return rc;
   }
-  rc = vund_rset_parse_jackett(c, out, body.p, strlen(body.p));
-  body.reset();
+  rc = vund_rset_parse_jackett(c, out, body.p, strlen(body.p), &body.p);
   if (rc != OK) {
     vund_rset_free(out);
     return rc;

@@ -27,6 +27,7 @@ struct vund_lrow {
 struct vund_ctx : vund_frame {
   vund_rset rs;
   int stage;
+  char *lktext;  // the answer lkdoc was read from in place
   yyjson_doc *lkdoc;
   vund_lrow *lk;
   int nlk;
@@ -89,8 +90,10 @@ int vund_id_member(yyjson_val *o, const char *k);
 
 // ---- Jackett ---------------------------------------------------------------
 
+// The answer parsers: with own (see vund_rset_read) the set takes the
+// answer and reads it in place.
 int vund_rset_parse_jackett(vund_frame *c, vund_rset *r, const char *body,
-                            size_t len);
+                            size_t len, char **own = nullptr);
 int vund_torznab_parse(vund_frame *c, vund_rset *r, const char *xml);
 // Outcome of the current (Jackett) set by its rows and failed indexers.
 int vund_rset_classify(vund_ctx *c);
@@ -101,7 +104,7 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
 // ---- What Sonarr and Radarr share ------------------------------------------
 
 int vund_rset_parse_arr(vund_frame *c, vund_rset *r, const char *body,
-                        size_t len);
+                        size_t len, char **own = nullptr);
 int vund_do_arr_test(vund_ctx *c, int svc);
 int vund_arr_fetch_root(vund_ctx *c, int svc);
 int vund_arr_fetch_profiles(vund_ctx *c, int svc);

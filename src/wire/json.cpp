@@ -19,6 +19,19 @@ yyjson_doc *vund_json_read(const char *text, size_t len, bool *nomem) {
   return d;
 }
 
+static_assert(k_vund_answer_pad >= YYJSON_PADDING_SIZE,
+              "answers are padded for the in-place reader");
+
+yyjson_doc *vund_json_read_own(char *answer, size_t len, bool *nomem) {
+  *nomem = false;
+  if (!answer) return nullptr;
+  yyjson_read_err e{};
+  yyjson_doc *d =
+      yyjson_read_opts(answer, len, YYJSON_READ_INSITU, nullptr, &e);
+  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
+  return d;
+}
+
 int vund_name_match(const char *a, const char *b, size_t n) {
   int m = 2;
   for (size_t i = 0; i < n; i++) {

@@ -17,7 +17,10 @@ using vund_mdoc_guard = vund_owner<yyjson_mut_doc, yyjson_mut_doc_free>;
 // Reads len bytes of text (copied, never modified). Null when the text is
 // not JSON or memory ran out, *nomem telling the two apart.
 yyjson_doc *vund_json_read(const char *text, size_t len, bool *nomem);
-// The same for a NUL-terminated text (or null).
+// Reads an answer vund_http handed out in place: its strings are unescaped
+// where they stand, so the document needs the text as long as it lives.
+yyjson_doc *vund_json_read_own(char *answer, size_t len, bool *nomem);
+// The same as vund_json_read for a NUL-terminated text (or null).
 inline yyjson_doc *vund_json_read(const char *text, bool *nomem) {
   return vund_json_read(text, text ? strlen(text) : 0, nomem);
 }
