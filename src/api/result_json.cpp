@@ -49,19 +49,15 @@ constexpr bool special(uint64_t x) {
 // Writes the outcome in one pass into one growing buffer. bad turns on for
 // good on exhausted memory or a text that is not well-formed UTF-8 (which
 // yyjson's writer refuses): the caller then gives "" and nothing partial.
-struct json_writer {
-  vund_buf b{};
-  char *&p = b.p;
-  size_t &n = b.n;
-
-  ~json_writer() { vund_buf_free(&b); }
-  json_writer() = default;
+struct json_writer : vund_buf {
+  json_writer() : vund_buf{} {}
+  ~json_writer() { vund_buf_free(this); }
   json_writer(const json_writer &) = delete;
   json_writer &operator=(const json_writer &) = delete;
 
-  bool ok() const { return !b.bad; }
-  // Room for k more bytes.
-  bool room(size_t k) { return vund_buf_room(&b, k); }
+  bool ok() const { return !bad; }
+  // Room for k more bytes: the one grower behind an inline check.
+  bool room(size_t k) { return cap - n > k || vund_buf_grow(this, k); }
 
   // The separator before a member or element, unless it opens its container.
   void sep() {
@@ -91,7 +87,7 @@ struct json_writer {
   void put_str(const char *s, size_t len) {
     if (!s) s = vund_empty;
     if (len > (SIZE_MAX - 8) / 6 || !room(len * 6 + 3)) {
-      b.bad = 1;
+      bad = 1;
       return;
     }
     char *o = p + n;
@@ -132,7 +128,7 @@ struct json_writer {
           const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
                                           static_cast<size_t>(end - u), &sub);
           if (!m) {
-            b.bad = 1;
+            bad = 1;
             return;
           }
           memcpy(o, u, m);
@@ -277,10 +273,10 @@ const char *vund_rset_json(vund_ctx *c) {
   w.raw("]}");
   if (!w.ok() || !w.room(1)) return vund_empty;
   w.p[w.n] = '\0';
-  if (w.b.cap - w.n > w.n / 8)  // give back most of a generous estimate
+  if (w.cap - w.n > w.n / 8)  // give back most of a generous estimate
     if (void *q = realloc(w.p, w.n + 1)) w.p = static_cast<char *>(q);
   c->json_out = w.p;
-  w.b = vund_buf{};
+  w.p = nullptr;
   return c->json_out;
 }
 
