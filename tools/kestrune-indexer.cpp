@@ -353,7 +353,17 @@ void report(run &r, int rc) {
 // The result document, keys masked as the table's are.
 void print_json(run &r) {
   if (!r.json) return;
-  mask_write(stdout, vund_result_json());
+  mask_write_json(stdout, vund_result_json());
+  fputc('\n', stdout);
+}
+
+// The same when the tool itself decided the outcome after the library call
+// (nothing to add, no such row): the document's "rc" is that outcome, the
+// one the exit status reports.
+void print_json(run &r, int outcome) {
+  if (!r.json) return;
+  if (outcome == vund_last_rc()) return print_json(r);
+  mask_write_json(stdout, json_with_rc(vund_result_json(), outcome));
   fputc('\n', stdout);
 }
 
@@ -650,8 +660,10 @@ int cmd_add(run &r) {
     if (root.empty() || qp <= 0) {
       fprintf(stderr, "kestrune-indexer: no %s; give --root and --profile\n",
               root.empty() ? "root folder" : "quality profile");
-      print_json(r);  // the connection test's outcome
-      return rc < 0 ? exit_for(rc) : exit_for(VUND_ERR_EMPTY);
+      // The connection test's document, with the outcome of the add.
+      int out = rc < 0 ? rc : VUND_ERR_EMPTY;
+      print_json(r, out);
+      return exit_for(out);
     }
   }
   vund_arm_library_writes(1);
@@ -737,7 +749,7 @@ int cmd_grab(run &r) {
     return exit_for(VUND_ERR_NOT_ARMED);
   }
   int rc = run_grab(a, grab_out(r));
-  print_json(r);
+  print_json(r, rc);  // ERR_NOT_FOUND when no row matched
   return exit_for(rc);
 }
 
@@ -830,7 +842,7 @@ int cmd_validate(run &r) {
   std::vector<char> out(65536);
   int q = h->validate(io, settings.c_str(), out.data(),
                       static_cast<int>(out.size()));
-  mask_write(stdout, out.data());
+  mask_write_json(stdout, out.data());
   fputc('\n', stdout);
   if (q != QENTA_OK) {
     fprintf(stderr, "error: %s\n", qenta_name(q));

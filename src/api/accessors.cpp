@@ -108,12 +108,14 @@ VUND_ROW_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 
 VUND_API const char *vund_result_field(int i, const char *name) {
-  free(g_vund.field_out);  // the previous answer ends here, whatever follows
-  g_vund.field_out = nullptr;
+  // The previous answer ends here, whatever follows, but only once name (which
+  // may be that answer) has been read.
   const vund_row *w = row(i);
-  if (!w || !name) return "";
-  g_vund.field_out = vund_val_str(vund_obj_iget(w->raw, name), nullptr);
-  return S(g_vund.field_out);
+  char *text =
+      w && name ? vund_val_str(vund_obj_iget(w->raw, name), nullptr) : nullptr;
+  free(g_vund.field_out);
+  g_vund.field_out = text;
+  return S(text);
 }
 
 VUND_API int vund_indexer_count(void) { return g_vund.rs.nidx; }

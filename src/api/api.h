@@ -59,16 +59,58 @@ int vund_done(int rc);
 int vund_refuse_op();       // a refused operation export
 int vund_refuse_setting();  // a refused setting export that returns a code
 
-// Runs op on the global context under the policy of kind.
+// The policy of kind, then op, on the global context once it is entered.
 template <vund_op kind, typename F>
-int vund_run_op(F op) {
-  if (!vund_enter_op()) return vund_refuse_op();
+int vund_op_body(F op) {
   constexpr vund_op_policy p = k_vund_op_policy[kind];
   vund_ctx *c = &g_vund;
   if (p.arm && !c->armed) return vund_done(vund_need_arm(c));
   if (p.clear_log) vund_log_clear(c);
   if (p.drop_set) vund_set_drop(c);
   return vund_done(op(c));
+}
+
+// Runs op on the global context under the policy of kind.
+template <vund_op kind, typename F>
+int vund_run_op(F op) {
+  if (!vund_enter_op()) return vund_refuse_op();
+  return vund_op_body<kind>(op);
+}
+
+// Private copies of an export's text arguments. A host may pass back any
+// text the library handed out (a row's title, a warning, the last error),
+// and the export's first steps release exactly those, so the copies are
+// taken before anything else. NULL stays NULL; bad is set when a copy could
+// not be had.
+template <int N>
+struct vund_arg_copies {
+  char *s[N] = {};
+  bool bad = false;
+  explicit vund_arg_copies(const char *const (&in)[N]) {
+    for (int i = 0; i < N; i++) {
+      if (!in[i]) continue;
+      s[i] = vund_strdup(in[i]);
+      if (!s[i]) bad = true;
+    }
+  }
+  ~vund_arg_copies() {
+    for (char *p : s) free(p);
+  }
+  vund_arg_copies(const vund_arg_copies &) = delete;
+  vund_arg_copies &operator=(const vund_arg_copies &) = delete;
+};
+
+// The same for an operation export with text arguments: op(c, a) sees the
+// copies in a.
+template <vund_op kind, int N, typename F>
+int vund_run_op_texts(const char *const (&in)[N], F op) {
+  if (vund_in_transport()) return vund_refuse_op();
+  vund_arg_copies<N> a(in);
+  if (!vund_enter_op()) return vund_refuse_op();
+  if (a.bad) return vund_done(vund_oom(&g_vund));
+  return vund_op_body<kind>([&](vund_ctx *c) {
+    return op(c, static_cast<const char *const *>(a.s));
+  });
 }
 
 // ---- The result JSON -------------------------------------------------------

@@ -48,9 +48,10 @@ VUND_API const char *vund_test_log_text(int i) {
 
 static int cfg(int svc, const char *host, int port, int https,
                const char *key) {
-  return vund_run_op<OP_CONFIGURE>([=](vund_ctx *c) {
-    return vund_svc_configure(c, svc, host, port, https, key);
-  });
+  return vund_run_op_texts<OP_CONFIGURE>(
+      {host, key}, [=](vund_ctx *c, const char *const *a) {
+        return vund_svc_configure(c, svc, a[0], port, https, a[1]);
+      });
 }
 
 VUND_API int vund_jackett_configure(const char *h, int p, int s,
@@ -133,7 +134,9 @@ VUND_API void vund_fake_reset(void) { vund_io_fake_reset(); }
 // ----------------------------------------------------------------------
 
 VUND_API const char *vund_imdb_numeric(const char *id) {
-  vund_imdb_norm(id, g_vund.imdbnum, sizeof g_vund.imdbnum);
+  char num[sizeof g_vund.imdbnum];  // id may be the previous answer
+  vund_imdb_norm(id, num, sizeof num);
+  memcpy(g_vund.imdbnum, num, sizeof num);
   return g_vund.imdbnum;
 }
 
@@ -173,19 +176,22 @@ VUND_API int vund_quality_profile_pick(const char *wanted) {
 
 VUND_API int vund_jackett_search_imdb(const char *imdb, const char *title,
                                       const char *query) {
-  return vund_run_op<OP_SEARCH>([=](vund_ctx *c) {
-    return vund_do_jackett_search(c, imdb, title, query);
-  });
+  return vund_run_op_texts<OP_SEARCH>(
+      {imdb, title, query}, [](vund_ctx *c, const char *const *a) {
+        return vund_do_jackett_search(c, a[0], a[1], a[2]);
+      });
 }
 
 VUND_API int vund_jackett_search_query(const char *query) {
-  return vund_run_op<OP_SEARCH>([=](vund_ctx *c) {
-    if (!query || !*query) {  // the test log stays as it was
-      vund_set_drop(c);
-      return vund_fail(c, ERR_INVALID_ARG, "Jackett search: empty query");
-    }
-    return vund_do_jackett_search(c, nullptr, nullptr, query);
-  });
+  return vund_run_op_texts<OP_SEARCH>(
+      {query}, [](vund_ctx *c, const char *const *a) {
+        const char *query = a[0];
+        if (!query || !*query) {  // the test log stays as it was
+          vund_set_drop(c);
+          return vund_fail(c, ERR_INVALID_ARG, "Jackett search: empty query");
+        }
+        return vund_do_jackett_search(c, nullptr, nullptr, query);
+      });
 }
 
 VUND_API int vund_jackett_stage(void) { return g_vund.stage; }
@@ -194,13 +200,17 @@ VUND_API int vund_jackett_stage(void) { return g_vund.stage; }
 // -------------------------------------------------------------------------
 
 VUND_API int vund_sonarr_lookup(const char *imdb, const char *title) {
-  return vund_run_op<OP_LOOKUP>(
-      [=](vund_ctx *c) { return vund_do_sonarr_lookup(c, imdb, title); });
+  return vund_run_op_texts<OP_LOOKUP>(
+      {imdb, title}, [](vund_ctx *c, const char *const *a) {
+        return vund_do_sonarr_lookup(c, a[0], a[1]);
+      });
 }
 
 VUND_API int vund_radarr_lookup_imdb(const char *imdb) {
-  return vund_run_op<OP_LOOKUP>(
-      [=](vund_ctx *c) { return vund_do_radarr_lookup(c, imdb); });
+  return vund_run_op_texts<OP_LOOKUP>({imdb},
+                                      [](vund_ctx *c, const char *const *a) {
+                                        return vund_do_radarr_lookup(c, a[0]);
+                                      });
 }
 
 // ---- Library membership and release search
@@ -240,41 +250,54 @@ VUND_API void vund_arm_library_writes(int armed) {
 VUND_API int vund_library_writes_armed(void) { return g_vund.armed; }
 
 VUND_API int vund_sonarr_add_series(int tvdb, const char *root, int qp) {
-  return vund_run_op<OP_ADD>(
-      [=](vund_ctx *c) { return vund_do_sonarr_add(c, tvdb, root, qp); });
+  return vund_run_op_texts<OP_ADD>(
+      {root}, [=](vund_ctx *c, const char *const *a) {
+        return vund_do_sonarr_add(c, tvdb, a[0], qp);
+      });
 }
 
 VUND_API int vund_radarr_add_movie(int tmdb, const char *root, int qp) {
-  return vund_run_op<OP_ADD>(
-      [=](vund_ctx *c) { return vund_do_radarr_add(c, tmdb, root, qp); });
+  return vund_run_op_texts<OP_ADD>(
+      {root}, [=](vund_ctx *c, const char *const *a) {
+        return vund_do_radarr_add(c, tmdb, a[0], qp);
+      });
 }
 
 VUND_API int vund_sonarr_search_or_add(const char *imdb, const char *title,
                                        int season, int episode,
                                        const char *profile) {
-  return vund_run_op<OP_SEARCH_OR_ADD>([=](vund_ctx *c) {
-    return vund_do_search_or_add(c, VUND_SVC_SONARR, imdb, title, season,
-                                 episode, profile);
-  });
+  return vund_run_op_texts<OP_SEARCH_OR_ADD>(
+      {imdb, title, profile}, [=](vund_ctx *c, const char *const *a) {
+        return vund_do_search_or_add(c, VUND_SVC_SONARR, a[0], a[1], season,
+                                     episode, a[2]);
+      });
 }
 
 VUND_API int vund_radarr_search_or_add(const char *imdb, const char *profile) {
-  return vund_run_op<OP_SEARCH_OR_ADD>([=](vund_ctx *c) {
-    return vund_do_search_or_add(c, VUND_SVC_RADARR, imdb, nullptr, 0, 0,
-                                 profile);
-  });
+  return vund_run_op_texts<OP_SEARCH_OR_ADD>(
+      {imdb, profile}, [](vund_ctx *c, const char *const *a) {
+        return vund_do_search_or_add(c, VUND_SVC_RADARR, a[0], nullptr, 0, 0,
+                                     a[1]);
+      });
 }
 
 // ---- Offline parsing ------------------------------------------------------
 
-// The previous set goes first, so a failed parse leaves none.
+// The previous set goes first, so a failed parse leaves none. The document
+// is copied before anything is released, since it may be a text the library
+// handed out; the set then reads that copy in place and keeps it, so the
+// copy costs no more memory than the reader's own would.
 static int parse_into(int arr, const char *json) {
-  return vund_run_op<OP_PARSE>([=](vund_ctx *c) -> int {
+  if (vund_in_transport()) return vund_refuse_op();
+  const size_t len = json ? strlen(json) : 0;
+  vund_heap<> text(json ? vund_answer_copy(json, len) : nullptr);
+  if (!vund_enter_op()) return vund_refuse_op();
+  return vund_op_body<OP_PARSE>([&](vund_ctx *c) -> int {
     if (!json) return vund_fail(c, ERR_INVALID_ARG, "NULL input");
+    if (!text.p) return vund_oom(c);
     vund_rset_guard fresh;
-    const size_t len = strlen(json);
-    int rc = arr ? vund_rset_parse_arr(c, &fresh.r, json, len)
-                 : vund_rset_parse_jackett(c, &fresh.r, json, len);
+    int rc = arr ? vund_rset_parse_arr(c, &fresh.r, text.p, len, &text.p)
+                 : vund_rset_parse_jackett(c, &fresh.r, text.p, len, &text.p);
     if (rc != OK) return rc;
     vund_set_store(c, fresh);
     if (arr) return c->rs.n == 0 ? vund_fail(c, ERR_EMPTY, "no releases") : OK;
@@ -291,13 +314,14 @@ VUND_API int vund_parse_arr_releases(const char *json) {
 }
 
 VUND_API int vund_parse_torznab_indexers(const char *xml) {
-  return vund_run_op<OP_PARSE>([=](vund_ctx *c) -> int {
-    vund_rset_guard fresh;
-    int rc = vund_torznab_parse(c, &fresh.r, xml);
-    if (rc != OK) return rc;
-    vund_set_store(c, fresh);
-    return OK;
-  });
+  return vund_run_op_texts<OP_PARSE>(
+      {xml}, [](vund_ctx *c, const char *const *a) -> int {
+        vund_rset_guard fresh;
+        int rc = vund_torznab_parse(c, &fresh.r, a[0]);
+        if (rc != OK) return rc;
+        vund_set_store(c, fresh);
+        return OK;
+      });
 }
 
 // ---- Grabbing a release, one time budget per operation (since 1.1) ---------

@@ -235,9 +235,9 @@ const char *vund_rset_json(vund_ctx *c) {
   const vund_rset &r = c->rs;
   json_writer w;
   // most rows fit in this; larger ones grow the block
-  w.room(256 + 1024 * static_cast<size_t>(r.n) +
-         256 * static_cast<size_t>(r.nidx) +
-         VUND_WARN_CAP * static_cast<size_t>(c->nwarn));
+  vund_buf_reserve(&w, 256 + 1024 * static_cast<size_t>(r.n) +
+                           256 * static_cast<size_t>(r.nidx) +
+                           VUND_WARN_CAP * static_cast<size_t>(c->nwarn));
   w.raw("{");
   w.member("stage", c->stage);
   w.member("rc", c->last_rc);

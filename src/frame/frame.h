@@ -42,6 +42,7 @@ struct vund_svc {
   int port;
   int https;
   int set;
+  unsigned gen;  // changes whenever base or key does
 };
 
 struct vund_log {
@@ -110,6 +111,9 @@ bool vund_buf_grow(vund_buf *b, size_t n);
 inline bool vund_buf_room(vund_buf *b, size_t n) {
   return (!b->bad && b->cap - b->n > n) || vund_buf_grow(b, n);
 }
+// Takes k bytes at once when they can be had. Only a hint: a refusal leaves
+// the buffer as it was, and growth starts from a small block.
+void vund_buf_reserve(vund_buf *b, size_t k);
 void vund_buf_put(vund_buf *b, const char *s, size_t n);
 void vund_buf_puts(vund_buf *b, const char *s);
 void vund_buf_printf(vund_buf *b, const char *fmt, ...)
@@ -156,6 +160,8 @@ const kestrune_io *vund_frame_io(const vund_frame *c);
 // Zero bytes after the NUL of every answer vund_http hands out, so that the
 // JSON reader may parse the library's copy in place.
 inline constexpr size_t k_vund_answer_pad = 4;
+// A copy of the n bytes at s padded that way; null only for memory.
+char *vund_answer_copy(const char *s, size_t n);
 // One request to service svc; *out gets the answer (also on an HTTP error)
 // or null: the library's one copy of the transport's bytes, NUL-terminated
 // and padded by k_vund_answer_pad.

@@ -11,9 +11,7 @@ const kestrune_io *vund_frame_io(const vund_frame *c) {
   return c->use_fake ? vund_io_fake() : nullptr;
 }
 
-// A copy of the answer with the padding the in-place reader needs.
-static char *answer_copy(const char *s) {
-  const size_t n = strlen(s);
+char *vund_answer_copy(const char *s, size_t n) {
   if (n > SIZE_MAX - 1 - k_vund_answer_pad) return nullptr;
   char *p = static_cast<char *>(malloc(n + 1 + k_vund_answer_pad));
   if (!p) return nullptr;
@@ -115,7 +113,7 @@ int vund_http(vund_frame *c, int svc, int post, const char *path,
 
   char *copy = nullptr;
   if (ob) {
-    copy = answer_copy(ob);
+    copy = vund_answer_copy(ob, strlen(ob));
     io_free(io, ob);
   }
   if (oe) io_free(io, oe);  // the transport's own text is never shown
@@ -134,7 +132,7 @@ int vund_http(vund_frame *c, int svc, int post, const char *path,
     return vund_fail(c, ERR_HTTP, "%s %s: HTTP %ld", name, what, code);
   }
   if (!copy) {
-    *out = answer_copy("");
+    *out = vund_answer_copy("", 0);
     if (!*out) return vund_oom(c);
   }
   return OK;

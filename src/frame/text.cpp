@@ -53,14 +53,26 @@ bool vund_buf_grow(vund_buf *b, size_t n) {
       cap *= 2;
     }
     char *p = static_cast<char *>(realloc(b->p, cap));
-    if (!p) {
-      b->bad = 1;
-      return false;
+    if (!p) {  // doubling refused: what is needed and a little more
+      const size_t more = need / 16 < SIZE_MAX - need ? need + need / 16 : need;
+      if (more >= cap || !(p = static_cast<char *>(realloc(b->p, more)))) {
+        b->bad = 1;
+        return false;
+      }
+      cap = more;
     }
     b->p = p;
     b->cap = cap;
   }
   return true;
+}
+
+void vund_buf_reserve(vund_buf *b, size_t k) {
+  if (b->bad || k <= b->cap) return;
+  if (void *q = realloc(b->p, k)) {
+    b->p = static_cast<char *>(q);
+    b->cap = k;
+  }
 }
 
 void vund_buf_put(vund_buf *b, const char *s, size_t n) {

@@ -141,6 +141,7 @@ struct vund_rset {
   int idxcap;
   int errored;
   int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
+  unsigned svc_gen;  // that service's gen when it answered
   vund_arena arena;
 };
 

@@ -225,6 +225,7 @@ int vund_arr_fetch_profiles(vund_ctx *c, int svc) {
     if (!yyjson_is_obj(el)) continue;
     long long id = 0;
     if (!vund_val_int(vund_obj_iget(el, "id"), &id)) continue;
+    if (id < INT_MIN || id > INT_MAX) continue;  // not an id we could send
     char *pname = vund_val_str(vund_obj_iget(el, "name"), nullptr);
     if (!pname) {
       c->nqp = taken;
@@ -290,15 +291,21 @@ int vund_qp_pick(vund_ctx *c, const char *wanted) {
 
 // ---- Lookup rows -----------------------------------------------------------
 
+// An id member of a lookup row: 1 .. INT_MAX, else 0 (absent).
+static int row_id_member(yyjson_val *o, const char *k) {
+  int v = vund_int_member(o, k);
+  return v >= 1 ? v : 0;
+}
+
 static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
   w->raw = o;
   w->title = vund_val_str(vund_obj_iget(o, "title"), nullptr);
   w->clean = vund_val_str(vund_obj_iget(o, "cleanTitle"), nullptr);
   w->imdb = vund_val_str(vund_obj_iget(o, "imdbId"), nullptr);
-  w->tvdb = vund_int_member(o, "tvdbId");
-  w->tmdb = vund_int_member(o, "tmdbId");
+  w->tvdb = row_id_member(o, "tvdbId");
+  w->tmdb = row_id_member(o, "tmdbId");
   w->year = vund_int_member(o, "year");
-  w->libid = vund_int_member(o, "id");
+  w->libid = row_id_member(o, "id");
   if (!w->title || !w->clean || !w->imdb) return vund_oom(c);
   return OK;
 }
@@ -386,6 +393,7 @@ int vund_arr_releases(vund_ctx *c, int svc, const char *q) {
   if (rc != OK) return rc;
   vund_set_store(c, fresh);
   c->rs.svc = svc;  // only this service can be asked to grab these rows
+  c->rs.svc_gen = c->svc[svc].gen;  // and only as it was configured now
   if (c->rs.n == 0) return vund_fail(c, ERR_EMPTY, "%s: no releases", sd.name);
   return OK;
 }
@@ -406,7 +414,7 @@ static int id_from_body(const char *body, bool *nomem) {
 // members for a series; null only for memory
 // (the caller has made sure every text is UTF-8).
 static char *add_body(bool series, yyjson_val *lookup, const char *path,
-                      const char *root, int qp) {
+                      const char *root, int qp, int lang) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
   yyjson_mut_doc *m = doc.p;
   if (!m) return nullptr;
@@ -437,6 +445,13 @@ static char *add_body(bool series, yyjson_val *lookup, const char *path,
             yyjson_mut_obj_add_strcpy(m, o, "rootFolderPath", root) &&
             yyjson_mut_obj_add_int(m, o, "qualityProfileId", qp) &&
             yyjson_mut_obj_add_bool(m, o, "monitored", false);
+  if (ok && lang > 0) {
+    yyjson_mut_obj_iter it = yyjson_mut_obj_iter_with(o);
+    while (yyjson_mut_val *k = yyjson_mut_obj_iter_next(&it))
+      if (vund_ieq(yyjson_mut_get_str(k), "languageProfileId"))
+        yyjson_mut_obj_iter_remove(&it);
+    ok = yyjson_mut_obj_add_int(m, o, "languageProfileId", lang);
+  }
   if (ok && series)
     ok = yyjson_mut_obj_add_bool(m, o, "seasonFolder", true) &&
          yyjson_mut_obj_add_str(m, o, "monitorNewItems", "none");
@@ -452,6 +467,35 @@ static char *add_body(bool series, yyjson_val *lookup, const char *path,
          yyjson_mut_obj_add_str(m, opts, "monitor", "none");
   if (!ok || !yyjson_mut_obj_add_val(m, o, "addOptions", opts)) return nullptr;
   return yyjson_mut_write(m, 0, nullptr);
+}
+
+// Sonarr v3 refuses an add whose languageProfileId is 0, and its lookup rows
+// carry exactly that (newer ones ignore the member and carry 1). For a number
+// below 1, *lang is the first language profile the service lists; 0 when
+// there is none to be had, and the body goes out as it always did. Fails
+// only for memory.
+static int language_profile(vund_ctx *c, yyjson_val *lookup, int *lang) {
+  *lang = 0;
+  yyjson_val *v = vund_obj_iget(lookup, "languageProfileId");
+  if (!yyjson_is_num(v) || yyjson_get_num(v) >= 1) return OK;
+  yyjson_doc *d;
+  yyjson_val *arr;
+  int rc = vund_get_array(c, VUND_SVC_SONARR, "/api/v3/languageprofile",
+                          nullptr, "languageprofile", &d, &arr);
+  vund_doc_guard doc(d);
+  if (rc == ERR_OOM) return rc;
+  if (rc == OK) *lang = row_id_member(yyjson_arr_get_first(arr), "id");
+  if (*lang > 0) {
+    vund_logf(c, "SonarrV3_LanguageProfile",
+              "Lookup has no language profile, using language profile %d",
+              *lang);
+    return OK;
+  }
+  vund_logf(c, "SonarrV3_LanguageProfile",
+            "No language profile to use (%s), adding as looked up",
+            rc == OK ? "none listed" : c->err);
+  c->err[0] = '\0';  // the add's own outcome is what counts
+  return OK;
 }
 
 // Posts a copy of the lookup object with the storage members replaced.
@@ -499,7 +543,12 @@ int vund_arr_add(vund_ctx *c, int svc, yyjson_val *lookup, const char *root,
   if (path.bad) return vund_oom(c);
 
   const bool series = sd.svc == VUND_SVC_SONARR;
-  vund_heap<char> json(add_body(series, lookup, path.p, trimmed.p, qp));
+  int lang = 0;
+  if (series) {
+    int rc = language_profile(c, lookup, &lang);
+    if (rc != OK) return rc;
+  }
+  vund_heap<char> json(add_body(series, lookup, path.p, trimmed.p, qp, lang));
   if (!json.p) return vund_oom(c);
 
   vund_logf(c, step_key(sd, sd.item_key, "_Add").k,
@@ -525,20 +574,49 @@ int vund_arr_add(vund_ctx *c, int svc, yyjson_val *lookup, const char *root,
 // The service knows the release only from its own search (it keeps the
 // results for a while), so the row must come from that search.
 
-// The row's indexer id as the service gave it, 0 when there is none.
+// The row's indexer id exactly as the service gave it: a JSON integer or a
+// text of decimal digits only, 1 .. INT_MAX; 0 for anything else (12.5,
+// "0x10", " 12" are no ids the service gave).
 static int row_indexer(const vund_row &w) {
-  long long v = 0;
-  if (!vund_val_int(vund_obj_iget(w.raw, "indexerId"), &v)) return 0;
-  return v >= 1 && v <= INT_MAX ? static_cast<int>(v) : 0;
+  yyjson_val *v = vund_obj_iget(w.raw, "indexerId");
+  if (yyjson_is_uint(v))
+    return yyjson_get_uint(v) <= INT_MAX ? static_cast<int>(yyjson_get_uint(v))
+                                         : 0;
+  if (yyjson_is_sint(v)) {
+    int64_t n = yyjson_get_sint(v);
+    return n >= 1 && n <= INT_MAX ? static_cast<int>(n) : 0;
+  }
+  if (!yyjson_is_str(v)) return 0;
+  const char *s = yyjson_get_str(v);
+  size_t len = yyjson_get_len(v);
+  if (len == 0) return 0;
+  long long n = 0;
+  for (size_t k = 0; k < len; k++) {
+    if (s[k] < '0' || s[k] > '9') return 0;
+    n = n * 10 + (s[k] - '0');
+    if (n > INT_MAX) return 0;
+  }
+  return static_cast<int>(n);
+}
+
+// The row's guid member when it is a non-empty JSON string without NUL,
+// else null: the service must get back exactly the text it sent.
+static yyjson_val *row_guid(const vund_row &w) {
+  yyjson_val *v = vund_obj_iget(w.raw, "guid");
+  if (!yyjson_is_str(v) || yyjson_get_len(v) == 0) return nullptr;
+  if (memchr(yyjson_get_str(v), '\0', yyjson_get_len(v))) return nullptr;
+  return v;
 }
 
 // {"guid": guid, "indexerId": indexer}; null only for memory.
-static char *grab_body(const char *guid, int indexer) {
+static char *grab_body(yyjson_val *guid, int indexer) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
   yyjson_mut_doc *m = doc.p;
   if (!m) return nullptr;
   yyjson_mut_val *o = yyjson_mut_obj(m);
-  if (!o || !yyjson_mut_obj_add_str(m, o, "guid", guid) ||
+  yyjson_mut_val *g =
+      yyjson_mut_strn(m, yyjson_get_str(guid), yyjson_get_len(guid));
+  if (!o || !g || !yyjson_mut_obj_add_val(m, o, "guid", g) ||
       !yyjson_mut_obj_add_int(m, o, "indexerId", indexer))
     return nullptr;
   yyjson_mut_doc_set_root(m, o);
@@ -558,8 +636,14 @@ int vund_do_grab(vund_ctx *c, int svc, int i) {
   if (i < 0 || i >= c->rs.n)
     return vund_fail(c, ERR_INVALID_ARG, "%s grab: no row %d (%d rows)", name,
                      i, c->rs.n);
+  if (c->rs.svc_gen != c->svc[svc].gen)
+    return vund_fail(c, ERR_INVALID_ARG,
+                     "%s grab: %s was configured again since these results; "
+                     "search again",
+                     name, name);
   const vund_row &w = c->rs.rows[i];
-  if (!w.guid || !*w.guid)
+  yyjson_val *guid = row_guid(w);
+  if (!guid)
     return vund_fail(c, ERR_INVALID_ARG, "%s grab: row %d has no guid", name,
                      i);
   int indexer = row_indexer(w);
@@ -567,7 +651,7 @@ int vund_do_grab(vund_ctx *c, int svc, int i) {
     return vund_fail(c, ERR_INVALID_ARG, "%s grab: row %d has no indexer id",
                      name, i);
 
-  vund_heap<char> body(grab_body(w.guid, indexer));
+  vund_heap<char> body(grab_body(guid, indexer));
   if (!body.p) return vund_oom(c);
   vund_logf(c, step_key(sd, "Release_Grab").k, "Grabbing release %s",
             w.title ? w.title : "");

@@ -1,6 +1,7 @@
 // common.cpp - what every service file shares: the context's release, the
 // current set's drop and store, requests for JSON arrays, query texts and
 // id members, and the services' rows of behaviour.
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -91,7 +92,7 @@ bool vund_enc_query(vund_buf *q, const char *name, const char *value) {
 int vund_int_member(yyjson_val *o, const char *k) {
   long long v = 0;
   if (!vund_val_int(vund_obj_iget(o, k), &v)) return 0;
-  return static_cast<int>(v);
+  return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
 }
 
 int vund_id_member(yyjson_val *o, const char *k) {

@@ -83,7 +83,8 @@ int vund_get_array(vund_ctx *c, int svc, const char *path, const char *q,
 // Appends "name=" and the percent-encoded value to q; false when memory ran
 // out.
 bool vund_enc_query(vund_buf *q, const char *name, const char *value);
-// Integer member k of o cut to 32 bits; 0 when absent or not convertible.
+// Integer member k of o; 0 when absent, not convertible or beyond int (never
+// cut to 32 bits: 4294967899 must not read as 603).
 int vund_int_member(yyjson_val *o, const char *k);
 // Integer member k of o when it converts to 1 .. 2147483646, else 0.
 int vund_id_member(yyjson_val *o, const char *k);
