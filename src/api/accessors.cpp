@@ -103,7 +103,7 @@ VUND_API int vund_result_count(void) { return g_vund.rs.n; }
     const vund_row *w = row(i);                        \
     return w && n >= 0 && n < w->ncats ? w->m[n] : -1; \
   }
-#define ACCESSOR_(name, kind, m) ACCESSOR_##kind(name, m)
+#define ACCESSOR_(name, kind, m, java) ACCESSOR_##kind(name, m)
 VUND_ROW_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 

@@ -205,7 +205,7 @@ struct json_writer : vund_buf {
 #define JSON_TIME(name, m) member(#name, w.m);
 #define JSON_CATS(name, m) cats(#name, w);
 #define JSON_FLAG(name, m) flag(#name, w.m);
-#define JSON_FIELD_(name, kind, m) JSON_##kind(name, m)
+#define JSON_FIELD_(name, kind, m, java) JSON_##kind(name, m)
   void row(const vund_row &w) {
     sep();
     raw("{");

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "rset/row_fields.h"
 #include "wire/wire.h"
 
 inline constexpr int k_vund_max_rows = VUND_MAX_RESULTS;
@@ -13,42 +14,7 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
 
 // ---- The row's fields ------------------------------------------------------
 
-// One line per field of a release row: X(name, kind, member). name is the
-// accessor's suffix (vund_result_<name>) and the result JSON's member; kind
-// says how it is stored, read and written:
-//   TEXT  const char *member and its length member_len (see vund_text_len)
-//   SIZE  uint64_t member, known when has_size
-//   INT   int member, -1 unknown
-//   CATS  int *member and ncats numbers, in the set's arena
-//   TIME  int64_t member, ms since the epoch, -1 unknown
-//   FLAG  int member, 0 or 1
-// The accessors, the result JSON's row writer, its prefetch list and the
-// Java binding's arrays are generated from this list; the order is the
-// result JSON's member order.
-#define VUND_ROW_FIELDS(X)              \
-  X(title, TEXT, title)                 \
-  X(tracker, TEXT, tracker)             \
-  X(tracker_id, TEXT, tracker_id)       \
-  X(guid, TEXT, guid)                   \
-  X(link, TEXT, link)                   \
-  X(details, TEXT, details)             \
-  X(magnet, TEXT, magnet)               \
-  X(info_hash, TEXT, info_hash)         \
-  X(category_desc, TEXT, category_desc) \
-  X(imdb, TEXT, imdb)                   \
-  X(tmdb, TEXT, tmdb)                   \
-  X(tvdb, TEXT, tvdb)                   \
-  X(size, SIZE, size)                   \
-  X(seeders, INT, seeders)              \
-  X(peers, INT, peers)                  \
-  X(files, INT, files)                  \
-  X(category, CATS, cats)               \
-  X(publish_date, TIME, pub)            \
-  X(download_volume_factor, INT, dvf)   \
-  X(season, INT, season)                \
-  X(episode, INT, episode)              \
-  X(full_season, FLAG, full_season)
-
+// The list of a row's fields, VUND_ROW_FIELDS, is in row_fields.h.
 #define VUND_ROW_MEMBER_TEXT(m) const char *m;
 #define VUND_ROW_MEMBER_SIZE(m) \
   uint64_t m;                   \
@@ -59,8 +25,8 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
   int ncats;  // at most VUND_MAX_CATEGORIES
 #define VUND_ROW_MEMBER_TIME(m) int64_t m;
 #define VUND_ROW_MEMBER_FLAG(m) int m;
-#define VUND_ROW_MEMBER_(name, kind, m) VUND_ROW_MEMBER_##kind(m)
-#define VUND_ROW_LENGTH_(name, kind, m) VUND_ROW_LENGTH_##kind(m)
+#define VUND_ROW_MEMBER_(name, kind, m, java) VUND_ROW_MEMBER_##kind(m)
+#define VUND_ROW_LENGTH_(name, kind, m, java) VUND_ROW_LENGTH_##kind(m)
 #define VUND_ROW_LENGTH_TEXT(m) uint32_t m##_len;
 #define VUND_ROW_LENGTH_SIZE(m)
 #define VUND_ROW_LENGTH_INT(m)
@@ -101,7 +67,7 @@ struct vund_row_text {
   const char *vund_row::*p;
   uint32_t vund_row::*len;
 };
-#define VUND_ROW_TEXT_(name, kind, m) VUND_ROW_TEXT_##kind(m)
+#define VUND_ROW_TEXT_(name, kind, m, java) VUND_ROW_TEXT_##kind(m)
 #define VUND_ROW_TEXT_TEXT(m) {&vund_row::m, &vund_row::m##_len},
 #define VUND_ROW_TEXT_SIZE(m)
 #define VUND_ROW_TEXT_INT(m)
