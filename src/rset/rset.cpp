@@ -154,6 +154,7 @@ void vund_rset_filter_imdb(vund_frame *c, vund_rset *r, const char *num) {
     kept++;
   }
   r->n = kept;
+  // the system's own text, its wording included: kept as it stands
   if (dropped)
     vund_warnf(c, "stage2: dropped %d rows with a different Imdb", dropped);
 }

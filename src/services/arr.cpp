@@ -242,7 +242,7 @@ int vund_arr_fetch_profiles(vund_ctx *c, int svc) {
   if (taken > 0)
     vund_logf(c, step_key(sd, "QualityProfile").k, "profile: %s",
               joined.p ? joined.p : "");
-  else
+  else  // the system's own text, its spelling included: kept as it stands
     vund_logf(c, step_key(sd, "NoQualityProfile").k,
               "not quality profiles availble");
   return OK;
@@ -507,6 +507,7 @@ int vund_arr_add(vund_ctx *c, int svc, yyjson_val *lookup, const char *root,
   if (const int rc = vund_need_arm(c)) return rc;
   if (!lookup || !yyjson_is_obj(lookup))
     return vund_fail(c, ERR_NOT_FOUND, "%s add: no lookup object", name);
+  // the system's own texts, "(F11)" included: kept as they stand
   if (!root || !*root)
     return vund_fail(c, ERR_INVALID_ARG, "%s add: empty root folder (F11)",
                      name);

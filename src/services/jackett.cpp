@@ -307,6 +307,7 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
     return vund_fail(c, ERR_NOT_CONFIGURED, "Jackett is not configured");
 
   if (have_imdb) {
+    // the system's own key, "V3" included: kept as it stands
     vund_logf(c, "JackettV3_Movie_Lookup_By_IMDbID",
               "Searching movie by using IMDbID:%s...", imdb);
     vund_rset_guard fresh;

@@ -32,6 +32,7 @@ int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
     if (rc != OK) return rc;
     rc = vund_arr_fetch_profiles(c, svc);
     if (rc != OK) return rc;
+    // the system's own texts, "(F11)" and "(F12)" included: kept as they stand
     if (!c->root || !*c->root)
       return vund_fail(c, ERR_EMPTY,
                        "%s: no root folder, refusing to add at '/' (F11)",
