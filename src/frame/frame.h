@@ -171,8 +171,8 @@ int vund_http(vund_frame *c, int svc, int post, const char *path,
 
 // ---- Calls back from a transport -------------------------------------------
 
-// Non-zero while this thread is inside a transport function the library
-// called. The exports that change the context refuse meanwhile.
+// Non-zero while a transport function the library called is running (the
+// one caller's thread). The exports that change the context refuse meanwhile.
 int vund_in_transport(void);
 // Refuses a context-changing export called from inside a transport: leaves
 // the message in g (and the result code when op is non-zero) for the host to

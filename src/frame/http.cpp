@@ -29,19 +29,23 @@ static void io_free(const kestrune_io *io, void *p) {
 
 // ---- Calls back from a transport -------------------------------------------
 
-// Per thread: a transport runs on the thread that called into the library.
-static thread_local int t_io_depth;
-static thread_local vund_frame *t_saved;  // whose outcome a refusal saved
-static thread_local int t_saved_rc;
-static thread_local char t_saved_err[VUND_ERR_CAP];
+// Process-wide, not per thread: the library is called from one thread at a
+// time, the provider handler's validation included, and a transport runs on
+// that thread. Thread-local storage would cost the shared object the dynamic
+// loader in NEEDED (x86_64), TLS descriptors (arm64) and emulated TLS on
+// Android below API level 29, for nothing.
+static int g_io_depth;
+static vund_frame *g_saved;  // whose outcome a refusal saved
+static int g_saved_rc;
+static char g_saved_err[VUND_ERR_CAP];
 
-int vund_in_transport(void) { return t_io_depth > 0; }
+int vund_in_transport(void) { return g_io_depth > 0; }
 
 int vund_refuse(vund_frame *g, int op) {
-  if (!t_saved) {
-    t_saved = g;
-    t_saved_rc = g->last_rc;
-    memcpy(t_saved_err, g->err, sizeof t_saved_err);
+  if (!g_saved) {
+    g_saved = g;
+    g_saved_rc = g->last_rc;
+    memcpy(g_saved_err, g->err, sizeof g_saved_err);
   }
   int keep = g->last_rc;
   vund_fail(g, ERR_INVALID_ARG, "refused: called from inside a transport call");
@@ -53,13 +57,13 @@ int vund_refuse(vund_frame *g, int op) {
 // refusal left in the context is undone, so the running operation ends as if
 // the refused calls had never been made.
 struct io_call {
-  io_call() { t_io_depth++; }
+  io_call() { g_io_depth++; }
   ~io_call() {
-    if (--t_io_depth > 0 || !t_saved) return;
-    vund_frame *g = t_saved;
-    t_saved = nullptr;
-    g->last_rc = t_saved_rc;
-    memcpy(g->err, t_saved_err, sizeof g->err);
+    if (--g_io_depth > 0 || !g_saved) return;
+    vund_frame *g = g_saved;
+    g_saved = nullptr;
+    g->last_rc = g_saved_rc;
+    memcpy(g->err, g_saved_err, sizeof g->err);
   }
   io_call(const io_call &) = delete;
   io_call &operator=(const io_call &) = delete;
