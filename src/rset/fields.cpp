@@ -19,68 +19,18 @@ int vund_rset_read(vund_rset *r, const char *body, size_t len, char **own) {
   return nomem ? -1 : 0;
 }
 
-// Text of v for a row or an entry of r without a copy where it can be: a
-// string is its own bytes in the document, a missing member, null, an array
-// or an object (*weird set) the constant "", a boolean a constant; only a
-// number's text is made, in r's arena. p is null only when memory is
-// exhausted.
-static vund_view val_view(vund_rset *r, yyjson_val *v, int *weird) {
-  *weird = 0;
-  switch (yyjson_get_type(v)) {
-    case YYJSON_TYPE_STR: {
-      const char *s = unsafe_yyjson_get_str(v);
-      // a string read without escapes holds no NUL: its length is the text's
-      if (yyjson_get_subtype(v) == YYJSON_SUBTYPE_NOESC)
-        return {s, unsafe_yyjson_get_len(v)};
-      return {s, strlen(s)};
-    }
-    case YYJSON_TYPE_NONE:
-    case YYJSON_TYPE_NULL:
-      return {vund_empty, 0};
-    case YYJSON_TYPE_BOOL:
-      return unsafe_yyjson_get_bool(v) ? vund_view{"true", 4}
-                                       : vund_view{"false", 5};
-    case YYJSON_TYPE_NUM: {
-      char buf[64];
-      size_t len = 0;
-      const char *t = vund_scalar_text(v, buf, &len);
-      return {vund_rset_text(r, t, len), len};
-    }
-    default:
-      *weird = 1;
-      return {vund_empty, 0};
-  }
+vund_view vund_number_text(vund_rset *r, yyjson_val *v) {
+  char buf[64];
+  size_t len = 0;
+  const char *t = vund_scalar_text(v, buf, &len);
+  return {vund_rset_text(r, t, len), len};
 }
 
-vund_view vund_field_text(vund_frame *c, vund_rset *r, yyjson_val *v,
-                          const char *k, int *oom) {
-  int weird = 0;
-  const vund_view s = val_view(r, v, &weird);
-  if (!s.p) *oom = 1;
-  if (weird)
-    vund_warnf(c,
-               "field %s: object/array where a scalar was expected, treated "
-               "as empty",
-               k);
-  return s;
-}
-
-const char *vund_entry_text(vund_rset *r, yyjson_val *v, int *oom) {
-  int weird;  // an entry's texts record no warning
-  const char *s = val_view(r, v, &weird).p;
-  if (!s) *oom = 1;
-  return s;
-}
-
-int vund_clamp_int(long long v) {
-  if (v > INT_MAX) return INT_MAX;
-  if (v < -INT_MAX) return -INT_MAX;
-  return static_cast<int>(v);
-}
-
-int vund_opt_int(yyjson_val *v, int unknown) {
-  long long n;
-  return vund_val_int(v, &n) ? vund_clamp_int(n) : unknown;
+void vund_warn_weird(vund_frame *c, const char *k) {
+  vund_warnf(c,
+             "field %s: object/array where a scalar was expected, treated "
+             "as empty",
+             k);
 }
 
 // The normalised IMDb number; a zero id is no id. When the number is the end
@@ -136,18 +86,4 @@ int vund_cats_field(vund_rset *r, vund_row *w, yyjson_val *cv) {
     w->ncats = 1;
   }
   return 1;
-}
-
-void vund_size_field(vund_row *w, yyjson_val *v) {
-  long long n;
-  if (vund_val_int(v, &n) && n >= 0) {
-    w->has_size = 1;
-    w->size = static_cast<uint64_t>(n);
-  }
-}
-
-// A time stamp can only come from a text: the text of a number or a boolean
-// never reads as a date.
-int64_t vund_time_field(yyjson_val *v) {
-  return yyjson_is_str(v) ? vund_parse_iso(yyjson_get_str(v)) : -1;
 }

@@ -152,20 +152,82 @@ struct vund_view {
 inline void vund_text_set(const char *&p, uint32_t &len, const vund_view &v) {
   vund_text_set(p, len, v.p, v.n);
 }
+// A number's text, made in r's arena; p null only when memory is exhausted.
+vund_view vund_number_text(vund_rset *r, yyjson_val *v);
+// The warning of a member that is an array or object, named k.
+void vund_warn_weird(vund_frame *c, const char *k);
+
+// Text of v for a row or an entry of r without a copy where it can be: a
+// string is its own bytes in the document, a missing member, null, an array
+// or an object (*weird set) the constant "", a boolean a constant; only a
+// number's text is made, in r's arena. p is null only when memory is
+// exhausted. Inline, as the parsers call it for every text of every row.
+inline vund_view vund_val_view(vund_rset *r, yyjson_val *v, int *weird) {
+  *weird = 0;
+  switch (yyjson_get_type(v)) {
+    case YYJSON_TYPE_STR: {
+      const char *s = unsafe_yyjson_get_str(v);
+      // a string read without escapes holds no NUL: its length is the text's
+      if (yyjson_get_subtype(v) == YYJSON_SUBTYPE_NOESC)
+        return {s, unsafe_yyjson_get_len(v)};
+      return {s, strlen(s)};
+    }
+    case YYJSON_TYPE_NONE:
+    case YYJSON_TYPE_NULL:
+      return {vund_empty, 0};
+    case YYJSON_TYPE_BOOL:
+      return unsafe_yyjson_get_bool(v) ? vund_view{"true", 4}
+                                       : vund_view{"false", 5};
+    case YYJSON_TYPE_NUM:
+      return vund_number_text(r, v);
+    default:
+      *weird = 1;
+      return {vund_empty, 0};
+  }
+}
+
 // Text of the member v, named k in the warning an array or object gets;
 // *oom set when memory ran out.
-vund_view vund_field_text(vund_frame *c, vund_rset *r, yyjson_val *v,
-                          const char *k, int *oom);
+inline vund_view vund_field_text(vund_frame *c, vund_rset *r, yyjson_val *v,
+                                 const char *k, int *oom) {
+  int weird = 0;
+  const vund_view s = vund_val_view(r, v, &weird);
+  if (!s.p) *oom = 1;
+  if (weird) vund_warn_weird(c, k);
+  return s;
+}
 // An entry's text: the same without a warning.
-const char *vund_entry_text(vund_rset *r, yyjson_val *v, int *oom);
-int vund_clamp_int(long long v);
+inline const char *vund_entry_text(vund_rset *r, yyjson_val *v, int *oom) {
+  int weird;
+  const char *s = vund_val_view(r, v, &weird).p;
+  if (!s) *oom = 1;
+  return s;
+}
+inline int vund_clamp_int(long long v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < -INT_MAX) return -INT_MAX;
+  return static_cast<int>(v);
+}
 // Integer of v clamped to +-2147483647, `unknown` when there is none.
-int vund_opt_int(yyjson_val *v, int unknown);
+inline int vund_opt_int(yyjson_val *v, int unknown) {
+  long long n;
+  return vund_val_int(v, &n) ? vund_clamp_int(n) : unknown;
+}
 void vund_imdb_field(vund_rset *r, vund_row *w, yyjson_val *v, int *oom);
 // Returns 0 only when memory is exhausted.
 int vund_cats_field(vund_rset *r, vund_row *w, yyjson_val *cv);
-void vund_size_field(vund_row *w, yyjson_val *v);
-int64_t vund_time_field(yyjson_val *v);
+inline void vund_size_field(vund_row *w, yyjson_val *v) {
+  long long n;
+  if (vund_val_int(v, &n) && n >= 0) {
+    w->has_size = 1;
+    w->size = static_cast<uint64_t>(n);
+  }
+}
+// A time stamp can only come from a text: the text of a number or a boolean
+// never reads as a date.
+inline int64_t vund_time_field(yyjson_val *v) {
+  return yyjson_is_str(v) ? vund_parse_iso(yyjson_get_str(v)) : -1;
+}
 
 inline int vund_count_int(size_t n) {
   return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
