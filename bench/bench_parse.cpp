@@ -12,7 +12,7 @@
 //   json      vund_result_json of the parsed set;
 //   mutdoc    the same document the long way, for comparison: a yyjson
 //             mutable document of what the accessors give, written by yyjson
-//             (tests/json_ref.h; the library's writer gives the same bytes);
+//             (test-support/json_ref.h; the library's writer gives the same bytes);
 //   write     yyjson_write of the input document, the speed to compare the
 //             result JSON with (output bytes per second).
 // Each figure is the time per row, the fastest of five repetitions (the
