@@ -1,7 +1,7 @@
 /*
  * kestrune-quorvane-indexer-client.h - public interface of
  * libkestrune-quorvane-indexer-client.so (symbol versions VUND_1.0 and,
- * for the functions marked "Since 1.1", VUND_1.1).
+ * for the functions marked "Since 1.1" beside their topic, VUND_1.1).
  *
  * The library finds and obtains releases of films and series through three
  * services: Jackett (indexer proxy, API v2.0 and Torznab), Sonarr (series,
@@ -116,6 +116,11 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
+/* Defined by headers that declare the functions marked "Since 1.1", which a
+ * 1.0 library lacks: a host that must also run with 1.0 tests VUND_1_1 when
+ * it builds and looks those functions up (dlsym) when it runs. */
+#define VUND_1_1 1
+
 /* The library's version, VUND_VERSION of the headers it was built with;
  * static storage. A host that finds it different from its own VUND_VERSION
  * runs against another library than it was built for. */
@@ -141,9 +146,9 @@ const char *vund_last_error(void);
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches,
- * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i out of
- * range and stay valid until the log is next cleared (by an operation that
- * starts a new log) or vund_reset(). */
+ * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
+ * out of range and stay valid until the log is next cleared (by an operation
+ * that starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
 const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);
@@ -187,6 +192,15 @@ int vund_use_curl(void);
  * vund_timeout_ms() gives the smaller of the time-out and what remains. */
 void vund_set_timeout_ms(int ms);
 int vund_timeout_ms(void);
+
+/* Since 1.1. Deadline: when ms > 0, all the requests of one operation call
+ * together may take at most ms milliseconds (monotonic clock, counted from the
+ * start of the call). A request is not sent once nothing remains: the call ends
+ * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
+ * switches it off (the default, also after vund_reset). Like the other
+ * settings it leaves the last call's diagnostics alone. */
+void vund_set_deadline_ms(int ms);
+int vund_deadline_ms(void);
 
 /* ---- Scripted in-memory transport --------------------------------------- */
 /* Process-wide, and the only part of the library any thread may call at any
@@ -318,8 +332,22 @@ int vund_sonarr_search_or_add(const char *imdb, const char *title, int season,
                               int episode, const char *profile);
 int vund_radarr_search_or_add(const char *imdb, const char *profile);
 
-/* ---- Offline parsing and the result set -----------------------------------
- */
+/* Since 1.1. Grab: hand row i of the current result set to the service, which
+ * fetches the release through its download client (POST /api/v3/release with
+ * the row's guid and indexer id). The set must come from that service's
+ * release search (vund_*_releases or vund_*_search_or_add), with the service
+ * configured as it was then (another host, port, scheme or key: "search
+ * again"). The row's guid goes back exactly as the service gave it, which
+ * must be a non-empty JSON string without NUL; its indexerId a JSON integer
+ * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
+ * range or a row without such a guid or indexer id gives
+ * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
+ * test log kept); a service that no longer holds the release answers 404:
+ * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
+int vund_sonarr_grab(int i);
+int vund_radarr_grab(int i);
+
+/* ---- Offline parsing and the result set -------------------------------- */
 
 /* Parse a stored answer into the result set, as a live call would.
  * NULL gives VUND_ERR_INVALID_ARG ("NULL input") for the JSON parsers and
@@ -386,8 +414,7 @@ int vund_indexers_errored(void);
  * vund_result_json() or vund_reset(). */
 const char *vund_result_json(void);
 
-/* ---- Provider handler -----------------------------------------------------
- */
+/* ---- Provider handler --------------------------------------------------- */
 
 /* The host interface's result codes, one row each: X(NAME, value, meaning),
  * defining QENTA_<NAME>. */
@@ -468,36 +495,6 @@ typedef struct qenta_handler {
 const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
-
-/* ---- Since 1.1 (symbol version VUND_1.1) ----------------------------------
- * Everything declared below this line is missing from a 1.0 library; a host
- * that must also run with 1.0 tests VUND_1_1 when it builds and looks the
- * functions up (dlsym) when it runs. */
-#define VUND_1_1 1
-
-/* Grab: hand row i of the current result set to the service, which fetches
- * the release through its download client (POST /api/v3/release with the
- * row's guid and indexer id). The set must come from that service's release
- * search (vund_*_releases or vund_*_search_or_add), with the service
- * configured as it was then (another host, port, scheme or key: "search
- * again"). The row's guid goes back exactly as the service gave it, which
- * must be a non-empty JSON string without NUL; its indexerId a JSON integer
- * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
- * range or a row without such a guid or indexer id gives
- * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
- * test log kept); a service that no longer holds the release answers 404:
- * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
-int vund_sonarr_grab(int i);
-int vund_radarr_grab(int i);
-
-/* Deadline: when ms > 0, all the requests of one operation call together
- * may take at most ms milliseconds (monotonic clock, counted from the start
- * of the call). A request is not sent once nothing remains: the call ends
- * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
- * switches it off (the default, also after vund_reset). Like the other
- * settings it leaves the last call's diagnostics alone. */
-void vund_set_deadline_ms(int ms);
-int vund_deadline_ms(void);
 
 #ifdef __cplusplus
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Compares the functions declared in the public header with the dynamic
-# symbols the shared object defines: each function declared before the
-# "#define VUND_1_1" line must be exported as name@@VUND_1.0, each one after
-# it as name@@VUND_1.1, and nothing else may be (no yyjson, no C++ runtime,
-# no internal functions). VUND_1.1 must inherit VUND_1.0, so that hosts built
+# symbols the shared object defines: each function declared in a paragraph
+# (lines up to a blank one) whose comment says "Since 1.1" must be exported
+# as name@@VUND_1.1, every other one as name@@VUND_1.0, and nothing else may
+# be (no yyjson, no C++ runtime, no internal functions). VUND_1.1 must inherit VUND_1.0, so that hosts built
 # against 1.0 load unchanged.
 set -euo pipefail
 header=$1 lib=$2
@@ -14,9 +14,14 @@ declared_in() {
     grep -oE '\b(vund|qenta)_[a-z0-9_]+[[:space:]]*\(' | sed -E 's/[[:space:]]*\($//' |
     grep -v '^qenta_op_fn$' | sort -u || true
 }
+# The header's paragraphs that carry a "Since 1.1" mark (paragraphs 1) or
+# the others (paragraphs 0).
+paragraphs() {
+  awk -v want="$1" 'BEGIN { RS = "" } { if ((/Since 1\.1/ ? 1 : 0) == want) print $0 "\n" }' "$header"
+}
 grep -q '^#define VUND_1_1\b' "$header" || { echo "no '#define VUND_1_1' in $header"; exit 1; }
-d10=$(sed -n '1,/^#define VUND_1_1\b/p' "$header" | declared_in)
-d11=$(sed -n '/^#define VUND_1_1\b/,$p' "$header" | declared_in)
+d10=$(paragraphs 0 | declared_in)
+d11=$(paragraphs 1 | declared_in)
 exported=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep -vE '^VUND_1\.[01]$' | sort -u)
 fail=0
 check_node() {  # check_node VERSION NAMES
