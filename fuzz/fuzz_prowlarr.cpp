@@ -6,7 +6,7 @@
 // grabs row 0 afterwards (bit 5: row 1), bit 6 leaves writes disarmed. The
 // records that answer the requests follow.
 #include "fuzz_common.h"
-#include "vund_internal.h"
+#include "api/api.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int parse_answer(const uint8_t *d, size_t n) {
   std::string body = fz::text(d, n);
   vund_rset_guard fresh;
   int rc = vund_prowlarr_parse(&g_vund, &fresh.r, body.data(), body.size());
-  if (rc == OK) vund_rset_store(&g_vund, fresh);
+  if (rc == OK) vund_set_store(&g_vund, fresh);
   g_vund.last_rc = rc;
   return rc;
 }

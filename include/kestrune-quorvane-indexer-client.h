@@ -1,8 +1,8 @@
 /*
  * kestrune-quorvane-indexer-client.h - public interface of
  * libkestrune-quorvane-indexer-client.so (symbol versions VUND_1.0 and,
- * for the functions marked "Since 1.1" and "Since 1.2", VUND_1.1 and
- * VUND_1.2).
+ * for the functions marked "Since 1.1" or "Since 1.2" beside their topic,
+ * VUND_1.1 or VUND_1.2).
  *
  * The library finds and obtains releases of films and series through four
  * services: Jackett (indexer proxy, API v2.0 and Torznab), Sonarr (series,
@@ -128,6 +128,16 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
+/* Defined by headers that declare the functions marked "Since 1.1", which a
+ * 1.0 library lacks: a host that must also run with 1.0 tests VUND_1_1 when
+ * it builds and looks those functions up (dlsym) when it runs. */
+#define VUND_1_1 1
+
+/* Defined by headers that declare the functions marked "Since 1.2", which a
+ * 1.1 library lacks; test VUND_1_2 when building and look those functions up
+ * when running. */
+#define VUND_1_2 1
+
 /* The library's version, VUND_VERSION of the headers it was built with;
  * static storage. A host that finds it different from its own VUND_VERSION
  * runs against another library than it was built for. */
@@ -153,9 +163,9 @@ const char *vund_last_error(void);
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches,
- * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i out of
- * range and stay valid until the log is next cleared (by an operation that
- * starts a new log) or vund_reset(). */
+ * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
+ * out of range and stay valid until the log is next cleared (by an operation
+ * that starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
 const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);
@@ -176,6 +186,11 @@ void vund_reset(void);
 int vund_jackett_configure(const char *h, int p, int s, const char *k);
 int vund_sonarr_configure(const char *h, int p, int s, const char *k);
 int vund_radarr_configure(const char *h, int p, int s, const char *k);
+
+/* Since 1.2. Prowlarr, the indexer manager (API v1), configured as the
+ * others: h, p, s, k as above, default port 9696. */
+int vund_prowlarr_configure(const char *h, int p, int s, const char *k);
+
 /* Base URL of a configured service ("http://host:port"); "" for an unknown
  * index or an unconfigured service. Valid until the service is
  * configured again or vund_reset(). */
@@ -199,6 +214,15 @@ int vund_use_curl(void);
  * vund_timeout_ms() gives the smaller of the time-out and what remains. */
 void vund_set_timeout_ms(int ms);
 int vund_timeout_ms(void);
+
+/* Since 1.1. Deadline: when ms > 0, all the requests of one operation call
+ * together may take at most ms milliseconds (monotonic clock, counted from the
+ * start of the call). A request is not sent once nothing remains: the call ends
+ * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
+ * switches it off (the default, also after vund_reset). Like the other
+ * settings it leaves the last call's diagnostics alone. */
+void vund_set_deadline_ms(int ms);
+int vund_deadline_ms(void);
 
 /* ---- Scripted in-memory transport --------------------------------------- */
 /* Process-wide, and the only part of the library any thread may call at any
@@ -241,6 +265,15 @@ int vund_jackett_test(void);
  * VUND_ERR_EMPTY when either is missing (both stay readable). */
 int vund_sonarr_test(void);
 int vund_radarr_test(void);
+
+/* Since 1.2. Prowlarr: lists the enabled indexers (GET /api/v1/indexer) into
+ * the indexer entries of the result set, id the decimal text of Prowlarr's
+ * id, status VUND_INDEXER_LISTED; then marks VUND_INDEXER_FAILED the ones
+ * Prowlarr has disabled for failing (GET /api/v1/indexerstatus). Passes with
+ * a warning when no indexer is enabled or when the status request fails (the
+ * entries then stay listed). Test-log keys "ProwlarrV1_<step>". */
+int vund_prowlarr_test(void);
+
 /* Root folder of the last fetch, trailing separators removed; "" before any.
  * Valid until the next test or search-or-add that fetches it. */
 const char *vund_rootfolder(void);
@@ -263,10 +296,27 @@ int vund_jackett_search_imdb(const char *imdb, const char *title,
                              const char *query);
 /* Free-query search; NULL or "" gives VUND_ERR_INVALID_ARG without request. */
 int vund_jackett_search_query(const char *query);
-/* Step that produced the current rows: 0 none, 1 IMDb id, 2 title, 3 query.
- * The same value as vund_search_stage() (since 1.2), which a Prowlarr search
- * sets too. */
+/* Step that produced the current rows: 0 none, 1 IMDb id, 2 title, 3 query;
+ * the same value as vund_search_stage(), which a Prowlarr search sets too. */
 int vund_jackett_stage(void);
+
+/* Since 1.2. Search every Prowlarr indexer, stopping at the first step with
+ * rows: 1. by IMDb id (kind VUND_KIND_SERIES or VUND_KIND_MOVIE only), sent as
+ * {imdbid:tt0133093} whatever form imdb has; 2. by title, rows that carry
+ * another IMDb id dropped when imdb was given; 3. by the free query.
+ * kind outside VUND_KIND_ANY..VUND_KIND_MOVIE, or nothing to search with:
+ * VUND_ERR_INVALID_ARG, nothing sent. Nothing found: VUND_ERR_EMPTY. Every
+ * chosen indexer unavailable (HTTP 400 with a message): VUND_ERR_INDEXERS
+ * with Prowlarr's message; HTTP 429 (the indexers limit the rate):
+ * VUND_ERR_HTTP. Rows are read through the result accessors as every other
+ * row; their links and magnets are Prowlarr's own proxy links, which carry
+ * its API key (apikey=): mask them in anything shown or logged. */
+int vund_prowlarr_search(int kind, const char *imdb, const char *title,
+                         const char *query);
+
+/* Since 1.2. Step (1, 2, 3, or 0 for none) that produced the current rows, of
+ * a Jackett or a Prowlarr search; the same as vund_jackett_stage(). */
+int vund_search_stage(void);
 
 /* ---- Series and movie lookup --------------------------------------------- */
 
@@ -332,8 +382,29 @@ int vund_sonarr_search_or_add(const char *imdb, const char *title, int season,
                               int episode, const char *profile);
 int vund_radarr_search_or_add(const char *imdb, const char *profile);
 
-/* ---- Offline parsing and the result set -----------------------------------
- */
+/* Since 1.1. Grab: hand row i of the current result set to the service, which
+ * fetches the release through its download client (POST /api/v3/release with
+ * the row's guid and indexer id). The set must come from that service's
+ * release search (vund_*_releases or vund_*_search_or_add), with the service
+ * configured as it was then (another host, port, scheme or key: "search
+ * again"). The row's guid goes back exactly as the service gave it, which
+ * must be a non-empty JSON string without NUL; its indexerId a JSON integer
+ * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
+ * range or a row without such a guid or indexer id gives
+ * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
+ * test log kept); a service that no longer holds the release answers 404:
+ * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
+int vund_sonarr_grab(int i);
+int vund_radarr_grab(int i);
+
+/* Since 1.2. Hand row i of the set of a Prowlarr search back to Prowlarr,
+ * which sends it to its own download client (POST /api/v1/search with guid
+ * and indexerId), under the rules of vund_sonarr_grab(). Prowlarr forgets a
+ * search after 30 minutes: HTTP 404 is VUND_ERR_NOT_FOUND, search again; 409
+ * (the indexer failed) is VUND_ERR_HTTP. */
+int vund_prowlarr_grab(int i);
+
+/* ---- Offline parsing and the result set -------------------------------- */
 
 /* Parse a stored answer into the result set, as a live call would.
  * NULL gives VUND_ERR_INVALID_ARG ("NULL input") for the JSON parsers and
@@ -400,8 +471,7 @@ int vund_indexers_errored(void);
  * vund_result_json() or vund_reset(). */
 const char *vund_result_json(void);
 
-/* ---- Provider handler -----------------------------------------------------
- */
+/* ---- Provider handler --------------------------------------------------- */
 
 /* The host interface's result codes, one row each: X(NAME, value, meaning),
  * defining QENTA_<NAME>. */
@@ -437,7 +507,8 @@ typedef int (*qenta_op_fn)(const kestrune_io *io, const char *a, const char *b,
  * calls the operations it points to. The records of this library serve one
  * service each and support validate only. */
 typedef struct qenta_handler {
-  /* The runtime type the record serves: "JACKETT", "SONARR" or "RADARR". */
+  /* The runtime type the record serves: "JACKETT", "SONARR", "RADARR" or
+   * "PROWLARR". */
   const char *runtime_type;
   /* Capability bits: VUND_QENTA_CAPS in every record. */
   unsigned int caps;
@@ -477,82 +548,13 @@ typedef struct qenta_handler {
   qenta_op_fn download;   /* NULL: not supported */
 } qenta_handler;
 
-/* Handler record for "JACKETT", "SONARR", "RADARR" or, since 1.2,
- * "PROWLARR" (exact case; default port 9696, its test is
+/* Handler record for "JACKETT", "SONARR", "RADARR" or "PROWLARR" (exact case;
+ * the Prowlarr record needs a 1.2 library, default port 9696, its test is
  * vund_prowlarr_test()); NULL for anything else. Records have static
  * storage. */
 const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
-
-/* ---- Since 1.1 (symbol version VUND_1.1) ----------------------------------
- * Everything declared below this line is missing from a 1.0 library; a host
- * that must also run with 1.0 tests VUND_1_1 when it builds and looks the
- * functions up (dlsym) when it runs. */
-#define VUND_1_1 1
-
-/* Grab: hand row i of the current result set to the service, which fetches
- * the release through its download client (POST /api/v3/release with the
- * row's guid and indexer id). The set must come from that service's release
- * search (vund_*_releases or vund_*_search_or_add), with the service
- * configured as it was then (another host, port, scheme or key: "search
- * again"). The row's guid goes back exactly as the service gave it, which
- * must be a non-empty JSON string without NUL; its indexerId a JSON integer
- * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
- * range or a row without such a guid or indexer id gives
- * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
- * test log kept); a service that no longer holds the release answers 404:
- * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
-int vund_sonarr_grab(int i);
-int vund_radarr_grab(int i);
-
-/* Deadline: when ms > 0, all the requests of one operation call together
- * may take at most ms milliseconds (monotonic clock, counted from the start
- * of the call). A request is not sent once nothing remains: the call ends
- * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
- * switches it off (the default, also after vund_reset). Like the other
- * settings it leaves the last call's diagnostics alone. */
-void vund_set_deadline_ms(int ms);
-int vund_deadline_ms(void);
-
-/* ---- Since 1.2 (symbol version VUND_1.2, inheriting VUND_1.1) --------------
- * Everything declared below this line is missing from a 1.1 library; test
- * VUND_1_2 when building and look the functions up when running. */
-#define VUND_1_2 1
-
-/* Prowlarr, the indexer manager (API v1): configured as the other services
- * are (default port 9696; h, p, s, k as for vund_jackett_configure). */
-int vund_prowlarr_configure(const char *h, int p, int s, const char *k);
-/* Lists the enabled indexers (GET /api/v1/indexer) into the indexer entries
- * of the result set, id the decimal text of Prowlarr's id, status
- * VUND_INDEXER_LISTED; then marks VUND_INDEXER_FAILED the ones Prowlarr has
- * disabled for failing (GET /api/v1/indexerstatus). Passes with a warning
- * when no indexer is enabled or when the status request fails (the entries
- * then stay listed). Test-log keys "ProwlarrV1_<step>". */
-int vund_prowlarr_test(void);
-/* Search every Prowlarr indexer, stopping at the first step with rows:
- * 1. by IMDb id (kind VUND_KIND_SERIES or VUND_KIND_MOVIE only), sent as
- *    {imdbid:tt0133093} whatever form imdb has; 2. by title, rows that carry
- *    another IMDb id dropped when imdb was given; 3. by the free query.
- * kind outside VUND_KIND_ANY..VUND_KIND_MOVIE, or nothing to search with:
- * VUND_ERR_INVALID_ARG, nothing sent. Nothing found: VUND_ERR_EMPTY. Every
- * chosen indexer unavailable (HTTP 400 with a message):
- * VUND_ERR_INDEXERS with Prowlarr's message; HTTP 429 (the indexers limit
- * the rate): VUND_ERR_HTTP. Rows are read through the result accessors as
- * every other row; their links and magnets are Prowlarr's own proxy links,
- * which carry its API key (apikey=): mask them in anything shown or
- * logged. */
-int vund_prowlarr_search(int kind, const char *imdb, const char *title,
-                         const char *query);
-/* Hand row i of the set of a Prowlarr search back to Prowlarr, which sends it
- * to its own download client (POST /api/v1/search with guid and indexerId),
- * under the rules of vund_sonarr_grab(). Prowlarr forgets a search after 30
- * minutes: HTTP 404 is VUND_ERR_NOT_FOUND, search again; 409 (the indexer
- * failed) is VUND_ERR_HTTP. */
-int vund_prowlarr_grab(int i);
-/* Step (1, 2, 3, or 0 for none) that produced the current rows, of a Jackett
- * or a Prowlarr search; the same as vund_jackett_stage(). */
-int vund_search_stage(void);
 
 #ifdef __cplusplus
 }

@@ -1,23 +1,13 @@
-// grab.cpp - the grab command (see grab.h).
+// grab.cpp - the grab command's row choice and grab (see grab.h).
 #include "grab.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "kestrune-quorvane-indexer-client.h"
+#include "calls.h"
 #include "report.h"
-#include "vund_services.h"
 
-namespace {
-
-const char *svc_name(int svc) { return k_vund_services[svc].name; }
-
-const char *or_null(const std::string &s) {
-  return s.empty() ? nullptr : s.c_str();
-}
-
-// Index of the chosen row, -1 when there is none.
-int choose(const grab_args &a) {
+int grab_choose(const grab_args &a) {
   int n = vund_result_count();
   if (!a.guid.empty()) {
     for (int i = 0; i < n; i++)
@@ -33,48 +23,18 @@ int choose(const grab_args &a) {
   return -1;
 }
 
-}  // namespace
-
-int service_grab(int svc, int row) {
-  static int (*const k_grab[VUND_SVC_COUNT])(int) = {
-      nullptr, vund_sonarr_grab, vund_radarr_grab, vund_prowlarr_grab};
-  const vund_service *d = vund_service_of(svc);
-  return d && k_grab[svc] ? k_grab[svc](row) : VUND_ERR_INVALID_ARG;
-}
-
 int grab_row(int svc, int row, const grab_output &o) {
   vund_arm_library_writes(1);
-  int rc = service_grab(svc, row);
+  int rc = k_calls[svc].grab(row);
   vund_arm_library_writes(0);
   o.report(rc);
   if (!o.json && rc == VUND_OK) {
     unsigned long long size = 0;
     std::string sz =
         vund_result_size(row, &size) == VUND_OK ? ", " + human_size(size) : "";
-    printf("grabbed #%d through %s: %s (%s%s)\n", row + 1, svc_name(svc),
-           screen(vund_result_title(row)).c_str(),
+    printf("grabbed #%d through %s: %s (%s%s)\n", row + 1,
+           k_vund_services[svc].name, screen(vund_result_title(row)).c_str(),
            screen(vund_result_tracker(row)).c_str(), sz.c_str());
   }
   return rc;
-}
-
-int run_grab(const grab_args &a, const grab_output &o) {
-  int rc = a.svc == VUND_SVC_PROWLARR
-               ? vund_prowlarr_search(a.kind, or_null(a.imdb), or_null(a.title),
-                                      or_null(a.query))
-           : a.svc == VUND_SVC_SONARR
-               ? vund_sonarr_releases(a.series, a.season, a.episode)
-               : vund_radarr_releases(a.movie);
-  o.report(rc);
-  if (!o.json) {
-    int n = vund_result_count();
-    printf("%s %s: %d release%s\n", svc_name(a.svc),
-           a.svc == VUND_SVC_PROWLARR ? "search" : "releases", n,
-           n == 1 ? "" : "s");
-    if (n > 0) print_releases(stdout, o.width);
-  }
-  if (rc != VUND_OK) return rc;
-  int row = choose(a);
-  if (row < 0) return VUND_ERR_NOT_FOUND;
-  return grab_row(a.svc, row, o);
 }

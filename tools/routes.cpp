@@ -11,9 +11,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "calls.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "number.h"
-#include "vund_services.h"
 
 namespace {
 
@@ -136,12 +136,9 @@ bool install_routes(const scripted_set &set, std::string *err) {
       return false;
     }
   }
-  static int (*const cfg[VUND_SVC_COUNT])(const char *, int, int,
-                                          const char *) = {
-      vund_jackett_configure, vund_sonarr_configure, vund_radarr_configure,
-      vund_prowlarr_configure};
   for (const scripted_service &s : set.services) {
-    if (cfg[s.svc](s.host.c_str(), s.port, s.https, s.key.c_str()) != VUND_OK) {
+    if (k_calls[s.svc].configure(s.host.c_str(), s.port, s.https,
+                                 s.key.c_str()) != VUND_OK) {
       *err = std::string("scripted service: ") + vund_last_error();
       return false;
     }

@@ -1,33 +1,18 @@
-// vund_prowlarr.cpp - Prowlarr (API v1), the indexer manager: the connection
-// test that lists its enabled indexers, the three-step search over all of
-// them and the parser of its search answer. A row goes back to Prowlarr
-// through vund_do_grab, as Sonarr's and Radarr's do.
-#include <limits.h>
+// prowlarr.cpp - Prowlarr (API v1), the indexer manager: the connection test
+// that lists its enabled indexers, the three-step search over all of them
+// and the parser of its search answer. A row goes back to Prowlarr through
+// vund_do_grab, as Sonarr's and Radarr's do.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "vund_internal.h"
+#include "services/services.h"
 
 namespace {
 
 constexpr int k_svc = VUND_SVC_PROWLARR;
 constexpr const vund_service &k_sd = k_vund_services[k_svc];
 constexpr int k_max_indexers = VUND_MAX_RESULTS;
-
-int oom(vund_ctx *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
-
-// Reads an answer (copied, never modified); *nomem tells a document that
-// could not be built for memory apart from one that is not JSON.
-yyjson_doc *read_json(const char *body, bool *nomem) {
-  *nomem = false;
-  if (!body) return nullptr;
-  yyjson_read_err e{};
-  yyjson_doc *d =
-      yyjson_read_opts(const_cast<char *>(body), strlen(body), 0, nullptr, &e);
-  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
-  return d;
-}
 
 // Prowlarr's ids are JSON integers; 0 for anything else or out of 1..INT_MAX.
 int int_id(yyjson_val *v) {
@@ -78,13 +63,12 @@ struct id_index {
   }
 };
 
-// Every enabled indexer of the listing as an entry of r, whose doc the
-// listing becomes.
-int list_indexers(vund_ctx *c, vund_rset *r, const char *body) {
+// Every enabled indexer of the listing as an entry of r, which reads the
+// answer (body, taken over) in place and keeps it.
+int list_indexers(vund_ctx *c, vund_rset *r, char **body) {
   *r = vund_rset{};
-  bool nomem = false;
-  r->doc = read_json(body, &nomem);
-  if (nomem) return oom(c);
+  const int got = vund_rset_read(r, *body, strlen(*body), body);
+  if (got < 0) return vund_oom(c);
   yyjson_val *root = yyjson_doc_get_root(r->doc);
   if (!yyjson_is_arr(root))
     return vund_fail(c, ERR_JSON, "Prowlarr indexer list: not a JSON array");
@@ -100,7 +84,7 @@ int list_indexers(vund_ctx *c, vund_rset *r, const char *body) {
       break;
     }
     vund_indexer *x = vund_rset_idx_slot(r);
-    if (!x) return oom(c);
+    if (!x) return vund_oom(c);
     char num[16];
     const int n = snprintf(num, sizeof num, "%d", id);
     yyjson_val *name = vund_obj_iget(o, "name");
@@ -111,7 +95,7 @@ int list_indexers(vund_ctx *c, vund_rset *r, const char *body) {
     x->results = 0;
     if (!x->id) {
       *x = vund_indexer{};
-      return oom(c);
+      return vund_oom(c);
     }
     r->nidx++;
   }
@@ -125,14 +109,14 @@ int mark_failing(vund_ctx *c, vund_rset *r) {
                      "indexer status", &body.p);
   if (rc != OK) return rc;
   bool nomem = false;
-  vund_doc_guard doc(read_json(body.p, &nomem));
+  vund_doc_guard doc(vund_json_read(body.p, &nomem));
   body.reset();
-  if (nomem) return oom(c);
+  if (nomem) return vund_oom(c);
   yyjson_val *root = yyjson_doc_get_root(doc.p);
   if (!yyjson_is_arr(root))
     return vund_fail(c, ERR_JSON, "Prowlarr indexer status: not a JSON array");
   id_index listed;
-  if (!listed.build(*r)) return oom(c);
+  if (!listed.build(*r)) return vund_oom(c);
   size_t idx, max;
   yyjson_val *o;
   yyjson_arr_foreach(root, idx, max, o) {
@@ -147,11 +131,11 @@ int mark_failing(vund_ctx *c, vund_rset *r) {
     vund_buf_puts(&e, "disabled by Prowlarr for failing");
     if (yyjson_is_str(till) && yyjson_get_len(till) > 0)
       vund_buf_printf(&e, " until %s", yyjson_get_str(till));
-    if (e.bad) return oom(c);
+    if (e.bad) return vund_oom(c);
     x->error = vund_rset_text(r, e.p, e.n);
     if (!x->error) {
       x->error = vund_empty;
-      return oom(c);
+      return vund_oom(c);
     }
     x->status = VUND_INDEXER_FAILED;
     r->errored++;
@@ -170,10 +154,12 @@ bool join_names(const vund_rset &r, int status, vund_buf *out) {
   return !out->bad;
 }
 
-// ---- Search -----------------------------------------------------------------
+// ---- The search answer ------------------------------------------------------
 
-// Download volume factor from Prowlarr's flag names; freeleech wins.
+// Download volume factor from Prowlarr's flag names (freeleech wins); -1
+// when the member is missing.
 int flags_dvf(yyjson_val *flags) {
+  if (!flags) return -1;
   int dvf = 1000;
   size_t idx, max;
   yyjson_val *e;
@@ -190,54 +176,93 @@ int flags_dvf(yyjson_val *flags) {
 }
 
 // The first category's name: categories are objects {id, name}.
-const char *category_name(yyjson_val *cats) {
+vund_view category_name(yyjson_val *cats) {
   size_t idx, max;
   yyjson_val *e;
   yyjson_arr_foreach(cats, idx, max, e) {
     yyjson_val *name = vund_obj_iget(e, "name");
-    if (yyjson_is_str(name)) return yyjson_get_str(name);
+    int weird;
+    if (yyjson_is_str(name)) return vund_val_view(nullptr, name, &weird);
   }
-  return vund_empty;
+  return {vund_empty, 0};
 }
 
-// 1 when the n bytes of a equal the key b, ASCII letters folded (the
-// lookup rule of vund_obj_iget; the exact spelling is told apart by the
-// caller).
-bool name_ieq(const char *a, const char *b, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x |= 0x20;
-    if (y >= 'A' && y <= 'Z') y |= 0x20;
-    if (x != y) return false;
-  }
-  return true;
+enum {
+  P_TITLE,
+  P_INDEXER,
+  P_INDEXER_ID,
+  P_GUID,
+  P_DOWNLOAD_URL,
+  P_INFO_URL,
+  P_MAGNET_URL,
+  P_INFO_HASH,
+  P_TMDB,
+  P_TVDB,
+  P_IMDB,
+  P_SIZE,
+  P_SEEDERS,
+  P_LEECHERS,
+  P_CATEGORIES,
+  P_PUBLISH_DATE,
+  P_FLAGS,
+  P_COUNT
+};
+
+constexpr const char *k_names[P_COUNT] = {
+    "title",       "indexer",     "indexerId", "guid",     "downloadUrl",
+    "infoUrl",     "magnetUrl",   "infoHash",  "tmdbId",   "tvdbId",
+    "imdbId",      "size",        "seeders",   "leechers", "categories",
+    "publishDate", "indexerFlags"};
+constexpr vund_key_set<P_COUNT> k_keys(k_names);
+
+// A service that knows no id sends 0.
+void zero_is_none(const char *&p, uint32_t &len) {
+  if (p && p[0] == '0' && p[1] == '\0') vund_text_set(p, len, vund_empty, 0);
 }
 
-// categories and indexerFlags of a row's object in one walk, each found as
-// vund_obj_iget finds it: the first exact name, else the first equal
-// without regard to case.
-void prowlarr_members(yyjson_val *o, yyjson_val **cats, yyjson_val **flags) {
-  static constexpr const char k_cats[] = "categories";
-  static constexpr const char k_flags[] = "indexerFlags";
-  yyjson_val *found[2][2] = {};  // [member][exact, folded]
-  size_t idx, max;
-  yyjson_val *k, *v;
-  yyjson_obj_foreach(o, idx, max, k, v) {
-    const size_t n = yyjson_get_len(k);
-    const char *name = yyjson_get_str(k);
-    const int m = n == sizeof k_cats - 1 ? 0 : n == sizeof k_flags - 1 ? 1 : -1;
-    if (m < 0) continue;
-    const char *want = m == 0 ? k_cats : k_flags;
-    if (memcmp(name, want, n) == 0) {
-      if (!found[m][0]) found[m][0] = v;
-    } else if (!found[m][1] && name_ieq(name, want, n)) {
-      found[m][1] = v;
-    }
-  }
-  *cats = found[0][0] ? found[0][0] : found[0][1];
-  *flags = found[1][0] ? found[1][0] : found[1][1];
+#define TEXT_(f, j) \
+  vund_text_set(w->f, w->f##_len, vund_field_text(c, r, m[j], k[j], oom))
+
+// A release row, filled from Prowlarr's members as a release list's row is,
+// with its categories (objects) and indexer flags (names).
+void prowlarr_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
+                  int *oom) {
+  yyjson_val *m[P_COUNT];
+  vund_pick(o, k_keys, m);
+  const char *const *k = k_names;
+  w->raw = o;
+  TEXT_(title, P_TITLE);
+  TEXT_(tracker, P_INDEXER);
+  TEXT_(tracker_id, P_INDEXER_ID);
+  TEXT_(guid, P_GUID);
+  TEXT_(link, P_DOWNLOAD_URL);
+  TEXT_(details, P_INFO_URL);
+  TEXT_(magnet, P_MAGNET_URL);
+  TEXT_(info_hash, P_INFO_HASH);
+  vund_text_set(w->category_desc, w->category_desc_len,
+                yyjson_is_arr(m[P_CATEGORIES]) ? category_name(m[P_CATEGORIES])
+                                               : vund_view{vund_empty, 0});
+  TEXT_(tmdb, P_TMDB);
+  TEXT_(tvdb, P_TVDB);
+  zero_is_none(w->tmdb, w->tmdb_len);
+  zero_is_none(w->tvdb, w->tvdb_len);
+  vund_imdb_field(r, w, m[P_IMDB], oom);
+  vund_size_field(w, m[P_SIZE]);
+  w->seeders = vund_opt_int(m[P_SEEDERS], -1);
+  w->peers = vund_opt_int(m[P_LEECHERS], -1);
+  w->files = -1;
+  if (!vund_cats_field(r, w, m[P_CATEGORIES])) *oom = 1;
+  w->pub = vund_time_field(m[P_PUBLISH_DATE]);
+  w->dvf =
+      yyjson_is_arr(m[P_FLAGS]) || !m[P_FLAGS] ? flags_dvf(m[P_FLAGS]) : 1000;
+  w->season = -1;
+  w->episode = -1;
+  w->full_season = 0;
 }
+
+#undef TEXT_
+
+// ---- Search -----------------------------------------------------------------
 
 // The IMDb token Prowlarr's indexers expect: tt and at least seven digits.
 // num is a normalised id (at most 63 digits).
@@ -250,7 +275,9 @@ void imdb_token(const char (&num)[64], char (&out)[96]) {
 // The error answer's "message", when the body is a JSON object with one.
 // *nomem when the body could not be read for memory.
 bool answer_message(const char *body, char (&out)[VUND_ERR_CAP], bool *nomem) {
-  vund_doc_guard doc(read_json(body, nomem));
+  *nomem = false;
+  if (!body) return false;
+  vund_doc_guard doc(vund_json_read(body, nomem));
   yyjson_val *m = vund_obj_iget(yyjson_doc_get_root(doc.p), "message");
   if (!yyjson_is_str(m) || yyjson_get_len(m) == 0) return false;
   snprintf(out, sizeof out, "%s", yyjson_get_str(m));
@@ -264,9 +291,9 @@ int search_once(vund_ctx *c, const char *text, const char *type,
   vund_buf qs{};
   vund_buf_guard qs_guard(&qs);
   vund_heap<char> enc(vund_enc(text));
-  if (!enc.p) return oom(c);
+  if (!enc.p) return vund_oom(c);
   vund_buf_printf(&qs, "query=%s&type=%s", enc.p, type);
-  if (qs.bad) return oom(c);
+  if (qs.bad) return vund_oom(c);
 
   vund_heap<char> body;
   int rc = vund_http(c, k_svc, 0, "/api/v1/search", qs.p, nullptr, "search",
@@ -277,14 +304,14 @@ int search_once(vund_ctx *c, const char *text, const char *type,
     bool nomem = false;
     if (answer_message(body.p, msg, &nomem))
       return vund_fail(c, ERR_INDEXERS, "Prowlarr search: %s", msg);
-    if (nomem) return oom(c);
+    if (nomem) return vund_oom(c);
   }
   if (rc == ERR_HTTP && c->last_http == 429)
     return vund_fail(c, ERR_HTTP,
                      "Prowlarr search: HTTP 429, the indexers limit the "
                      "rate; search again later");
   if (rc != OK) return rc;
-  rc = vund_prowlarr_parse(c, out, body.p, strlen(body.p));
+  rc = vund_prowlarr_parse(c, out, body.p, strlen(body.p), &body.p);
   if (rc != OK) return rc;
   out->svc = k_svc;  // only Prowlarr can be asked to grab these rows
   out->svc_gen = c->svc[k_svc].gen;  // as it is configured now
@@ -293,22 +320,32 @@ int search_once(vund_ctx *c, const char *text, const char *type,
 
 }  // namespace
 
-int vund_prowlarr_parse(vund_ctx *c, vund_rset *r, char *body, size_t len) {
-  int rc = vund_rset_parse_arr(c, r, body, len);
-  if (rc != OK) return rc;
-  for (int i = 0; i < r->n; i++) {
-    vund_row &w = r->rows[i];
-    yyjson_val *cats, *flags;
-    prowlarr_members(w.raw, &cats, &flags);
-    if (yyjson_is_arr(cats)) w.category_desc = category_name(cats);
-    if (yyjson_is_arr(flags)) w.dvf = flags_dvf(flags);
-  }
+int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
+                        size_t len, char **own) {
+  *r = vund_rset{};
+  const int got = vund_rset_read(r, body, len, own);
+  if (got < 0) return vund_oom(c);
+  if (!got) return vund_fail(c, ERR_JSON, "release list is not JSON");
+  yyjson_val *root = yyjson_doc_get_root(r->doc);
+  if (!yyjson_is_arr(root))
+    return vund_fail(c, ERR_JSON, "release list is %s, not an array",
+                     yyjson_get_type_desc(root));
+  int oom = 0;
+  const size_t skipped =
+      vund_walk_rows(c, r, root, prowlarr_row, &oom, [](vund_frame *x) {
+        vund_warnf(x, "more than %d releases, the rest dropped",
+                   k_vund_max_rows);
+      });
+  if (oom) return vund_oom(c);
+  if (skipped)
+    vund_warnf(c, "%d non-object release rows ignored",
+               vund_count_int(skipped));
   return OK;
 }
 
 int vund_do_prowlarr_test(vund_ctx *c) {
   vund_log_clear(c);
-  vund_rset_free(&c->rs);
+  vund_set_drop(c);
   vund_logf(c, step_key(k_sd, "Test_Indexers").k,
             "Listing Prowlarr indexers (no search)...");
   vund_heap<char> body;
@@ -316,10 +353,9 @@ int vund_do_prowlarr_test(vund_ctx *c) {
                      "indexer list", &body.p);
   if (rc != OK) return rc;
   vund_rset_guard fresh;
-  rc = list_indexers(c, &fresh.r, body.p);
-  body.reset();
+  rc = list_indexers(c, &fresh.r, &body.p);
   if (rc != OK) return rc;
-  vund_rset_store(c, fresh);
+  vund_set_store(c, fresh);
   vund_rset &r = c->rs;
 
   if (r.nidx == 0) {
@@ -344,7 +380,7 @@ int vund_do_prowlarr_test(vund_ctx *c) {
   vund_buf all{}, failing{};
   vund_buf_guard all_guard(&all), failing_guard(&failing);
   if (!join_names(r, -1, &all) || !join_names(r, VUND_INDEXER_FAILED, &failing))
-    return oom(c);
+    return vund_oom(c);
   vund_logf(c, step_key(k_sd, "Indexers").k, "indexers: %s",
             all.p ? all.p : "");
   if (r.errored > 0)
@@ -358,8 +394,7 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
   const char *t = title && *title ? title : nullptr;
   const char *q = query && *query ? query : nullptr;
   vund_log_clear(c);
-  vund_rset_free(&c->rs);
-  c->stage = 0;
+  vund_set_drop(c);
   static constexpr const char *k_type[] = {"search", "tvsearch", "movie"};
   if (kind < VUND_KIND_ANY || kind > VUND_KIND_MOVIE)
     return vund_fail(c, ERR_INVALID_ARG, "Prowlarr search: unknown kind %d",
@@ -384,7 +419,7 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
     vund_rset_guard fresh;
     int rc = search_once(c, token, k_type[kind], &fresh.r);
     if (rc != OK) return rc;
-    vund_rset_store(c, fresh);
+    vund_set_store(c, fresh);
     if (c->rs.n > 0) {
       c->stage = 1;
       return OK;
@@ -396,7 +431,7 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
     vund_rset_guard fresh;
     int rc = search_once(c, t, k_type[kind], &fresh.r);
     if (rc != OK) return rc;
-    vund_rset_store(c, fresh);
+    vund_set_store(c, fresh);
     if (imdb && *imdb) vund_rset_filter_imdb(c, &c->rs, num);
     if (c->rs.n > 0) {
       c->stage = 2;
@@ -409,7 +444,7 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
     vund_rset_guard fresh;
     int rc = search_once(c, q, "search", &fresh.r);
     if (rc != OK) return rc;
-    vund_rset_store(c, fresh);
+    vund_set_store(c, fresh);
     if (c->rs.n > 0) {
       c->stage = 3;
       return OK;
