@@ -5,8 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   if (n < 1) return 0;
-  static const char *const k_rt[] = {"JACKETT", "SONARR", "RADARR",
-                                     "PROWLARR"};
+  static const char *const k_rt[] = {"JACKETT", "SONARR", "RADARR", "PROWLARR"};
   const uint8_t sel = d[0];
   d++;
   n--;

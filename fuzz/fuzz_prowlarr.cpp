@@ -5,8 +5,8 @@
 // test, 2 and 3 a search), bits 2-3 the search kind (3: an unknown one), bit 4
 // grabs row 0 afterwards (bit 5: row 1), bit 6 leaves writes disarmed. The
 // records that answer the requests follow.
-#include "fuzz_common.h"
 #include "api/api.h"
+#include "fuzz_common.h"
 
 namespace {
 
