@@ -253,6 +253,8 @@ void prowlarr_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   w->files = -1;
   if (!vund_cats_field(r, w, m[P_CATEGORIES])) *oom = 1;
   w->pub = vund_time_field(m[P_PUBLISH_DATE]);
+  // missing: unknown; a list: its names; anything else counts in full, as
+  // for a release list
   w->dvf =
       yyjson_is_arr(m[P_FLAGS]) || !m[P_FLAGS] ? flags_dvf(m[P_FLAGS]) : 1000;
   w->season = -1;
