@@ -1,7 +1,8 @@
 /*
  * kestrune-quorvane-indexer-client.h - public interface of
  * libkestrune-quorvane-indexer-client.so (symbol versions VUND_1.0 and,
- * for the functions marked "Since 1.1", VUND_1.1).
+ * for the functions marked "Since 1.1" and "Since 1.2", VUND_1.1 and
+ * VUND_1.2).
  *
  * The library finds and obtains releases of films and series through three
  * services: Jackett (indexer proxy, API v2.0 and Torznab), Sonarr (series,
@@ -482,6 +483,91 @@ int vund_radarr_grab(int i);
  * settings it leaves the last call's diagnostics alone. */
 void vund_set_deadline_ms(int ms);
 int vund_deadline_ms(void);
+
+/* ---- Since 1.2 (symbol version VUND_1.2) ----------------------------------
+ * Everything declared below this line is missing from a 1.0 or 1.1 library;
+ * a host that must also run with those tests VUND_1_2 when it builds and
+ * looks the functions up (dlsym) when it runs. */
+#define VUND_1_2 1
+
+/* Download queue of Sonarr or Radarr: what the service's download clients
+ * hold for it, one page of it (GET /api/v3/queue). page >= 1, page_size
+ * 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is sent. An
+ * empty queue is VUND_OK with no entries. The entries replace those of the
+ * previous queue call (released first, whatever the outcome); the result set
+ * is left alone. Since 1.2. */
+#define VUND_MAX_QUEUE 1000
+int vund_sonarr_queue(int page, int page_size);
+int vund_radarr_queue(int page, int page_size);
+/* The entries of the last queue call. Out of range (or never read): texts
+ * "", numbers -1. Texts stay valid until the next queue call or
+ * vund_reset(). vund_queue_total() is the number of entries the service
+ * holds on all pages (-1 unknown). Since 1.2. */
+int vund_queue_count(void);
+int vund_queue_total(void);
+/* The entry's queue id (what the service's queue calls take). */
+int vund_queue_id(int i);
+/* The series (Sonarr) or movie (Radarr) id of the entry's item. */
+int vund_queue_item_id(int i);
+/* Sonarr: the episode's id; -1 for Radarr. */
+int vund_queue_episode_id(int i);
+const char *vund_queue_title(int i);
+/* The state as the service sends it: "downloading", "queued", "paused",
+ * "completed", "delay", "warning", "failed", ... */
+const char *vund_queue_status(int i);
+/* How the service follows the download (trackedDownloadState, e.g.
+ * "downloading", "importPending", "failedPending") and how well
+ * (trackedDownloadStatus: "ok", "warning", "error"). */
+const char *vund_queue_tracked_state(int i);
+const char *vund_queue_tracked_status(int i);
+const char *vund_queue_protocol(int i);
+const char *vund_queue_client(int i);
+const char *vund_queue_indexer(int i);
+const char *vund_queue_download_id(int i);
+/* The service's error text, else its first status message; "" when none. */
+const char *vund_queue_error(int i);
+/* Bytes in all and bytes still to fetch; -1 unknown. */
+long long vund_queue_size(int i);
+long long vund_queue_size_left(int i);
+/* Done so far in thousandths (0..1000); -1 when a size is unknown or 0. */
+int vund_queue_permille(int i);
+/* Seconds the client expects to need still; -1 unknown. */
+long long vund_queue_time_left_s(int i);
+/* When the client expects to finish, in seconds since 1970-01-01 UTC; -1
+ * unknown. */
+long long vund_queue_eta(int i);
+/* The entries as one compact JSON document: service, page, page_size,
+ * count, total, entries (one object per entry, members named as the
+ * accessors above). All or nothing, as vund_result_json(). Valid until the
+ * next vund_queue_json(), queue call or vund_reset(). Since 1.2. */
+const char *vund_queue_json(void);
+
+/* Search now: the service searches the given episodes (Sonarr,
+ * EpisodeSearch) or movies (Radarr, MoviesSearch) at once, monitored or not,
+ * and grabs what it finds by its own rules. n 1..1000 ids, each 1..INT_MAX,
+ * else VUND_ERR_INVALID_ARG and nothing is sent. Needs arming
+ * (VUND_ERR_NOT_ARMED). Returns the command's id (> 0) for
+ * vund_*_command_status(). VUND_ERR_JSON when the answer carries no id: the
+ * command may still run. Since 1.2. */
+int vund_sonarr_search_episodes(const int *ids, int n);
+int vund_radarr_search_movies(const int *ids, int n);
+
+/* State of a command of the service (GET /api/v3/command/<id>), id >= 1:
+ * one of the VUND_CMD_* values, or a negative result code (a command the
+ * service does not know: VUND_ERR_NOT_FOUND). Since 1.2. */
+#define VUND_CMD_QUEUED 0
+#define VUND_CMD_STARTED 1
+#define VUND_CMD_COMPLETED 2
+#define VUND_CMD_FAILED 3
+#define VUND_CMD_ABORTED 4
+#define VUND_CMD_CANCELLED 5
+#define VUND_CMD_ORPHANED 6
+#define VUND_CMD_UNKNOWN 7 /* a state this library does not know */
+int vund_sonarr_command_status(int id);
+int vund_radarr_command_status(int id);
+/* The service's message of the last search-now or status call ("" when
+ * none). Valid until the next such call or vund_reset(). Since 1.2. */
+const char *vund_command_message(void);
 
 #ifdef __cplusplus
 }

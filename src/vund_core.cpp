@@ -129,6 +129,9 @@ void vund_ctx_free(vund_ctx *c) {
   }
   free(c->json_out);
   free(c->field_out);
+  vund_queue_free(&c->queue);
+  free(c->queue_out);
+  free(c->cmd_msg);
   memset(c, 0, sizeof *c);
   c->lkmatch = -1;
 }

@@ -46,6 +46,10 @@ static int run_op(F op) {
   return done(op(&g_vund));
 }
 
+int vund_export_op(int (*op)(vund_ctx *c, const void *arg), const void *arg) {
+  return run_op([=](vund_ctx *c) { return op(c, arg); });
+}
+
 // ---- Version, result names, diagnostics -------------------------------------
 
 VUND_API const char *vund_version(void) { return VUND_VERSION; }

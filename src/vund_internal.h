@@ -131,6 +131,38 @@ struct vund_log {
   char *text;
 };
 
+// One entry of a download queue. Texts as in a row: the member's bytes in the
+// queue's document, a text made in its arena, or a constant.
+struct vund_qentry {
+  const char *title;
+  const char *status;
+  const char *tracked_state;
+  const char *tracked_status;
+  const char *protocol;
+  const char *client;
+  const char *indexer;
+  const char *download_id;
+  const char *error;
+  int id;          // -1 unknown, as every number below
+  int item_id;     // seriesId or movieId
+  int episode_id;  // Sonarr only
+  long long size;  // bytes
+  long long size_left;
+  long long time_left_s;
+  long long eta;  // Unix seconds
+};
+
+// The last queue call's page; zero-filled is "no queue read" (svc 0).
+struct vund_queue {
+  vund_rset store;  // the answer's document and the arena of made texts
+  vund_qentry *e;
+  int n;
+  int total;  // totalRecords, -1 unknown
+  int page;   // as the answer gives them, -1 unknown
+  int page_size;
+  int svc;  // the service that answered, 0 none
+};
+
 // The whole state of the library. g_vund is the process-wide instance; the
 // provider handler builds private ones on its stack.
 struct vund_ctx {
@@ -162,6 +194,9 @@ struct vund_ctx {
   int dl_ms;        // budget of the running operation, 0 for none
   int64_t dl_end;   // monotonic ms at which that budget is spent
   int timeout_cap;  // during a request under that budget: what remains
+  vund_queue queue;
+  char *queue_out;  // the last vund_queue_json
+  char *cmd_msg;    // message of the last command call
 };
 
 // Growable NUL-terminated buffer; bad is sticky after a failed allocation.
@@ -332,6 +367,25 @@ int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
 // ---- vund_grab: handing a release to Sonarr or Radarr -----------------------
 
 int vund_do_grab(vund_ctx *c, int svc, int i);
+
+// ---- vund_queue: download queue and service commands ------------------------
+
+void vund_queue_free(vund_queue *q);
+// Parses a queue page answer of svc into q (zero-filled first).
+int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, char *body,
+                     size_t len);
+// "d.hh:mm:ss" or "hh:mm:ss", with an optional fraction, in seconds; -1 when
+// unreadable.
+long long vund_timespan_s(const char *s);
+int vund_do_queue(vund_ctx *c, int svc, int page, int page_size);
+int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n);
+int vund_do_command_status(vund_ctx *c, int svc, int id);
+int vund_queue_permille_of(const vund_qentry &e);
+const char *vund_queue_json_write(vund_ctx *c);
+
+// The operation frame of the exports (ensure, begin, done; refused from
+// inside a transport) around op, for exports outside vund_exports.
+int vund_export_op(int (*op)(vund_ctx *c, const void *arg), const void *arg);
 
 // ---- RAII guards for early returns -----------------------------------------
 
