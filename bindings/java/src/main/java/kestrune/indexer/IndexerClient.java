@@ -255,6 +255,46 @@ public final class IndexerClient {
     return grab(Service.RADARR, release);
   }
 
+  /**
+   * One page of Sonarr's download queue (page from 1, 1 to 1000 entries a
+   * page) into {@link Result#queue()}, with each download's progress. An
+   * empty queue is OK with no entries.
+   */
+  public Result sonarrQueue(int page, int pageSize) {
+    return call(Result.QUEUE, () -> Native.queue(Service.SONARR.index(), page, pageSize));
+  }
+
+  public Result radarrQueue(int page, int pageSize) {
+    return call(Result.QUEUE, () -> Native.queue(Service.RADARR.index(), page, pageSize));
+  }
+
+  /**
+   * Has Sonarr search these episodes now (monitored or not) and grab what it
+   * finds by its own rules; the command's id in {@link Result#id()} for
+   * {@link #commandStatus}. 1 to 1000 ids, each 1 or more. Needs arming.
+   * ERR_JSON means the answer carried no id: the command may still run.
+   */
+  public Result sonarrSearchEpisodes(int... episodeIds) {
+    return searchNow(Service.SONARR, episodeIds);
+  }
+
+  /** As {@link #sonarrSearchEpisodes}, for Radarr's movies. */
+  public Result radarrSearchMovies(int... movieIds) {
+    return searchNow(Service.RADARR, movieIds);
+  }
+
+  /**
+   * The state of a Sonarr or Radarr command in {@link Result#commandState()}
+   * and its message in {@link Result#commandMessage()}; ERR_NOT_FOUND when
+   * the service does not know the id.
+   */
+  public Result commandStatus(Service s, int commandId) {
+    if (s != Service.SONARR && s != Service.RADARR) {
+      return Result.local(ResultCode.ERR_INVALID_ARG, "commands are Sonarr's and Radarr's");
+    }
+    return call(Result.COMMAND, () -> Native.commandStatus(s.index(), commandId));
+  }
+
   /** Parses a stored Jackett answer as a live search would. */
   public Result parseJackett(String json) {
     return call(Result.ROWS, () -> Native.parse(0, Native.c(json)));
@@ -370,6 +410,11 @@ public final class IndexerClient {
       int i = release == null ? -1 : Native.findRow(Native.c(release.guid()), Native.c(release.title()));
       return Native.grab(svc, i);
     });
+  }
+
+  private Result searchNow(Service s, int[] ids) {
+    final int[] copy = ids == null ? null : ids.clone();
+    return call(Result.ID | Result.COMMAND, () -> Native.searchNow(s.index(), copy));
   }
 
   private String[] keys() {
