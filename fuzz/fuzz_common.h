@@ -97,8 +97,55 @@ inline int post(void *ctx, const char *, const char *body, const char *ct,
 
 inline void release(void *, void *p) { free(p); }
 
+// Whether the input could spell the key out: literally, or through the
+// readers, which drop XML markup (tags, comments, processing instructions,
+// the CDATA brackets) and turn an XML entity or a JSON escape into one
+// character: "FzK<b/>ey-7c1e9b" and "Fz&#75;ey-7c1e9b" put it there too.
 inline bool has_key(const uint8_t *d, size_t n) {
-  return memmem(d, n, kKey, strlen(kKey)) != nullptr;
+  const size_t k = strlen(kKey);
+  if (memmem(d, n, kKey, k)) return true;
+  const char *s = reinterpret_cast<const char *>(d);
+  const std::string in(s, n);
+  std::string flat;  // the text as the readers may see it, '\1' for any one
+  for (size_t i = 0; i < n; i++) {
+    if (in[i] == '<') {
+      if (in.compare(i, 9, "<![CDATA[") == 0) {
+        i += 8;  // the content stays
+        continue;
+      }
+      const char *end = in.compare(i, 4, "<!--") == 0 ? "-->"
+                        : in.compare(i, 2, "<?") == 0 ? "?>"
+                                                      : ">";
+      size_t e = in.find(end, i + 1);
+      if (e == std::string::npos) break;
+      i = e + strlen(end) - 1;
+      continue;
+    }
+    if (in.compare(i, 3, "]]>") == 0) {
+      i += 2;
+      continue;
+    }
+    if (in[i] == '&') {
+      size_t e = in.find(';', i + 1);
+      if (e != std::string::npos && e - i <= 12) {
+        flat += '\1';
+        i = e;
+        continue;
+      }
+    }
+    if (in[i] == '\\' && i + 1 < n) {
+      flat += '\1';
+      i += in[i + 1] == 'u' ? std::min<size_t>(5, n - i - 1) : 1;
+      continue;
+    }
+    flat += in[i];
+  }
+  for (size_t at = 0; at + k <= flat.size(); at++) {
+    size_t m = 0;
+    while (m < k && (flat[at + m] == kKey[m] || flat[at + m] == '\1')) m++;
+    if (m == k) return true;
+  }
+  return false;
 }
 
 inline void no_key(const char *s, const char *where) {

@@ -23,6 +23,11 @@
  *     as missing and answered with a result code, never a crash. They are
  *     read during the call or copied: none is kept after it returns (the
  *     transport record of vund_set_io() is the one thing kept, not copied).
+ *   - Any string the library returned is a valid argument to any function
+ *     until it is invalidated: a function reads or copies its string
+ *     arguments before it releases or replaces anything, so a row's title,
+ *     a lookup row's IMDb id, a warning or the last error may be passed
+ *     straight back (vund_radarr_search_or_add(vund_lookup_imdb(0), NULL)).
  *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2.
  *   - Called back from inside a transport function, every function that
  *     changes the library's state refuses with VUND_ERR_INVALID_ARG (or does
@@ -259,7 +264,9 @@ int vund_sonarr_lookup(const char *imdb, const char *title);
 int vund_radarr_lookup_imdb(const char *imdb);
 /* Lookup rows of the last lookup (or add). Strings give "" and integers -1
  * out of range; strings stay valid until the next lookup, add or
- * search-or-add. vund_lookup_match() is -1 when no row matched. */
+ * search-or-add. vund_lookup_match() is -1 when no row matched. The TVDB,
+ * TMDb and library ids are 0 when absent or outside 1..INT_MAX (never cut
+ * to 32 bits), the year 0 when absent or outside the int range. */
 int vund_lookup_count(void);
 int vund_lookup_match(void);
 const char *vund_lookup_title(int i);
@@ -292,6 +299,10 @@ int vund_library_writes_armed(void);
  * are not armed: nothing is requested). Nothing is posted for a root made of
  * separators only ("/", "\": VUND_ERR_EMPTY) or a root that is not UTF-8
  * (VUND_ERR_INVALID_ARG).
+ * A Sonarr lookup row whose languageProfileId is a number below 1 (which
+ * Sonarr v3 refuses) is added with the id of the first language profile
+ * the service lists (GET /api/v3/languageprofile, test-log step
+ * "SonarrV3_LanguageProfile"); without one it is posted as looked up.
  * Adds are not idempotent. Once the POST has gone out, VUND_ERR_TRANSPORT,
  * VUND_ERR_JSON or VUND_ERR_OOM do not prove that nothing was added (the
  * service may have stored the item and lost or garbled its answer): look the
@@ -369,8 +380,8 @@ const char *vund_indexer_error(int i);
 int vund_indexers_errored(void);
 
 /* The outcome of the last call as one compact JSON document: stage, rc,
- * results, indexers, indexers_errored, warnings. All or nothing: "" when any
- * step of building or writing it fails (memory, text that is not UTF-8),
+ * results, indexers, indexers_errored, warnings. All or nothing: "" when the
+ * document cannot be had (no memory for its text, text that is not UTF-8),
  * never a document with parts missing. Valid until the next
  * vund_result_json() or vund_reset(). */
 const char *vund_result_json(void);
@@ -467,11 +478,15 @@ const qenta_handler *qenta_get(void);
 /* Grab: hand row i of the current result set to the service, which fetches
  * the release through its download client (POST /api/v3/release with the
  * row's guid and indexer id). The set must come from that service's release
- * search (vund_*_releases or vund_*_search_or_add); another set, an index out
- * of range or a row without guid or indexer id gives VUND_ERR_INVALID_ARG
- * and sends nothing. Needs arming (VUND_ERR_NOT_ARMED, test log kept); a
- * service that no longer holds the release answers 404: VUND_ERR_NOT_FOUND,
- * search again. The result set stays as it is. */
+ * search (vund_*_releases or vund_*_search_or_add), with the service
+ * configured as it was then (another host, port, scheme or key: "search
+ * again"). The row's guid goes back exactly as the service gave it, which
+ * must be a non-empty JSON string without NUL; its indexerId a JSON integer
+ * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
+ * range or a row without such a guid or indexer id gives
+ * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
+ * test log kept); a service that no longer holds the release answers 404:
+ * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
 int vund_sonarr_grab(int i);
 int vund_radarr_grab(int i);
 

@@ -350,6 +350,8 @@ int vund_svc_configure(vund_ctx *c, int svc, const char *host, int port,
            v6 ? "[" : "", host, v6 ? "]" : "", eff);
 
   vund_svc &s = c->svc[svc];
+  // base names scheme, host and port: what a grab must find unchanged.
+  if (!s.set || strcmp(s.base, base) != 0 || strcmp(s.key, key) != 0) s.gen++;
   free(s.host);
   free(s.key);
   free(s.base);

@@ -46,6 +46,39 @@ static int run_op(F op) {
   return done(op(&g_vund));
 }
 
+// Private copies of an export's text arguments. A host may pass back any
+// text the library handed out (a row's title, a warning, the last error),
+// and the export's first steps release exactly those, so the copies are
+// taken before anything else. NULL stays NULL; bad is set when a copy could
+// not be had.
+template <int N>
+struct arg_copies {
+  char *s[N] = {};
+  bool bad = false;
+  explicit arg_copies(const char *const (&in)[N]) {
+    for (int i = 0; i < N; i++) {
+      if (!in[i]) continue;
+      s[i] = vund_strdup(in[i]);
+      if (!s[i]) bad = true;
+    }
+  }
+  ~arg_copies() {
+    for (char *p : s) free(p);
+  }
+  arg_copies(const arg_copies &) = delete;
+  arg_copies &operator=(const arg_copies &) = delete;
+};
+
+// Operation export with text arguments: op(c, a) sees the copies in a.
+template <int N, typename F>
+static int run_op_texts(const char *const (&in)[N], F op) {
+  if (vund_in_transport()) return vund_refuse(1);
+  arg_copies<N> a(in);
+  if (!enter_op()) return vund_refuse(1);
+  if (a.bad) return done(vund_fail(&g_vund, ERR_OOM, "out of memory"));
+  return done(op(&g_vund, static_cast<const char *const *>(a.s)));
+}
+
 int vund_export_op(int (*op)(vund_ctx *c, const void *arg), const void *arg) {
   return run_op([=](vund_ctx *c) { return op(c, arg); });
 }
@@ -97,8 +130,8 @@ VUND_API void vund_reset(void) {
 
 static int cfg(int svc, const char *host, int port, int https,
                const char *key) {
-  return run_op([=](vund_ctx *c) {
-    return vund_svc_configure(c, svc, host, port, https, key);
+  return run_op_texts({host, key}, [=](vund_ctx *c, const char *const *a) {
+    return vund_svc_configure(c, svc, a[0], port, https, a[1]);
   });
 }
 
@@ -182,7 +215,9 @@ VUND_API void vund_fake_reset(void) { vund_io_fake_reset(); }
 // ----------------------------------------------------------------------
 
 VUND_API const char *vund_imdb_numeric(const char *id) {
-  vund_imdb_norm(id, g_vund.imdbnum, sizeof g_vund.imdbnum);
+  char num[sizeof g_vund.imdbnum];  // id may be the previous answer
+  vund_imdb_norm(id, num, sizeof num);
+  memcpy(g_vund.imdbnum, num, sizeof num);
   return g_vund.imdbnum;
 }
 
@@ -222,13 +257,15 @@ VUND_API int vund_quality_profile_pick(const char *wanted) {
 
 VUND_API int vund_jackett_search_imdb(const char *imdb, const char *title,
                                       const char *query) {
-  return run_op([=](vund_ctx *c) {
-    return vund_do_jackett_search(c, imdb, title, query);
-  });
+  return run_op_texts({imdb, title, query},
+                      [](vund_ctx *c, const char *const *a) {
+                        return vund_do_jackett_search(c, a[0], a[1], a[2]);
+                      });
 }
 
 VUND_API int vund_jackett_search_query(const char *query) {
-  return run_op([=](vund_ctx *c) {
+  return run_op_texts({query}, [](vund_ctx *c, const char *const *a) {
+    const char *query = a[0];
     if (!query || !*query) {
       vund_rset_free(&c->rs);
       c->stage = 0;
@@ -244,16 +281,16 @@ VUND_API int vund_jackett_stage(void) { return g_vund.stage; }
 // -------------------------------------------------------------------------
 
 VUND_API int vund_sonarr_lookup(const char *imdb, const char *title) {
-  return run_op([=](vund_ctx *c) {
+  return run_op_texts({imdb, title}, [](vund_ctx *c, const char *const *a) {
     vund_log_clear(c);
-    return vund_do_sonarr_lookup(c, imdb, title);
+    return vund_do_sonarr_lookup(c, a[0], a[1]);
   });
 }
 
 VUND_API int vund_radarr_lookup_imdb(const char *imdb) {
-  return run_op([=](vund_ctx *c) {
+  return run_op_texts({imdb}, [](vund_ctx *c, const char *const *a) {
     vund_log_clear(c);
-    return vund_do_radarr_lookup(c, imdb);
+    return vund_do_radarr_lookup(c, a[0]);
   });
 }
 
@@ -345,36 +382,36 @@ VUND_API void vund_arm_library_writes(int armed) {
 VUND_API int vund_library_writes_armed(void) { return g_vund.armed; }
 
 VUND_API int vund_sonarr_add_series(int tvdb, const char *root, int qp) {
-  return run_op([=](vund_ctx *c) {
+  return run_op_texts({root}, [=](vund_ctx *c, const char *const *a) {
     if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
     vund_log_clear(c);
-    return vund_do_sonarr_add(c, tvdb, root, qp);
+    return vund_do_sonarr_add(c, tvdb, a[0], qp);
   });
 }
 
 VUND_API int vund_radarr_add_movie(int tmdb, const char *root, int qp) {
-  return run_op([=](vund_ctx *c) {
+  return run_op_texts({root}, [=](vund_ctx *c, const char *const *a) {
     if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
     vund_log_clear(c);
-    return vund_do_radarr_add(c, tmdb, root, qp);
+    return vund_do_radarr_add(c, tmdb, a[0], qp);
   });
 }
 
 VUND_API int vund_sonarr_search_or_add(const char *imdb, const char *title,
                                        int season, int episode,
                                        const char *profile) {
-  return run_op([=](vund_ctx *c) {
-    if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
-    return vund_do_search_or_add(c, VUND_SVC_SONARR, imdb, title, season,
-                                 episode, profile);
-  });
+  return run_op_texts(
+      {imdb, title, profile}, [=](vund_ctx *c, const char *const *a) {
+        if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
+        return vund_do_search_or_add(c, VUND_SVC_SONARR, a[0], a[1], season,
+                                     episode, a[2]);
+      });
 }
 
 VUND_API int vund_radarr_search_or_add(const char *imdb, const char *profile) {
-  return run_op([=](vund_ctx *c) {
+  return run_op_texts({imdb, profile}, [](vund_ctx *c, const char *const *a) {
     if (!c->armed) return vund_fail(c, ERR_NOT_ARMED, k_not_armed);
-    return vund_do_search_or_add(c, VUND_SVC_RADARR, imdb, nullptr, 0, 0,
-                                 profile);
+    return vund_do_search_or_add(c, VUND_SVC_RADARR, a[0], nullptr, 0, 0, a[1]);
   });
 }
 
@@ -387,16 +424,30 @@ static void drop_set(vund_ctx *c) {
   c->stage = 0;
 }
 
+// The document is copied before anything is released, since it may be a
+// text the library handed out; the set then reads that copy in place and
+// keeps it, so the copy costs no more memory than the reader's own would.
 static int parse_into(int arr, const char *json) {
+  if (vund_in_transport()) return vund_refuse(1);
+  const size_t len = json ? strlen(json) : 0;
+  char *text = nullptr;
+  if (json && len <= SIZE_MAX - YYJSON_PADDING_SIZE) {
+    text = static_cast<char *>(malloc(len + YYJSON_PADDING_SIZE));
+    if (text) {
+      memcpy(text, json, len);
+      memset(text + len, 0, YYJSON_PADDING_SIZE);
+    }
+  }
+  vund_heap<> owned(text);
   if (!enter_op()) return vund_refuse(1);
   vund_ctx *c = &g_vund;
   drop_set(c);
   if (!json) return done(vund_fail(c, ERR_INVALID_ARG, "NULL input"));
+  if (!text) return done(vund_fail(c, ERR_OOM, "out of memory"));
   vund_rset_guard fresh;
-  char *body = const_cast<char *>(json);  // read only: the parsers copy it
-  size_t len = strlen(json);
-  int rc = arr ? vund_rset_parse_arr(c, &fresh.r, body, len)
-               : vund_rset_parse_jackett(c, &fresh.r, body, len);
+  int rc =
+      arr ? vund_rset_parse_arr(c, &fresh.r, owned.release(), len, true)
+          : vund_rset_parse_jackett(c, &fresh.r, owned.release(), len, true);
   if (rc != OK) return done(rc);
   vund_rset_store(c, fresh);
   if (arr) {
@@ -415,14 +466,14 @@ VUND_API int vund_parse_arr_releases(const char *json) {
 }
 
 VUND_API int vund_parse_torznab_indexers(const char *xml) {
-  if (!enter_op()) return vund_refuse(1);
-  vund_ctx *c = &g_vund;
-  drop_set(c);
-  vund_rset_guard fresh;
-  int rc = vund_torznab_parse(c, &fresh.r, xml);
-  if (rc != OK) return done(rc);
-  vund_rset_store(c, fresh);
-  return done(OK);
+  return run_op_texts({xml}, [](vund_ctx *c, const char *const *a) {
+    drop_set(c);
+    vund_rset_guard fresh;
+    int rc = vund_torznab_parse(c, &fresh.r, a[0]);
+    if (rc != OK) return rc;
+    vund_rset_store(c, fresh);
+    return static_cast<int>(OK);
+  });
 }
 
 // ---- Result accessors
@@ -526,12 +577,14 @@ VUND_API int vund_result_full_season(int i) {
 }
 
 VUND_API const char *vund_result_field(int i, const char *name) {
-  free(g_vund.field_out);  // the previous answer ends here, whatever follows
-  g_vund.field_out = nullptr;
+  // The previous answer ends here, whatever follows, but only once name (which
+  // may be that answer) has been read.
   const vund_row *w = row(i);
-  if (!w || !name) return "";
-  g_vund.field_out = vund_val_str(vund_obj_iget(w->raw, name), nullptr);
-  return S(g_vund.field_out);
+  char *text =
+      w && name ? vund_val_str(vund_obj_iget(w->raw, name), nullptr) : nullptr;
+  free(g_vund.field_out);
+  g_vund.field_out = text;
+  return S(text);
 }
 
 VUND_API int vund_indexer_count(void) { return g_vund.rs.nidx; }

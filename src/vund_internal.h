@@ -45,6 +45,7 @@ struct vund_svc {
   int port;
   int https;
   int set;
+  unsigned gen;  // changes whenever base or key does
 };
 
 // One release. Texts are never owned by the row: each is the member's own
@@ -110,8 +111,10 @@ struct vund_rset {
   int idxcap;
   int errored;
   int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
+  unsigned svc_gen;  // that service's gen when it answered
   vund_arena arena;
   int idx_heap;  // entries' texts are heap copies, freed with the set
+  char *text;    // the answer itself when it was read in place, else null
 };
 
 // One lookup row; raw points into the context's lkdoc.
@@ -341,8 +344,13 @@ char *vund_val_str(yyjson_val *v, int *weird);
 int vund_val_int(yyjson_val *v, long long *out);
 long long vund_parse_iso(const char *s);
 void vund_imdb_norm(const char *in, char *out, size_t cap);
-int vund_rset_parse_jackett(vund_ctx *c, vund_rset *r, char *body, size_t len);
-int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *body, size_t len);
+// With own, body is a block of len + YYJSON_PADDING_SIZE bytes (the padding
+// zero) that r takes over in every case and reads in place; else body is
+// only read.
+int vund_rset_parse_jackett(vund_ctx *c, vund_rset *r, char *body, size_t len,
+                            bool own = false);
+int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *body, size_t len,
+                        bool own = false);
 int vund_torznab_parse(vund_ctx *c, vund_rset *r, const char *xml);
 
 // ---- vund_ops: operations --------------------------------------------------

@@ -4,6 +4,7 @@
 // kept as a document (rs.doc, lkdoc), every other answer is read, used and
 // released at once. Memory exhaustion anywhere is ERR_OOM "out of memory"
 // and leaves the context in a state its release functions accept.
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,11 +63,18 @@ static bool enc_query(vund_buf *q, const char *name, const char *value) {
   return !q->bad;
 }
 
-// Integer member k of o cut to 32 bits; 0 when absent or not convertible.
+// Integer member k of o; 0 when absent, not convertible or beyond int (never
+// cut to 32 bits: 4294967899 must not read as 603).
 static int int_member(yyjson_val *o, const char *k) {
   long long v = 0;
   if (!vund_val_int(vund_obj_iget(o, k), &v)) return 0;
-  return static_cast<int>(v);
+  return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
+}
+
+// An id member of a lookup row: 1 .. INT_MAX, else 0 (absent).
+static int row_id_member(yyjson_val *o, const char *k) {
+  int v = int_member(o, k);
+  return v >= 1 ? v : 0;
 }
 
 // Integer member k of o when it converts to 1 .. 2147483646, else 0.
@@ -157,6 +165,7 @@ static int fetch_profiles(vund_ctx *c, int svc) {
     if (!yyjson_is_obj(el)) continue;
     long long id = 0;
     if (!vund_val_int(vund_obj_iget(el, "id"), &id)) continue;
+    if (id < INT_MIN || id > INT_MAX) continue;  // not an id we could send
     char *pname = vund_val_str(vund_obj_iget(el, "name"), nullptr);
     if (!pname) {
       c->nqp = taken;
@@ -237,10 +246,10 @@ static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
   w->title = vund_val_str(vund_obj_iget(o, "title"), nullptr);
   w->clean = vund_val_str(vund_obj_iget(o, "cleanTitle"), nullptr);
   w->imdb = vund_val_str(vund_obj_iget(o, "imdbId"), nullptr);
-  w->tvdb = int_member(o, "tvdbId");
-  w->tmdb = int_member(o, "tmdbId");
+  w->tvdb = row_id_member(o, "tvdbId");
+  w->tmdb = row_id_member(o, "tmdbId");
   w->year = int_member(o, "year");
-  w->libid = int_member(o, "id");
+  w->libid = row_id_member(o, "id");
   if (!w->title || !w->clean || !w->imdb) return oom(c);
   return OK;
 }
@@ -303,6 +312,7 @@ static int releases_get(vund_ctx *c, int svc, const char *q) {
   if (rc != OK) return rc;
   vund_rset_store(c, fresh);
   c->rs.svc = svc;  // only this service can be asked to grab these rows
+  c->rs.svc_gen = c->svc[svc].gen;  // and only as it was configured now
   if (c->rs.n == 0) return vund_fail(c, ERR_EMPTY, "%s: no releases", sd.name);
   return OK;
 }
@@ -323,7 +333,7 @@ static int id_from_body(const char *body, bool *nomem) {
 // members for a series; null only for memory
 // (the caller has made sure every text is UTF-8).
 static char *add_body(bool series, yyjson_val *lookup, const char *path,
-                      const char *root, int qp) {
+                      const char *root, int qp, int lang) {
   vund_mdoc_guard doc(yyjson_mut_doc_new(nullptr));
   yyjson_mut_doc *m = doc.p;
   if (!m) return nullptr;
@@ -354,6 +364,13 @@ static char *add_body(bool series, yyjson_val *lookup, const char *path,
             yyjson_mut_obj_add_strcpy(m, o, "rootFolderPath", root) &&
             yyjson_mut_obj_add_int(m, o, "qualityProfileId", qp) &&
             yyjson_mut_obj_add_bool(m, o, "monitored", false);
+  if (ok && lang > 0) {
+    yyjson_mut_obj_iter it = yyjson_mut_obj_iter_with(o);
+    while (yyjson_mut_val *k = yyjson_mut_obj_iter_next(&it))
+      if (vund_ieq(yyjson_mut_get_str(k), "languageProfileId"))
+        yyjson_mut_obj_iter_remove(&it);
+    ok = yyjson_mut_obj_add_int(m, o, "languageProfileId", lang);
+  }
   if (ok && series)
     ok = yyjson_mut_obj_add_bool(m, o, "seasonFolder", true) &&
          yyjson_mut_obj_add_str(m, o, "monitorNewItems", "none");
@@ -369,6 +386,35 @@ static char *add_body(bool series, yyjson_val *lookup, const char *path,
          yyjson_mut_obj_add_str(m, opts, "monitor", "none");
   if (!ok || !yyjson_mut_obj_add_val(m, o, "addOptions", opts)) return nullptr;
   return yyjson_mut_write(m, 0, nullptr);
+}
+
+// Sonarr v3 refuses an add whose languageProfileId is 0, and its lookup rows
+// carry exactly that (newer ones ignore the member and carry 1). For a number
+// below 1, *lang is the first language profile the service lists; 0 when
+// there is none to be had, and the body goes out as it always did. Fails
+// only for memory.
+static int language_profile(vund_ctx *c, yyjson_val *lookup, int *lang) {
+  *lang = 0;
+  yyjson_val *v = vund_obj_iget(lookup, "languageProfileId");
+  if (!yyjson_is_num(v) || yyjson_get_num(v) >= 1) return OK;
+  yyjson_doc *d;
+  yyjson_val *arr;
+  int rc = get_array(c, VUND_SVC_SONARR, "/api/v3/languageprofile", nullptr,
+                     "languageprofile", &d, &arr);
+  vund_doc_guard doc(d);
+  if (rc == ERR_OOM) return rc;
+  if (rc == OK) *lang = row_id_member(yyjson_arr_get_first(arr), "id");
+  if (*lang > 0) {
+    vund_logf(c, "SonarrV3_LanguageProfile",
+              "Lookup has no language profile, using language profile %d",
+              *lang);
+    return OK;
+  }
+  vund_logf(c, "SonarrV3_LanguageProfile",
+            "No language profile to use (%s), adding as looked up",
+            rc == OK ? "none listed" : c->err);
+  c->err[0] = '\0';  // the add's own outcome is what counts
+  return OK;
 }
 
 // Posts a copy of the lookup object with the storage members replaced.
@@ -417,7 +463,12 @@ static int add_from_lookup(vund_ctx *c, int svc, yyjson_val *lookup,
   if (path.bad) return oom(c);
 
   const bool series = sd.svc == VUND_SVC_SONARR;
-  vund_heap<char> json(add_body(series, lookup, path.p, trimmed.p, qp));
+  int lang = 0;
+  if (series) {
+    int rc = language_profile(c, lookup, &lang);
+    if (rc != OK) return rc;
+  }
+  vund_heap<char> json(add_body(series, lookup, path.p, trimmed.p, qp, lang));
   if (!json.p) return oom(c);
 
   vund_logf(c, step_key(sd, sd.item_key, "_Add").k,

@@ -434,11 +434,13 @@ static int64_t pub_field(yyjson_val *v) {
   return yyjson_is_str(v) ? vund_parse_iso(yyjson_get_str(v)) : -1;
 }
 
-// Reads a JSON body into r->doc. Returns 1 with a document, 0 when the body
-// is not JSON, -1 when memory ran out while reading.
+// Reads a JSON body into r->doc (in place when r owns it). Returns 1 with a
+// document, 0 when the body is not JSON, -1 when memory ran out while
+// reading.
 static int read_doc(vund_rset *r, char *body, size_t len) {
   yyjson_read_err err;
-  r->doc = yyjson_read_opts(body, len, 0, nullptr, &err);
+  const yyjson_read_flag in_place = r->text ? YYJSON_READ_INSITU : 0;
+  r->doc = yyjson_read_opts(body, len, in_place, nullptr, &err);
   if (r->doc) return 1;
   return err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION ? -1 : 0;
 }
@@ -593,8 +595,10 @@ static void jackett_row(vund_ctx *c, vund_rset *r, vund_row *w, yyjson_val *o,
   w->full_season = 0;
 }
 
-int vund_rset_parse_jackett(vund_ctx *c, vund_rset *r, char *body, size_t len) {
+int vund_rset_parse_jackett(vund_ctx *c, vund_rset *r, char *body, size_t len,
+                            bool own) {
   *r = vund_rset{};
+  if (own) r->text = body;
   const int got = read_doc(r, body, len);
   if (got < 0) return vund_fail(c, ERR_OOM, "out of memory");
   if (!got) return vund_fail(c, ERR_JSON, "Jackett: response is not JSON");
@@ -740,8 +744,10 @@ static void release_row(vund_ctx *c, vund_rset *r, vund_row *w, yyjson_val *o,
   w->full_season = yyjson_is_true(m[R_FULL_SEASON]) ? 1 : 0;
 }
 
-int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *body, size_t len) {
+int vund_rset_parse_arr(vund_ctx *c, vund_rset *r, char *body, size_t len,
+                        bool own) {
   *r = vund_rset{};
+  if (own) r->text = body;
   const int got = read_doc(r, body, len);
   if (got < 0) return vund_fail(c, ERR_OOM, "out of memory");
   if (!got) return vund_fail(c, ERR_JSON, "release list is not JSON");

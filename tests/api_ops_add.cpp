@@ -388,14 +388,106 @@ TEST(OpsAdd, RefusedPostAndUnwritableBody) {
 }
 
 TEST(OpsAdd, LookupObjectWithoutAUsableId) {
-  // The row matches by its 32-bit id but the object's own id is out of range.
+  // The row matches (any int id) but the add takes ids up to 2147483646.
   start();
   arm();
-  set(url(1, "/api/v3/series/lookup", "term=tvdb%3A1"), 200,
-      R"([{"title":"T","tvdbId":4294967297}])");
-  EXPECT_EQ(vund_sonarr_add_series(1, "/tv", 1), VUND_ERR_NOT_FOUND);
+  set(url(1, "/api/v3/series/lookup", "term=tvdb%3A2147483647"), 200,
+      R"([{"title":"T","tvdbId":2147483647}])");
+  EXPECT_EQ(vund_sonarr_add_series(2147483647, "/tv", 1), VUND_ERR_NOT_FOUND);
   EXPECT_STREQ(vund_last_error(), "Sonarr add: lookup object has no tvdbId");
   EXPECT_EQ(vund_fake_post_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kLanguageProfiles = url(1, "/api/v3/languageprofile");
+
+// The member as the posted body carries it, written out; "absent" when it
+// is not there.
+std::string posted_member(const char *k) {
+  json out(vund_fake_last_post_body());
+  yyjson_val *v = yyjson_obj_get(out.root(), k);
+  if (!v) return "absent";
+  char *t = yyjson_val_write(v, 0, nullptr);
+  std::string s = t ? t : "";
+  free(t);
+  return s;
+}
+
+// Sonarr v3 refuses languageProfileId 0, which its own lookup rows carry;
+// below 1 the first listed profile goes in, anything else is posted as is.
+TEST(OpsAdd, SonarrLanguageProfileBelowOneIsReplaced) {
+  const char *listed = R"([{"id":3,"name":"English"},{"id":1,"name":"Any"}])";
+  struct {
+    const char *member;    // the lookup row's member, "" for none
+    int status;            // of the language profile answer
+    const char *profiles;  // its body
+    bool asked;
+    const char *sent;  // languageProfileId in the posted body
+    const char *step;  // the test-log text of the extra step, "" for none
+  } cases[] = {
+      {R"("languageProfileId":0,)", 200, listed, true, "3",
+       "Lookup has no language profile, using language profile 3"},
+      {R"("languageProfileId":-2,)", 200, listed, true, "3",
+       "Lookup has no language profile, using language profile 3"},
+      {R"("languageProfileId":0.5,)", 200, R"([{"id":"9"}])", true, "9",
+       "Lookup has no language profile, using language profile 9"},
+      {R"("languageProfileId":0,)", 500, R"({"message":"boom"})", true, "0",
+       "No language profile to use (Sonarr languageprofile: HTTP 500), "
+       "adding as looked up"},
+      {R"("languageProfileId":0,)", 200, "[]", true, "0",
+       "No language profile to use (none listed), adding as looked up"},
+      {R"("languageProfileId":0,)", 200, R"([{"id":0},{"id":3}])", true, "0",
+       "No language profile to use (none listed), adding as looked up"},
+      {R"("languageProfileId":0,)", 200, R"([{"id":4294967299}])", true, "0",
+       "No language profile to use (none listed), adding as looked up"},
+      {R"("languageProfileId":0,)", 200, R"({"id":3})", true, "0",
+       "No language profile to use (Sonarr languageprofile: not a JSON "
+       "array), adding as looked up"},
+      {R"("languageProfileId":1,)", 200, listed, false, "1", ""},
+      {R"("languageProfileId":7,)", 200, listed, false, "7", ""},
+      {R"("languageProfileId":"0",)", 200, listed, false, "\"0\"", ""},
+      {R"("languageProfileId":null,)", 200, listed, false, "null", ""},
+      {"", 200, listed, false, "absent", ""},
+  };
+  for (const auto &t : cases) {
+    SCOPED_TRACE(testing::Message() << t.member << " " << t.profiles);
+    start();
+    arm();
+    set(kTvdbLookup, 200,
+        std::string(R"([{"title":"Game of Thrones","cleanTitle":)"
+                    R"("gamethrones","imdbId":"tt0944947",)") +
+            t.member + R"("tvdbId":121361}])");
+    set(kLanguageProfiles, t.status, t.profiles);
+    set(kSeriesPost, 201, R"({"id":57})");
+    EXPECT_EQ(vund_sonarr_add_series(121361, "/tv", 4), 57);
+    EXPECT_STREQ(vund_last_error(), "");
+    EXPECT_EQ(vund_last_http_code(), 201);
+    EXPECT_EQ(calls(kLanguageProfiles), t.asked ? 1 : 0);
+    EXPECT_EQ(vund_fake_post_count(), 1);
+    EXPECT_EQ(posted_member("languageProfileId"), t.sent);
+    entries want;
+    if (*t.step) want.emplace_back("SonarrV3_LanguageProfile", t.step);
+    want.emplace_back("SonarrV3_Series_Add",
+                      "Adding series details to library for gamethrones and "
+                      "tvdbId is 121361");
+    EXPECT_EQ(log_entries(), want);
+  }
+}
+
+// Radarr rows are never touched, whatever they carry.
+TEST(OpsAdd, RadarrAddAsksForNoLanguageProfile) {
+  start();
+  arm();
+  set(kTmdbLookup, 200,
+      R"({"title":"The Matrix","cleanTitle":"thematrix","imdbId":"tt0133093",)"
+      R"("tmdbId":603,"languageProfileId":0})");
+  set(kMoviePost, 201, R"({"id":31})");
+  EXPECT_EQ(vund_radarr_add_movie(603, "/movies", 4), 31);
+  EXPECT_EQ(vund_fake_calls(nullptr), 2);
+  EXPECT_EQ(posted_member("languageProfileId"), "0");
 }
 
 }  // namespace

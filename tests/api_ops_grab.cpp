@@ -163,6 +163,48 @@ TEST(OpsGrab, RowWithoutGuidOrIndexerIdIsRefused) {
        "Radarr grab: row 0 has no indexer id"},
       {R"({"guid":"g","indexerId":4294967297})",
        "Radarr grab: row 0 has no indexer id"},
+      // only what the service gave: no conversion of other forms
+      {R"({"guid":"g","indexerId":12.5})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":12.0})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":1e1})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":2147483648})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":true})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":[4]})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"0x10"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"1e1"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"12.5"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":" 12"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"\n12"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"12 "})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"+12"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"-12"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"0"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":""})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"2147483648"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"g","indexerId":"99999999999999999999"})",
+       "Radarr grab: row 0 has no indexer id"},
+      {R"({"guid":"abc\u0000def","indexerId":4})",
+       "Radarr grab: row 0 has no guid"},
+      {R"({"guid":123,"indexerId":4})", "Radarr grab: row 0 has no guid"},
+      {R"({"guid":true,"indexerId":4})", "Radarr grab: row 0 has no guid"},
+      {R"({"guid":null,"indexerId":4})", "Radarr grab: row 0 has no guid"},
   };
   for (const row_case &k : cases) {
     SCOPED_TRACE(k.row);
@@ -261,6 +303,90 @@ TEST(OpsGrab, AfterSearchOrAdd) {
   // and Radarr cannot take Sonarr's rows
   EXPECT_EQ(vund_radarr_grab(1), VUND_ERR_INVALID_ARG);
   EXPECT_EQ(vund_fake_post_count(), 2);
+}
+
+// The guid goes back byte for byte, escaped as JSON needs; the indexer id as
+// the integer it was, from a JSON integer or a text of digits.
+TEST(OpsGrab, WhatTheServiceGaveIsSentUnchanged) {
+  struct {
+    const char *row;
+    std::string guid;
+    long long indexer;
+  } cases[] = {
+      {R"({"guid":"g","indexerId":12})", "g", 12},
+      {R"({"guid":"g","indexerId":"12"})", "g", 12},
+      {R"({"guid":"g","indexerId":"007"})", "g", 7},
+      {R"({"guid":"g","indexerId":2147483647})", "g", 2147483647},
+      {R"({"guid":"g","indexerId":"2147483647"})", "g", 2147483647},
+      {R"({"guid":" a\"b\\c\u0001/\u00e9\u2028 ","indexerId":1})",
+       " a\"b\\c\x01/\xc3\xa9\xe2\x80\xa8 ", 1},
+      {R"({"guid":"magnet:?xt=urn:btih:ABC&dn=x%20y","indexerId":3})",
+       "magnet:?xt=urn:btih:ABC&dn=x%20y", 3},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.row);
+    start();
+    set(kRadarrMovie, 200, std::string("[") + k.row + "]");
+    ASSERT_EQ(vund_radarr_releases(31), VUND_OK);
+    set(grab_url(2), 200, "{}");
+    vund_arm_library_writes(1);
+    EXPECT_EQ(vund_radarr_grab(0), VUND_OK);
+    json body(vund_fake_last_post_body());
+    yyjson_val *g = yyjson_obj_get(body.root(), "guid");
+    ASSERT_TRUE(yyjson_is_str(g));
+    EXPECT_EQ(std::string(yyjson_get_str(g), yyjson_get_len(g)), k.guid);
+    EXPECT_EQ(posted().second, k.indexer);
+  }
+}
+
+// A set belongs to the service as it was configured when it answered: the
+// release it names means nothing to another server or account.
+TEST(OpsGrab, ConfiguredAgainSinceTheSearchIsRefused) {
+  const std::string again =
+      "Sonarr grab: Sonarr was configured again since these results; search "
+      "again";
+  struct {
+    const char *what;
+    const char *host;
+    int port;
+    int https;
+    const char *key;
+    bool refused;
+  } cases[] = {
+      {"host", "10.0.0.9", 0, 0, kKey, true},
+      {"port", "10.0.0.2", 8990, 0, kKey, true},
+      {"scheme", "10.0.0.2", 0, 1, kKey, true},
+      {"key", "10.0.0.2", 0, 0, "another key", true},
+      {"the same settings", "10.0.0.2", 8989, 0, kKey, false},
+      {"refused settings", "10.0.0.2", 70000, 0, kKey, false},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    sonarr_set();
+    int rc = vund_sonarr_configure(k.host, k.port, k.https, k.key);
+    ASSERT_EQ(rc, k.port > 65535 ? VUND_ERR_INVALID_ARG : VUND_OK);
+    if (k.refused) {
+      expect_refused(vund_sonarr_grab(0), again);
+      EXPECT_NE(std::string(vund_last_error()).find("search again"),
+                std::string::npos);
+      EXPECT_EQ(vund_result_count(), 2);  // the rows stay readable
+    } else {
+      EXPECT_EQ(vund_sonarr_grab(0), VUND_OK);
+      EXPECT_EQ(vund_fake_post_count(), 1);
+    }
+  }
+  // back to the first settings is still not the service that answered
+  sonarr_set();
+  ASSERT_EQ(vund_sonarr_configure("10.0.0.9", 0, 0, kKey), VUND_OK);
+  ASSERT_EQ(vund_sonarr_configure("10.0.0.2", 0, 0, kKey), VUND_OK);
+  expect_refused(vund_sonarr_grab(0), again);
+  // a new search under the new settings can be grabbed from again
+  ASSERT_EQ(vund_sonarr_releases(7, 1, 0), VUND_OK);
+  EXPECT_EQ(vund_sonarr_grab(0), VUND_OK);
+  // Radarr's settings are Radarr's alone
+  sonarr_set();
+  ASSERT_EQ(vund_radarr_configure("10.0.0.9", 0, 0, kKey), VUND_OK);
+  EXPECT_EQ(vund_sonarr_grab(0), VUND_OK);
 }
 
 }  // namespace

@@ -238,4 +238,41 @@ TEST(OpsRadarrLookup, ArgumentsAndTheOtherServicesRows) {
   EXPECT_EQ(vund_lookup_count(), 0);
 }
 
+// Id members outside 1 .. INT_MAX count as absent (0), never cut to 32 bits;
+// the year is any int, else absent too.
+TEST(OpsSonarrLookup, IdsThatDoNotFitAreAbsent) {
+  struct {
+    const char *value;
+    int id;
+    int year;
+  } cases[] = {
+      {"603", 603, 603},
+      {"2147483647", 2147483647, 2147483647},
+      {"\"77\"", 77, 77},
+      {"4294967899", 0, 0},
+      {"\"4294967899\"", 0, 0},
+      {"2147483648", 0, 0},
+      {"9223372036854775807", 0, 0},
+      {"18446744073709551615", 0, 0},
+      {"-4294966693", 0, 0},
+      {"-5", 0, -5},
+      {"0", 0, 0},
+  };
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.value);
+    start();
+    const std::string v = t.value;
+    set(term_url("tt1"), 200,
+        R"([{"title":"T","imdbId":"tt1","tvdbId":)" + v + R"(,"tmdbId":)" + v +
+            R"(,"id":)" + v + R"(,"year":)" + v + "}]");
+    vund_sonarr_lookup("tt1", nullptr);
+    ASSERT_EQ(vund_lookup_count(), 1);
+    EXPECT_EQ(vund_lookup_tvdb(0), t.id);
+    EXPECT_EQ(vund_lookup_tmdb(0), t.id);
+    EXPECT_EQ(vund_lookup_library_id(0), t.id);
+    EXPECT_EQ(vund_lookup_year(0), t.year);
+    EXPECT_EQ(vund_lookup_match(), t.id > 0 ? 0 : -1);
+  }
+}
+
 }  // namespace

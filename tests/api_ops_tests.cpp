@@ -257,4 +257,20 @@ TEST(OpsArrTest, ProfilePick) {
   EXPECT_EQ(vund_quality_profile_pick("7"), 7);
 }
 
+// A profile id beyond int is no id to send: cut to 32 bits, 4294967297
+// would pick profile 1.
+TEST(OpsArrTest, ProfileIdBeyondIntIsPassedOver) {
+  start();
+  set(kRadarrRoot, 200, R"([{"path":"/movies"}])");
+  set(kRadarrQp, 200,
+      R"([{"id":4294967297,"name":"Wide"},{"id":-4294967295,"name":"Low"},)"
+      R"({"id":4,"name":"HD"}])");
+  ASSERT_EQ(vund_radarr_test(), VUND_OK);
+  ASSERT_EQ(vund_quality_profile_count(), 1);
+  EXPECT_EQ(vund_quality_profile_id(0), 4);
+  EXPECT_EQ(vund_quality_profile_pick("Wide"), 4);
+  EXPECT_EQ(vund_quality_profile_pick("1"), 4);
+}
+
 }  // namespace
+

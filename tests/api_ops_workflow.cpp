@@ -338,4 +338,33 @@ TEST(OpsSearchOrAdd, SeriesFoundByTitleWhenTheIdFindsNothing) {
   EXPECT_EQ(vund_fake_post_count(), 1);
 }
 
+// An id cut to 32 bits names another item: 4294967899 would be 603 (The
+// Matrix) and 4294967296 + 121361 Game of Thrones, both in the library.
+TEST(OpsSearchOrAdd, IdBeyondIntMatchesNothing) {
+  start();
+  vund_arm_library_writes(1);
+  script_new_movie();
+  set(kRadarrLookup, 200,
+      R"([{"title":"Other","imdbId":"tt0133093","tmdbId":4294967899}])");
+  set(kMovieFind, 200, R"([{"id":31,"tmdbId":603}])");
+  set(url(2, "/api/v3/release", "movieId=31"), 200,
+      fixture("ops/releases.json"));
+  EXPECT_EQ(vund_radarr_search_or_add("tt0133093", nullptr),
+            VUND_ERR_NOT_FOUND);
+  EXPECT_EQ(calls(kMovieFind), 0);
+  EXPECT_EQ(vund_result_count(), 0);
+  EXPECT_EQ(vund_lookup_tmdb(0), 0);
+
+  start();
+  vund_arm_library_writes(1);
+  script_new_series();
+  set(kSonarrLookup, 200,
+      R"([{"title":"Other","imdbId":"tt0944947","tvdbId":4295088657}])");
+  set(kSeries, 200, R"([{"id":57,"tvdbId":121361}])");
+  EXPECT_EQ(vund_sonarr_search_or_add("tt0944947", nullptr, 1, 0, nullptr),
+            VUND_ERR_NOT_FOUND);
+  EXPECT_EQ(calls(kSeries), 0);
+  EXPECT_EQ(vund_fake_post_count(), 0);
+}
+
 }  // namespace

@@ -378,7 +378,17 @@ void report(run &r, int rc) {
 // The result document, keys masked as the table's are.
 void print_json(run &r) {
   if (!r.json) return;
-  mask_write(stdout, vund_result_json());
+  mask_write_json(stdout, vund_result_json());
+  fputc('\n', stdout);
+}
+
+// The same when the tool itself decided the outcome after the library call
+// (nothing to add, no such row): the document's "rc" is that outcome, the
+// one the exit status reports.
+void print_json(run &r, int outcome) {
+  if (!r.json) return;
+  if (outcome == vund_last_rc()) return print_json(r);
+  mask_write_json(stdout, json_with_rc(vund_result_json(), outcome));
   fputc('\n', stdout);
 }
 
@@ -676,8 +686,10 @@ int cmd_add(run &r) {
     if (root.empty() || qp <= 0) {
       fprintf(stderr, "kestrune-indexer: no %s; give --root and --profile\n",
               root.empty() ? "root folder" : "quality profile");
-      print_json(r);  // the connection test's outcome
-      return rc < 0 ? exit_for(rc) : exit_for(VUND_ERR_EMPTY);
+      // The connection test's document, with the outcome of the add.
+      int out = rc < 0 ? rc : VUND_ERR_EMPTY;
+      print_json(r, out);
+      return exit_for(out);
     }
   }
   vund_arm_library_writes(1);
@@ -763,7 +775,7 @@ int cmd_grab(run &r) {
     return exit_for(VUND_ERR_NOT_ARMED);
   }
   int rc = run_grab(a, grab_out(r));
-  print_json(r);
+  print_json(r, rc);  // ERR_NOT_FOUND when no row matched
   return exit_for(rc);
 }
 
@@ -774,7 +786,8 @@ int do_queue(run &r, int svc, int page, int page_size) {
                                   : vund_radarr_queue(page, page_size);
   report(r, rc);
   if (r.json) {
-    mask_write(stdout, rc == VUND_OK ? vund_queue_json() : vund_result_json());
+    mask_write_json(stdout,
+                    rc == VUND_OK ? vund_queue_json() : vund_result_json());
     fputc('\n', stdout);
     return rc;
   }
@@ -811,10 +824,10 @@ bool state_ended(int st) {
          st != VUND_CMD_UNKNOWN;
 }
 
-// A JSON string of s, masked and escaped.
+// A JSON string of s, escaped; the document it goes into is masked whole.
 std::string json_text(const std::string &s) {
   std::string o = "\"";
-  for (unsigned char c : mask_shown(s)) {
+  for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
       o += '\\';
       o += static_cast<char>(c);
@@ -887,11 +900,14 @@ int cmd_search_now(run &r) {
   const char *name = k_vund_services[svc].name;
   auto document = [&](int rc, int id, int st) {
     if (!r.json) return;
-    printf(
-        "{\"service\":\"%s\",\"rc\":%d,\"command_id\":%d,\"state\":%s,"
-        "\"message\":%s}\n",
-        word(svc), rc, id, st >= 0 ? json_text(state_name(st)).c_str() : "null",
-        json_text(vund_command_message()).c_str());
+    const std::string doc =
+        "{\"service\":\"" + std::string(word(svc)) +
+        "\",\"rc\":" + std::to_string(rc) +
+        ",\"command_id\":" + std::to_string(id) +
+        ",\"state\":" + (st >= 0 ? json_text(state_name(st)) : "null") +
+        ",\"message\":" + json_text(vund_command_message()) + "}";
+    mask_write_json(stdout, doc);
+    fputc('\n', stdout);
   };
   if (!has(r, "arm")) {
     fprintf(stderr,
@@ -1051,7 +1067,7 @@ int cmd_validate(run &r) {
   std::vector<char> out(65536);
   int q = h->validate(io, settings.c_str(), out.data(),
                       static_cast<int>(out.size()));
-  mask_write(stdout, out.data());
+  mask_write_json(stdout, out.data());
   fputc('\n', stdout);
   if (q != QENTA_OK) {
     fprintf(stderr, "error: %s\n", qenta_name(q));

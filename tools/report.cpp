@@ -32,13 +32,15 @@ std::string cut(const std::string &s, size_t n) {
   return s.substr(0, i);
 }
 
-// Embedding, override and isolate controls (U+202A..U+202E,
-// U+2066..U+2069), as the UTF-8 bytes after 0xE2: they reorder what follows
-// on the terminal and can make a title read as something else.
-bool is_bidi(char b1, char b2) {
+// Line and paragraph separators (U+2028, U+2029), which break a table's
+// lines, and embedding, override and isolate controls (U+202A..U+202E,
+// U+2066..U+2069), which reorder what follows on the terminal and can make a
+// title read as something else; as the UTF-8 bytes after 0xE2. The marks
+// (U+200E, U+200F) only set a direction and stay.
+bool breaks_or_reorders(char b1, char b2) {
   unsigned char x = static_cast<unsigned char>(b1),
                 y = static_cast<unsigned char>(b2);
-  return (x == 0x80 && y >= 0xAA && y <= 0xAE) ||
+  return (x == 0x80 && y >= 0xA8 && y <= 0xAE) ||
          (x == 0x81 && y >= 0xA6 && y <= 0xA9);
 }
 
@@ -60,7 +62,8 @@ std::string term_safe(const std::string &s) {
                static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
       out += '?';  // C1 control, U+0080..U+009F
       i++;
-    } else if (c == 0xE2 && i + 2 < s.size() && is_bidi(s[i + 1], s[i + 2])) {
+    } else if (c == 0xE2 && i + 2 < s.size() &&
+               breaks_or_reorders(s[i + 1], s[i + 2])) {
       out += '?';
       i += 2;
     } else {
@@ -68,6 +71,37 @@ std::string term_safe(const std::string &s) {
     }
   }
   return out;
+}
+
+std::string json_with_rc(std::string_view doc, int rc) {
+  int depth = 0;
+  for (size_t i = 0; i < doc.size(); i++) {
+    char c = doc[i];
+    if (c == '{' || c == '[') depth++;
+    if (c == '}' || c == ']') depth--;
+    if (c != '"') continue;
+    size_t j = i + 1;  // the closing quote
+    while (j < doc.size() && doc[j] != '"') j += doc[j] == '\\' ? 2 : 1;
+    if (j >= doc.size()) break;
+    bool is_rc = depth == 1 && doc.substr(i, j + 1 - i) == "\"rc\"";
+    i = j;
+    if (!is_rc) continue;
+    auto blanks = [&](size_t k) {
+      while (k < doc.size() && (doc[k] == ' ' || doc[k] == '\t' ||
+                                doc[k] == '\n' || doc[k] == '\r'))
+        k++;
+      return k;
+    };
+    size_t v = blanks(j + 1);
+    if (v >= doc.size() || doc[v] != ':') continue;  // a value "rc"
+    v = blanks(v + 1);
+    size_t d = v + (v < doc.size() && doc[v] == '-'), e = d;
+    while (e < doc.size() && doc[e] >= '0' && doc[e] <= '9') e++;
+    if (e == d) break;  // not an integer: left as it is
+    return std::string(doc.substr(0, v)) + std::to_string(rc) +
+           std::string(doc.substr(e));
+  }
+  return std::string(doc);
 }
 
 std::string screen(const std::string &s) { return term_safe(mask_shown(s)); }

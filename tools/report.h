@@ -5,18 +5,23 @@
 #include <stdio.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Text from a service made safe for a terminal: control characters (C0, DEL,
-// C1) and bidirectional embedding, override and isolate controls become '?',
-// so an answer cannot move the cursor, retitle the window or reorder what
-// is shown.
+// C1), line and paragraph separators and bidirectional embedding, override
+// and isolate controls become '?', so an answer cannot move the cursor,
+// retitle the window, break a table's lines or reorder what is shown.
 std::string term_safe(const std::string &s);
 // Service text for tables and results: keys masked (links as --show-links
 // says), then made terminal-safe.
 std::string screen(const std::string &s);
 // Diagnostics (errors, warnings, steps): keys always masked, terminal-safe.
 std::string diag(const std::string &s);
+
+// The result document with its top-level "rc" member set to rc (unchanged
+// when it has none): for an outcome the tool decided after the library call.
+std::string json_with_rc(std::string_view doc, int rc);
 
 // "1.4 GiB", "512 B".
 std::string human_size(unsigned long long bytes);

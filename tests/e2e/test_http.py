@@ -713,6 +713,81 @@ class KeysOnScreen(ToolCase):
         self.assertIn("--max-answer SIZE", p.stdout)
 
 
+def jackett_answer(title, error, **row):
+    """A Jackett answer of one row and one failed indexer."""
+    r = {"Tracker": "Alder", "TrackerId": "alder", "Guid": "alder-7",
+         "Title": title, "Size": 1536, "Seeders": 1, "Peers": 1}
+    r.update(row)
+    return json.dumps({
+        "Results": [r],
+        "Indexers": [{"ID": "alder", "Name": "Alder", "Status": 1,
+                      "Results": 0, "Error": error}]}).encode()
+
+
+def mixed_case(encoded):
+    """Every other percent escape with lower-case hex digits."""
+    parts = encoded.split("%")
+    return parts[0] + "".join(
+        "%" + (p[:2].lower() if i % 2 else p[:2]) + p[2:]
+        for i, p in enumerate(parts[1:]))
+
+
+class ScreenText(ToolCase):
+    """What the tool shows of a service's text: keys masked, lines whole."""
+
+    PATH = ("GET", "/api/v2.0/indexers/all/results")
+
+    def search(self, answer, *options, env=None):
+        j = self.service("jackett", {self.PATH: lambda req: (200, answer(j.port))})
+        p = self.run_tool(*options, *j.args(), "search", "--query", "qm", env=env)
+        self.assertEqual(p.returncode, 3, p.stderr)
+        return p
+
+    def test_registered_key_is_masked_whole_in_every_writing(self):
+        key = KEYS["jackett"]  # holds '&', '=', '?' and a space
+        inner = f"http://alder.example/ann?passkey={PASSKEY}&u=1"
+        twice = urllib.parse.quote(urllib.parse.quote(inner, safe=""), safe="")
+        answer = lambda port: jackett_answer(
+            "Copper Meridian", f"GET http://127.0.0.1/api?apikey={key}&t=caps failed",
+            Details=f"http://127.0.0.1:{port}/x/{mixed_case(enc(key))}/y",
+            MagnetUri=f"magnet:?xt=urn:btih:00ff&tr={twice}&dn=QM")
+        p = self.search(answer)
+        self.assertIn("apikey=***&t=caps failed", p.stdout)
+        p = self.search(answer, "--json")
+        doc = json.loads(p.stdout)
+        self.assertEqual(doc["indexers"][0]["error"],
+                         "GET http://127.0.0.1/api?apikey=***&t=caps failed")
+        row = doc["results"][0]
+        self.assertTrue(row["details"].endswith("/x/***/y"), row["details"])
+        self.assertIn("%253Fpasskey%253D***%2526u%253D1&dn=QM", row["magnet"])
+        for part in ("e2e", PASSKEY, mixed_case(enc(key))):
+            self.assertNotIn(part, p.stdout + p.stderr)
+
+    def test_short_key_leaves_json_and_words_whole(self):
+        answer = lambda port: jackett_answer(
+            "Kestrel K 1080p", "GET http://127.0.0.1/api failed")
+        p = self.search(answer, env={"E2E_JACKETT_KEY": "K"})
+        self.assertIn("Kestrel *** 1080p", p.stdout)
+        self.assertIn("1.50 KiB", p.stdout)
+        for key in ("e", "a", "1", '"'):
+            with self.subTest(key=key):
+                p = self.search(answer, "--json", env={"E2E_JACKETT_KEY": key})
+                doc = json.loads(p.stdout)
+                self.assertEqual(list(doc), ["stage", "rc", "results", "indexers",
+                                             "indexers_errored", "warnings"])
+                self.assertEqual((doc["rc"], doc["indexers_errored"]), (1, 1))
+                self.assertEqual(doc["results"][0]["size"], 1536)
+                self.assertNotIn(key, doc["results"][0]["title"])
+
+    def test_table_breaks_no_line(self):
+        answer = lambda port: jackett_answer(
+            "Line\u2028Break\u2029End \u200fRLM", "x")
+        p = self.search(answer)
+        self.assertIn("Line?Break?End \u200fRLM", p.stdout)
+        self.assertNotIn("\u2028", p.stdout)
+        self.assertNotIn("\u2029", p.stdout)
+
+
 class AddJson(ToolCase):
     def test_every_failing_add_prints_a_document(self):
         routes = {("GET", "/api/v3/rootfolder"): "empty-array.json",
@@ -737,6 +812,28 @@ class AddJson(ToolCase):
                           "k", "add", "radarr", "--tmdb", "1", "--arm")
         self.assertEqual(p.returncode, 20, p.stderr)
         self.assertEqual(json.loads(p.stdout)["rc"], -10)
+
+    def test_document_reports_the_outcome_of_the_exit_status(self):
+        # The library's step succeeded; the tool's own check then failed.
+        releases = json.dumps([{"guid": "g-1", "title": "T", "indexerId": 1}])
+        s = self.service("sonarr", {
+            ("GET", "/api/v3/rootfolder"): "rootfolder.json",
+            ("GET", "/api/v3/qualityprofile"):
+                lambda req: (200, b'[{"id": 0, "name": "Any"}]'),
+            ("GET", "/api/v3/release"): lambda req: (200, releases.encode())})
+        cases = [
+            (["add", "sonarr", "--tvdb", "400100", "--arm"], 17, -7,
+             "no quality profile"),
+            (["grab", "sonarr", "--series", "77", "--season", "1", "--guid",
+              "nowhere", "--arm"], 16, -6, "no release with guid nowhere"),
+        ]
+        for cmd, status, rc, why in cases:
+            with self.subTest(cmd[0]):
+                p = self.run_tool("--json", *s.args(), *cmd)
+                self.assertEqual(p.returncode, status, p.stderr)
+                self.assertEqual(json.loads(p.stdout)["rc"], rc)
+                self.assertIn(why, p.stderr)
+        self.assertNotIn("POST", [m for m, _ in s.calls()])
 
 
 class Grab(ToolCase):

@@ -1,12 +1,15 @@
-// The command-line host's text handling: key masking, terminal safety and
-// the size option's reader.
+// The command-line host's text handling: key masking, terminal safety, the
+// result document's outcome and the size option's reader.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <yyjson.h>
 
 #include <string>
 #include <vector>
 
+#include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "number.h"
 #include "report.h"
@@ -43,7 +46,7 @@ TEST_F(Mask, ShortAndEmptyKeysEnd) {
       {{"*", "**", "***"}, false, "*****", "******"},
       {{""}, false, "abc", "abc"},
       {{"", "*"}, true, "*", "***"},
-      {{"k"}, false, "kkk", "*********"},
+      {{"k"}, false, "k kk k", "*** kk ***"},
   });
 }
 
@@ -55,7 +58,66 @@ TEST_F(Mask, EveryFormOfAKey) {
       {{k}, false, "key=jk%20e2e%2f%2b%26%3d%25%3f.", "key=***."},
       {{"a\"b\\c"}, false, "{\"t\":\"a\\\"b\\\\c\"}", "{\"t\":\"***\"}"},
       // The longer of two keys that share a start goes first.
-      {{"abc", "abcdef"}, false, "xabcdefx abcx", "x***x ***x"},
+      {{"abc", "abcdef"}, false, "(abcdef) abc.", "(***) ***."},
+      // Percent forms in any hex case, mixed, or mixed with plain bytes;
+      // encoded twice; a space as '+'.
+      {{k}, false, "key=jk%20e2e%2f%2B%26%3D%25%3F.", "key=***."},
+      {{k}, false, "key=jk+e2e/%2B&=%?.", "key=***."},
+      {{k},
+       false,
+       "key=%6A%6b%2520e2e%252F%252b%2526%253D%2525%253F.",
+       "key=***."},
+      {{"%41"}, false, "a %41 %2541 b", "a *** *** b"},
+      // JSON escapes, \u ones in any case.
+      {{"a\nb/c"},
+       false,
+       "[\"a\\nb\\/c\",\"a\\u000Ab/c\"]",
+       "[\"***\",\"***\"]"},
+  });
+}
+
+TEST_F(Mask, RegisteredKeyGoesBeforeTheParameterRule) {
+  // A key holding a delimiter of the parameter rule, standing raw after the
+  // parameter's '=', is masked whole, up to the parameter's own end.
+  run({
+      {{"X;RET"}, false, "GET /a?apikey=X;RET&b=1", "GET /a?apikey=***&b=1"},
+      {{"a#b"}, false, "?apikey=a#b x", "?apikey=*** x"},
+      {{"a&b"}, false, "?passkey=a&b&c=1", "?passkey=***&c=1"},
+      {{"a b"},
+       false,
+       "http://h/?jackett_apikey=a b end",
+       "http://h/?jackett_apikey=*** end"},
+      {{"rd:key#&x"},
+       false,
+       "u?apikey=rd%3Akey%23%26x&t=1",
+       "u?apikey=***&t=1"},
+      // Inside an encoded tracker link too.
+      {{"a&b"},
+       false,
+       "tr=http%3A%2F%2Ft%2Fa%3Fpasskey%3Da%26b%26u%3D1",
+       "tr=http%3A%2F%2Ft%2Fa%3Fpasskey%3D***%26u%3D1"},
+      // A key with a delimiter that stands elsewhere is masked as a key.
+      {{"a;b"}, false, "x a;b y", "x *** y"},
+  });
+}
+
+TEST_F(Mask, TextMasksAKeyWhereItStandsAsAToken) {
+  run({
+      {{"K"}, false, "1 KiB and K, (K) K.", "1 KiB and ***, (***) ***."},
+      {{"M"}, false, "1 MiB M", "1 MiB ***"},
+      {{"ab12"}, false, "xab12 ab12x ab12 (ab12)", "xab12 ab12x *** (***)"},
+      // Neighbours are seen decoded: '=' and '&' written as %3D and %26.
+      {{"KEY"},
+       false,
+       "t%3DKEY%26u t%3dKEYx t%253DKEY",
+       "t%3D***%26u t%3dKEYx t%253D***"},
+      {{"KEY"}, false, "a\\nKEY \\u0041KEY", "a\\n*** \\u0041KEY"},
+      // An edge that is not a letter or digit needs no boundary.
+      {{"-x-"}, false, "a-x-b", "a***b"},
+      {{"K1"},
+       true,
+       "see K1 and http://h/?apikey=K1 xK1",
+       "see *** and http://h/?apikey=K1 xK1"},
   });
 }
 
@@ -95,6 +157,25 @@ TEST_F(Mask, KeyParametersOfLinks) {
        "myapikey=v passkey: x ?apikey x",
        "myapikey=v passkey: x ?apikey x"},
       {{}, false, "?passkey=", "?passkey=***"},
+      // Delimiters and '=' in any hex case; parameters encoded twice, as
+      // in a magnet whose tracker link holds an encoded link.
+      {{},
+       false,
+       "tr=http%3a%2f%2ft%2fann%3fpasskey%3dp4ss%26u%3d1",
+       "tr=http%3a%2f%2ft%2fann%3fpasskey%3d***%26u%3d1"},
+      {{},
+       false,
+       "magnet:?xt=urn:btih:ab&tr=http%253A%252F%252Ft%252Fann%253Fpasskey%"
+       "253Dp4ss%2526u%253D1&dn=x",
+       "magnet:?xt=urn:btih:ab&tr=http%253A%252F%252Ft%252Fann%253Fpasskey%"
+       "253D***%2526u%253D1&dn=x"},
+      {{},
+       false,
+       "x%2526apikey%253dz9%2526y=1",
+       "x%2526apikey%253d***%2526y=1"},
+      // A value ends only at a delimiter encoded no deeper than the
+      // parameter: a plain parameter's value holds its encoded '&'.
+      {{}, false, "?passkey=p4%26ss&x=1", "?passkey=***&x=1"},
   });
 }
 
@@ -118,29 +199,196 @@ TEST_F(Mask, WholeLinksKeepLinksAndMaskTheRest) {
   });
 }
 
-TEST_F(Mask, WrittenDocumentEqualsTheMaskedText) {
-  // Long enough that the writer hands out several pieces.
-  std::string doc;
-  for (int i = 0; i < 60000; i++)
-    doc += "{\"link\":\"http://h/dl?jackett_apikey=K3Y&i=" + std::to_string(i) +
-           "\",\"title\":\"K3Y\"},";
-  mask_add_key("K3Y");
-  for (bool whole : {false, true}) {
-    mask_set_whole_links(whole);
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&buf, &len);
-    ASSERT_NE(f, nullptr);
-    mask_write(f, doc);
-    fclose(f);
-    std::string got(buf, len);
-    free(buf);
-    EXPECT_EQ(got, mask_text(doc, whole));
-    EXPECT_EQ(got.find("K3Y") != std::string::npos, whole);
+TEST_F(Mask, JsonMasksInsideStringValuesOnly) {
+  struct {
+    std::vector<std::string> keys;
+    bool whole;
+    std::string in, want;
+  } cases[] = {
+      {{"a"},
+       false,
+       "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"a cat\"}],"
+       "\"warnings\":[\"bad a\"]}",
+       "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"*** c***t\"}],"
+       "\"warnings\":[\"b***d ***\"]}"},
+      // Numbers and literals stay; so does a member named like the key.
+      {{"1"},
+       false,
+       "{\"1\":1,\"t\":\"x1\",\"b\":true}",
+       "{\"1\":1,\"t\":\"x***\",\"b\":true}"},
+      {{"e"},
+       false,
+       "[true,false,null,1e5,\"e\"]",
+       "[true,false,null,1e5,\"***\"]"},
+      // Escapes are never split.
+      {{"n"}, false, "{\"t\":\"a\\nb n\"}", "{\"t\":\"a\\nb ***\"}"},
+      {{"u"}, false, "[\"\\u0001u\\u0075\"]", "[\"\\u0001******\"]"},
+      {{"\\"}, false, "[\"a\\\\b\\\"\"]", "[\"a***b\\\"\"]"},
+      {{"a\"b"}, false, "{\"t\":\"<a\\\"b>\"}", "{\"t\":\"<***>\"}"},
+      {{"a/b"}, false, "[\"a\\/b\"]", "[\"***\"]"},
+      // Blanks between tokens are kept.
+      {{"a"},
+       false,
+       " { \"a\" : [ \"a\" , 1 ] } ",
+       " { \"a\" : [ \"***\" , 1 ] } "},
+      // Links: parameters masked, or kept whole with --show-links.
+      {{"K1"},
+       false,
+       "{\"link\":\"http://h/?apikey=K1&x=1\",\"t\":\"K1\"}",
+       "{\"link\":\"http://h/?apikey=***&x=1\",\"t\":\"***\"}"},
+      {{"K1"},
+       true,
+       "{\"link\":\"http://h/?apikey=K1&x=1\",\"t\":\"K1\"}",
+       "{\"link\":\"http://h/?apikey=K1&x=1\",\"t\":\"***\"}"},
+      {{"*"}, false, "[\"a*b\"]", "[\"a***b\"]"},
+      // Not JSON: masked as text.
+      {{"rc"}, false, "{\"rc\":0 rc", "{\"***\":0 ***"},
+      {{"K"}, false, "error: K", "error: ***"},
+  };
+  for (const auto &c : cases) {
+    mask_clear_keys();
+    for (const std::string &k : c.keys) mask_add_key(k);
+    EXPECT_EQ(mask_json(c.in, c.whole), c.want)
+        << "input: " << c.in << " whole: " << c.whole;
   }
 }
 
-TEST(TermSafe, ControlsAndBidiBecomeQuestionMarks) {
+// Keys cut from a UTF-8 sequence are never matched, so the document stays
+// UTF-8.
+bool whole_utf8(const std::string &k) {
+  unsigned char first = static_cast<unsigned char>(k.front()),
+                last = static_cast<unsigned char>(k.back());
+  return (first & 0xC0) != 0x80 && last < 0xC0;
+}
+
+// a and b have the same shape: the same member names in the same order,
+// equal numbers and literals. A string holding the key no longer does
+// (unless links are kept whole, the key is made of the mask's stars or cut
+// from a UTF-8 sequence); one holding neither the key nor a key parameter is
+// unchanged.
+void expect_same_shape(yyjson_val *a, yyjson_val *b, const std::string &key,
+                       bool whole, const std::string &at) {
+  ASSERT_EQ(yyjson_get_type(a), yyjson_get_type(b)) << at;
+  if (yyjson_is_obj(a)) {
+    ASSERT_EQ(yyjson_obj_size(a), yyjson_obj_size(b)) << at;
+    yyjson_obj_iter ia = yyjson_obj_iter_with(a), ib = yyjson_obj_iter_with(b);
+    yyjson_val *ka, *kb;
+    while ((ka = yyjson_obj_iter_next(&ia)) &&
+           (kb = yyjson_obj_iter_next(&ib))) {
+      std::string name = yyjson_get_str(ka);
+      ASSERT_EQ(name, yyjson_get_str(kb)) << at;
+      expect_same_shape(yyjson_obj_iter_get_val(ka),
+                        yyjson_obj_iter_get_val(kb), key, whole,
+                        at + "." + name);
+    }
+  } else if (yyjson_is_arr(a)) {
+    ASSERT_EQ(yyjson_arr_size(a), yyjson_arr_size(b)) << at;
+    for (size_t i = 0; i < yyjson_arr_size(a); i++)
+      expect_same_shape(yyjson_arr_get(a, i), yyjson_arr_get(b, i), key, whole,
+                        at + "[" + std::to_string(i) + "]");
+  } else if (yyjson_is_str(a)) {
+    std::string sa(yyjson_get_str(a), yyjson_get_len(a)),
+        sb(yyjson_get_str(b), yyjson_get_len(b));
+    if (sa.find(key) == std::string::npos) {
+      if (sa.find("key") == std::string::npos) {
+        EXPECT_EQ(sa, sb) << at;
+      }
+    } else if (!whole && key.find('*') == std::string::npos &&
+               whole_utf8(key)) {
+      // Parameter names stay, like member names.
+      for (const char *name : {"jackett_apikey", "apikey", "passkey"})
+        for (size_t p; (p = sb.find(name)) != std::string::npos;)
+          sb.erase(p, strlen(name));
+      EXPECT_EQ(sb.find(key), std::string::npos) << at << ": " << sb;
+    }
+  } else {
+    EXPECT_TRUE(yyjson_equals(a, b)) << at;
+  }
+}
+
+TEST_F(Mask, JsonStaysJsonForEveryShortKey) {
+  // A library document with escapes, links and non-ASCII text, masked with
+  // keys that are its own syntax.
+  ASSERT_GE(vund_parse_jackett(R"({"Results":[{"Tracker":"Alder \"A\" \\ \n",
+    "TrackerId":"alder","Guid":"g-1\t\u0001","Title":"Caf\u00e9 e 1 KiB \u2028",
+    "Link":"http://h/dl?jackett_apikey=abc&path=Q1","MagnetUri":
+    "magnet:?xt=urn:btih:ab&tr=http%3A%2F%2Ft%2Fa%3Fpasskey%3Dp%26u%3D1",
+    "Size":1536,"Seeders":3,"Peers":-1,"Category":[2000]}],
+    "Indexers":[{"ID":"alder","Name":"Alder","Status":1,"Results":1,
+    "Error":"GET http://h/api?apikey=abc failed"}]})"),
+            0);
+  std::string doc = vund_result_json();
+  yyjson_doc *orig = yyjson_read(doc.data(), doc.size(), 0);
+  ASSERT_NE(orig, nullptr);
+  const char *keys[] = {"a",   "e",  "s",     "1",    "0",    "-",        "\"",
+                        "\\",  "n",  "u",     ":",    ",",    "{",        "[",
+                        "}",   "rc", "stage", "true", "null", "%",        "+",
+                        " ",   "/",  "*",     "\xc3", "\xa9", "\xc3\xa9", "\\n",
+                        "\\u", "00", "abc"};
+  for (const char *key : keys) {
+    for (bool whole : {false, true}) {
+      mask_clear_keys();
+      mask_add_key(key);
+      std::string got = mask_json(doc, whole);
+      yyjson_doc *masked = yyjson_read(got.data(), got.size(), 0);
+      ASSERT_NE(masked, nullptr) << "key " << key << ": " << got;
+      expect_same_shape(yyjson_doc_get_root(orig), yyjson_doc_get_root(masked),
+                        key, whole, std::string("key ") + key);
+      yyjson_doc_free(masked);
+    }
+  }
+  yyjson_doc_free(orig);
+  vund_reset();
+}
+
+TEST_F(Mask, WrittenDocumentEqualsTheMaskedText) {
+  // Long enough that the writer hands out several pieces; as a JSON
+  // document and as text that is not one.
+  std::string rows;
+  for (int i = 0; i < 60000; i++)
+    rows +=
+        "{\"link\":\"http://h/dl?jackett_apikey=K3Y&i=" + std::to_string(i) +
+        "\",\"title\":\"K3Y\"},";
+  mask_add_key("K3Y");
+  for (const std::string &doc :
+       {"[" + rows.substr(0, rows.size() - 1) + "]", rows}) {
+    for (bool whole : {false, true}) {
+      mask_set_whole_links(whole);
+      char *buf = nullptr;
+      size_t len = 0;
+      FILE *f = open_memstream(&buf, &len);
+      ASSERT_NE(f, nullptr);
+      mask_write_json(f, doc);
+      fclose(f);
+      std::string got(buf, len);
+      free(buf);
+      EXPECT_EQ(got, mask_json(doc, whole));
+      EXPECT_EQ(got.find("K3Y") != std::string::npos, whole);
+    }
+  }
+}
+
+TEST(JsonWithRc, SetsTheTopLevelMember) {
+  struct {
+    const char *in;
+    int rc;
+    const char *want;
+  } cases[] = {
+      {"{\"stage\":0,\"rc\":0,\"results\":[]}", -7,
+       "{\"stage\":0,\"rc\":-7,\"results\":[]}"},
+      {"{\"stage\":2,\"rc\":-12,\"w\":[]}", 1,
+       "{\"stage\":2,\"rc\":1,\"w\":[]}"},
+      // Only the top level's member; a value "rc" and nested members stay.
+      {"{\"a\":\"rc\",\"x\":{\"rc\":3},\"b\":[\"\\\"rc\\\"\"],\"rc\" : 0}", -6,
+       "{\"a\":\"rc\",\"x\":{\"rc\":3},\"b\":[\"\\\"rc\\\"\"],\"rc\" : -6}"},
+      {"{\"stage\":0}", -7, "{\"stage\":0}"},
+      {"", -7, ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(json_with_rc(c.in, c.rc), c.want) << c.in;
+}
+
+TEST(TermSafe, ControlsSeparatorsAndBidiBecomeQuestionMarks) {
   struct {
     const char *in, *want;
   } cases[] = {
@@ -153,10 +401,17 @@ TEST(TermSafe, ControlsAndBidiBecomeQuestionMarks) {
       {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "?????"},
       {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
       {"Movie \xe2\x80\xaekcilc.exe", "Movie ?kcilc.exe"},
-      // Their neighbours are ordinary text: U+2026, U+2029, U+202F, U+2065,
-      // U+206A, and a cut sequence at the end.
-      {"\xe2\x80\xa6\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
-       "\xe2\x80\xa6\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+      // Line and paragraph separators, U+2028 and U+2029.
+      {"one\xe2\x80\xa8two\xe2\x80\xa9three", "one?two?three"},
+      // Their neighbours are ordinary text: U+2026, U+2027, U+202F, U+2065,
+      // U+206A, the direction marks U+200E and U+200F, and a cut sequence
+      // at the end.
+      {"\xe2\x80\xa6\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+       "\xe2\x80\xa6\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+      {"a\xe2\x80\x8e\xe2\x80\x8f"
+       "b",
+       "a\xe2\x80\x8e\xe2\x80\x8f"
+       "b"},
       {"end\xe2\x80", "end\xe2\x80"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
   };

@@ -228,7 +228,7 @@ bool subsequence(const std::vector<std::string> &part,
 enum kind {
   OP,       // an operation export: ERR_OOM "out of memory" or a degraded form
   TEXT,     // a text answer: "" when it cannot be allocated
-  JSONDOC,  // vund_result_json: the whole document or ""
+  JSONDOC,  // vund_result_json: the whole document; "" only with no memory left
   FAKE,     // scripted-transport exports: ERR_OOM per call, "" answers
   HANDLER,  // provider handler: QENTA codes and an answer JSON
 };
@@ -292,7 +292,7 @@ std::string mask_id(const std::string &s) {
 // "" when the injected outcome is acceptable, else why not; *how names the
 // accepted outcome.
 std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
-                  std::string *how) {
+                  bool sticky, std::string *how) {
   const bool same_core = got.core == normal.core && got.call == normal.call;
   const bool same_context = got.core == normal.core;
   const bool same_diag = got.warns == normal.warns && got.log == normal.log;
@@ -324,6 +324,9 @@ std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
     case JSONDOC:
       if (!same_core || !sub_diag) return "context changed";
       if (got.text == normal.text) return ok("same");
+      // One refused block (the size estimate, a doubling) is no reason to
+      // answer "": the writer must get by with smaller ones.
+      if (!sticky) return "result JSON lost to a single refused block";
       if (got.text.empty()) return ok("empty");
       return "result JSON is neither whole nor empty";  // all or nothing
     case FAKE: {
@@ -436,7 +439,7 @@ long sweep(tally &t, const scenario &sc, const outcome &normal, bool sticky,
       break;
     }
     std::string how;
-    std::string why = judge(sc, normal, got, &how);
+    std::string why = judge(sc, normal, got, sticky, &how);
     if (why.empty()) (*hows)[how]++;
     if (!why.empty()) report(t, sc, mode, k, why, got, normal);
     teardown();
@@ -635,6 +638,22 @@ std::vector<scenario> scenarios() {
   add({"sonarr_add_series", OP, 57,
        [=] {
          R(kSTerm, 200, slook);
+         R(kSeries, 201, new_series, true);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_add_series(121361, "/data/tv/", 4);
+       }});
+  // a lookup row Sonarr v3 would refuse: its language profile fetched first
+  std::string slook_v3 = slook;
+  for (size_t at; (at = slook_v3.find("\"languageProfileId\": 1")) !=
+                  std::string::npos;)
+    slook_v3.replace(at, 22, "\"languageProfileId\": 0");
+  add({"sonarr_add_series_language_profile", OP, 57,
+       [=] {
+         R(kSTerm, 200, slook_v3);
+         R(url(1, "/api/v3/languageprofile"), 200,
+           R"([{"id":2,"name":"English"}])");
          R(kSeries, 201, new_series, true);
        },
        host_setup,
