@@ -84,6 +84,7 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #define VUND_SVC_JACKETT 0
 #define VUND_SVC_SONARR 1
 #define VUND_SVC_RADARR 2
+#define VUND_SVC_COUNT 3
 
 /* Indexer status (vund_indexer_status): the state code Jackett reports for
  * an indexer, passed through as it comes (0 when absent or unusable).

@@ -52,6 +52,9 @@ command -v python3 >/dev/null 2>&1 || missing_debs+=(python3)
 command -v openssl >/dev/null 2>&1 || missing_debs+=(openssl)
 command -v javac >/dev/null 2>&1 || missing_debs+=(default-jdk-headless)
 [ -f /usr/share/java/junit4.jar ] || missing_debs+=(junit4)
+[ -f /usr/share/java/jsr305.jar ] || missing_debs+=(libjsr305-java)
+command -v proguard >/dev/null 2>&1 || missing_debs+=(proguard-cli)
+[ -f /usr/share/java/okhttp.jar ] || missing_debs+=(libokhttp-java)
 if [ ${#missing_debs[@]} -gt 0 ]; then
   apt_install "${missing_debs[@]}"
 fi

@@ -208,19 +208,38 @@ jobjectArray n_test_log(JNIEnv *env, jclass) {
 
 void n_reset(JNIEnv *, jclass) { vund_reset(); }
 
+// One row per service, in the library's order: what the per-service
+// native methods call. Jackett has no library, releases or grab.
+struct svc_row {
+  int (*configure)(const char *, int, int, const char *);
+  int (*test)();
+  int (*library_find)(int);
+  int (*add)(int, const char *, int);
+  int (*grab)(int);
+};
+
+constexpr svc_row k_svc[] = {
+    {vund_jackett_configure, vund_jackett_test, nullptr, nullptr, nullptr},
+    {vund_sonarr_configure, vund_sonarr_test, vund_sonarr_library_find,
+     vund_sonarr_add_series, vund_sonarr_grab},
+    {vund_radarr_configure, vund_radarr_test, vund_radarr_library_find,
+     vund_radarr_add_movie, vund_radarr_grab},
+};
+static_assert(sizeof k_svc / sizeof k_svc[0] == VUND_SVC_COUNT,
+              "one row per service");
+
+const svc_row *svc_at(jint svc) {
+  return svc >= 0 && svc < VUND_SVC_COUNT ? &k_svc[svc] : nullptr;
+}
+
+jint n_svc_count(JNIEnv *, jclass) { return VUND_SVC_COUNT; }
+
 jint n_configure(JNIEnv *env, jclass, jint svc, jbyteArray h, jint p,
                  jboolean s, jbyteArray k) {
   CS(host, h);
   CS(key, k);
-  switch (svc) {
-    case 0:
-      return vund_jackett_configure(host.p, p, s, key.p);
-    case 1:
-      return vund_sonarr_configure(host.p, p, s, key.p);
-    case 2:
-      return vund_radarr_configure(host.p, p, s, key.p);
-  }
-  return VUND_ERR_INVALID_ARG;
+  const svc_row *r = svc_at(svc);
+  return r ? r->configure(host.p, p, s, key.p) : VUND_ERR_INVALID_ARG;
 }
 
 jbyteArray n_base_url(JNIEnv *env, jclass, jint svc) {
@@ -259,15 +278,8 @@ jbyteArray n_imdb_numeric(JNIEnv *env, jclass, jbyteArray id) {
 }
 
 jint n_test(JNIEnv *, jclass, jint svc) {
-  switch (svc) {
-    case 0:
-      return vund_jackett_test();
-    case 1:
-      return vund_sonarr_test();
-    case 2:
-      return vund_radarr_test();
-  }
-  return VUND_ERR_INVALID_ARG;
+  const svc_row *r = svc_at(svc);
+  return r ? r->test() : VUND_ERR_INVALID_ARG;
 }
 
 jbyteArray n_rootfolder(JNIEnv *env, jclass) {
@@ -339,8 +351,8 @@ jintArray n_lookup_numbers(JNIEnv *env, jclass, jint i) {
 }
 
 jint n_library_find(JNIEnv *, jclass, jint svc, jint id) {
-  return svc == VUND_SVC_SONARR ? vund_sonarr_library_find(id)
-                                : vund_radarr_library_find(id);
+  const svc_row *r = svc_at(svc);
+  return r && r->library_find ? r->library_find(id) : VUND_ERR_INVALID_ARG;
 }
 
 jint n_sonarr_releases(JNIEnv *, jclass, jint series, jint season, jint ep) {
@@ -357,8 +369,8 @@ jboolean n_armed(JNIEnv *, jclass) {
 
 jint n_add(JNIEnv *env, jclass, jint svc, jint id, jbyteArray root, jint qp) {
   CS(r, root);
-  return svc == VUND_SVC_SONARR ? vund_sonarr_add_series(id, r.p, qp)
-                                : vund_radarr_add_movie(id, r.p, qp);
+  const svc_row *row = svc_at(svc);
+  return row && row->add ? row->add(id, r.p, qp) : VUND_ERR_INVALID_ARG;
 }
 
 jint n_sonarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
@@ -375,59 +387,200 @@ jint n_radarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray profile) {
   return vund_radarr_search_or_add(i.p, p.p);
 }
 
+// Offline parsers by kind, in the order of Native.parse.
+constexpr int (*k_parsers[])(const char *) = {
+    vund_parse_jackett, vund_parse_arr_releases, vund_parse_torznab_indexers};
+
 jint n_parse(JNIEnv *env, jclass, jint kind, jbyteArray text) {
   CS(t, text);
-  switch (kind) {
-    case 0:
-      return vund_parse_jackett(t.p);
-    case 1:
-      return vund_parse_arr_releases(t.p);
-    case 2:
-      return vund_parse_torznab_indexers(t.p);
-  }
-  return VUND_ERR_INVALID_ARG;
+  constexpr jint n = sizeof k_parsers / sizeof k_parsers[0];
+  return kind >= 0 && kind < n ? k_parsers[kind](t.p) : VUND_ERR_INVALID_ARG;
 }
 
 jint n_result_count(JNIEnv *, jclass) { return vund_result_count(); }
 
-jobjectArray n_result_strings(JNIEnv *env, jclass, jint i) {
-  const char *s[12] = {vund_result_title(i),         vund_result_tracker(i),
-                       vund_result_tracker_id(i),    vund_result_guid(i),
-                       vund_result_link(i),          vund_result_details(i),
-                       vund_result_magnet(i),        vund_result_info_hash(i),
-                       vund_result_category_desc(i), vund_result_imdb(i),
-                       vund_result_tmdb(i),          vund_result_tvdb(i)};
-  jobjectArray a = str_array(env, 12);
-  for (jsize n = 0; a && n < 12; n++)
-    if (!put(env, a, n, s[n])) return nullptr;
+// The row fields the binding reads, in the positions Release keeps them;
+// a test holds Release's names to these.
+struct text_field {
+  const char *name;
+  const char *(*get)(int);
+};
+
+constexpr text_field k_row_texts[] = {
+    {"title", vund_result_title},
+    {"tracker", vund_result_tracker},
+    {"trackerId", vund_result_tracker_id},
+    {"guid", vund_result_guid},
+    {"link", vund_result_link},
+    {"details", vund_result_details},
+    {"magnet", vund_result_magnet},
+    {"infoHash", vund_result_info_hash},
+    {"categoryDesc", vund_result_category_desc},
+    {"imdb", vund_result_imdb},
+    {"tmdb", vund_result_tmdb},
+    {"tvdb", vund_result_tvdb},
+};
+
+struct number_field {
+  const char *name;
+  jlong (*get)(int);
+};
+
+constexpr number_field k_row_numbers[] = {
+    {"size",
+     [](int i) -> jlong {
+       unsigned long long v = 0;
+       // -1 for unknown, and for a size beyond what a long holds
+       return vund_result_size(i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
+                  ? static_cast<jlong>(v)
+                  : -1;
+     }},
+    {"seeders", [](int i) -> jlong { return vund_result_seeders(i); }},
+    {"peers", [](int i) -> jlong { return vund_result_peers(i); }},
+    {"files", [](int i) -> jlong { return vund_result_files(i); }},
+    {"publishDate", [](int i) -> jlong { return vund_result_publish_date(i); }},
+    {"downloadVolumeFactor",
+     [](int i) -> jlong { return vund_result_download_volume_factor(i); }},
+    {"season", [](int i) -> jlong { return vund_result_season(i); }},
+    {"episode", [](int i) -> jlong { return vund_result_episode(i); }},
+    {"fullSeason", [](int i) -> jlong { return vund_result_full_season(i); }},
+};
+
+constexpr jsize k_ntexts = sizeof k_row_texts / sizeof k_row_texts[0];
+constexpr jsize k_nnumbers = sizeof k_row_numbers / sizeof k_row_numbers[0];
+
+// kind 0: the text fields' names, 1: the number fields' names.
+jobjectArray n_row_field_names(JNIEnv *env, jclass, jint kind) {
+  jsize n = kind == 0 ? k_ntexts : k_nnumbers;
+  jobjectArray a = str_array(env, n);
+  for (jsize k = 0; a && k < n; k++)
+    if (!put(env, a, k,
+             kind == 0 ? k_row_texts[k].name : k_row_numbers[k].name))
+      return nullptr;
   return a;
 }
 
-jlongArray n_result_numbers(JNIEnv *env, jclass, jint i) {
-  unsigned long long size = 0;
-  jlong v[9] = {
-      vund_result_size(i, &size) == VUND_OK ? static_cast<jlong>(size) : -1,
-      vund_result_seeders(i),
-      vund_result_peers(i),
-      vund_result_files(i),
-      vund_result_publish_date(i),
-      vund_result_download_volume_factor(i),
-      vund_result_season(i),
-      vund_result_episode(i),
-      vund_result_full_season(i)};
-  jlongArray a = env->NewLongArray(9);
-  if (a) env->SetLongArrayRegion(a, 0, 9, v);
-  return a;
+// True when rows [from, from + n) exist.
+bool row_range(jint from, jint n) {
+  return from >= 0 && n >= 0 && n <= vund_result_count() - from;
 }
 
-jintArray n_result_categories(JNIEnv *env, jclass, jint i) {
-  int n = vund_result_category_count(i);
-  if (n < 0) n = 0;
-  jintArray a = env->NewIntArray(n);
-  for (int k = 0; a && k < n; k++) {
-    jint v = vund_result_category(i, k);
-    env->SetIntArrayRegion(a, k, 1, &v);
+struct span {
+  const char *p;
+  size_t n;
+};
+
+// The texts of rows [from, from + n), field after field, in one array;
+// ends[k] receives the end offset of text k. NULL with an exception pending
+// on exhausted memory, or for a bad range or a result beyond 2 GiB.
+jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
+                          jintArray ends) {
+  if (!row_range(from, n) || !ends ||
+      env->GetArrayLength(ends) / k_ntexts < n) {
+    env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
+                  "row range");
+    return nullptr;
   }
+  const size_t cells = static_cast<size_t>(n) * k_ntexts;
+  span *sp = static_cast<span *>(malloc((cells ? cells : 1) * sizeof(span)));
+  jint *off = static_cast<jint *>(malloc((cells ? cells : 1) * sizeof(jint)));
+  if (!sp || !off) {
+    free(sp);
+    free(off);
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+    return nullptr;
+  }
+  size_t total = 0;
+  for (size_t c = 0; c < cells; c++) {
+    const int row = from + static_cast<int>(c / k_ntexts);
+    sp[c].p = k_row_texts[c % k_ntexts].get(row);
+    sp[c].n = strlen(sp[c].p);
+    total += sp[c].n;
+    if (total > 0x7fffffff) break;
+    off[c] = static_cast<jint>(total);
+  }
+  jbyteArray a = nullptr;
+  if (total > 0x7fffffff) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+  } else {
+    a = env->NewByteArray(static_cast<jsize>(total));
+  }
+  if (a) {
+    // Straight into the array: the copy runs without JNI calls between.
+    char *w = static_cast<char *>(env->GetPrimitiveArrayCritical(a, nullptr));
+    if (w) {
+      for (size_t c = 0; c < cells; c++) {
+        memcpy(w, sp[c].p, sp[c].n);
+        w += sp[c].n;
+      }
+      env->ReleasePrimitiveArrayCritical(a, w - total, 0);
+      env->SetIntArrayRegion(ends, 0, static_cast<jsize>(cells), off);
+    } else {
+      a = nullptr;  // OutOfMemoryError pending
+    }
+  }
+  free(off);
+  free(sp);
+  return a;
+}
+
+// The numbers of rows [from, from + n), field after field.
+jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
+  if (!row_range(from, n)) {
+    env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
+                  "row range");
+    return nullptr;
+  }
+  const size_t cells = static_cast<size_t>(n) * k_nnumbers;
+  jlong *v = static_cast<jlong *>(malloc((cells ? cells : 1) * sizeof(jlong)));
+  if (!v) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row numbers");
+    return nullptr;
+  }
+  for (size_t c = 0; c < cells; c++)
+    v[c] = k_row_numbers[c % k_nnumbers].get(from +
+                                             static_cast<int>(c / k_nnumbers));
+  jlongArray a = env->NewLongArray(static_cast<jsize>(cells));
+  if (a) env->SetLongArrayRegion(a, 0, static_cast<jsize>(cells), v);
+  free(v);
+  return a;
+}
+
+// The categories of rows [from, from + n) in one array; ends[r] receives
+// the end offset of row r's.
+jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
+                              jintArray ends) {
+  if (!row_range(from, n) || !ends || env->GetArrayLength(ends) < n) {
+    env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
+                  "row range");
+    return nullptr;
+  }
+  jint *e = static_cast<jint *>(malloc((n ? n : 1) * sizeof(jint)));
+  if (!e) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "categories");
+    return nullptr;
+  }
+  jint total = 0;
+  for (jint r = 0; r < n; r++) {
+    int c = vund_result_category_count(from + r);
+    if (c > 0) total += c;
+    e[r] = total;
+  }
+  jint *v = static_cast<jint *>(malloc((total ? total : 1) * sizeof(jint)));
+  jintArray a = v ? env->NewIntArray(total) : nullptr;
+  if (a) {
+    jint w = 0;
+    for (jint r = 0; r < n; r++) {
+      int c = vund_result_category_count(from + r);
+      for (int k = 0; k < c; k++) v[w++] = vund_result_category(from + r, k);
+    }
+    env->SetIntArrayRegion(a, 0, total, v);
+    env->SetIntArrayRegion(ends, 0, n, e);
+  } else if (!v) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "categories");
+  }
+  free(v);
+  free(e);
   return a;
 }
 
@@ -436,22 +589,35 @@ jbyteArray n_result_field(JNIEnv *env, jclass, jint i, jbyteArray name) {
   return bytes(env, s.oom ? "" : vund_result_field(i, s.p));
 }
 
-// Index of the first current row with this guid and title, -1 when none:
-// a grab names its row by content, the index may belong to another set.
-jint n_find_row(JNIEnv *env, jclass, jbyteArray guid, jbyteArray title) {
-  cstr g(env, guid);
-  cstr t(env, title);
-  if (g.oom || t.oom || !g.p || !*g.p || !t.p) return -1;
-  int n = vund_result_count();
-  for (int i = 0; i < n; i++)
-    if (strcmp(vund_result_guid(i), g.p) == 0 &&
-        strcmp(vund_result_title(i), t.p) == 0)
-      return i;
-  return -1;
+jint n_grab(JNIEnv *, jclass, jint svc, jint i) {
+  const svc_row *r = svc_at(svc);
+  return r && r->grab ? r->grab(i) : VUND_ERR_INVALID_ARG;
 }
 
-jint n_grab(JNIEnv *, jclass, jint svc, jint i) {
-  return svc == VUND_SVC_SONARR ? vund_sonarr_grab(i) : vund_radarr_grab(i);
+// kind 0: VUND_RESULT_MAP, 1: QENTA_RESULT_MAP; names into a byte[][], the
+// values into values (as many as fit). The binding's enums are held to these.
+struct code_row {
+  const char *name;
+  int value;
+};
+
+#define ROW_(name, value, meaning) {#name, value},
+constexpr code_row k_result_codes[] = {VUND_RESULT_MAP(ROW_)};
+constexpr code_row k_handler_codes[] = {QENTA_RESULT_MAP(ROW_)};
+#undef ROW_
+
+jobjectArray n_code_table(JNIEnv *env, jclass, jint kind, jintArray values) {
+  const code_row *t = kind == 0 ? k_result_codes : k_handler_codes;
+  jsize n = kind == 0 ? sizeof k_result_codes / sizeof k_result_codes[0]
+                      : sizeof k_handler_codes / sizeof k_handler_codes[0];
+  jobjectArray a = str_array(env, n);
+  jsize room = values ? env->GetArrayLength(values) : 0;
+  for (jsize k = 0; a && k < n; k++) {
+    if (!put(env, a, k, t[k].name)) return nullptr;
+    jint v = t[k].value;
+    if (k < room) env->SetIntArrayRegion(values, k, 1, &v);
+  }
+  return a;
 }
 
 jint n_indexer_count(JNIEnv *, jclass) { return vund_indexer_count(); }
@@ -605,12 +771,14 @@ const JNINativeMethod k_methods[] = {
     M("radarrSearchOrAdd", "(" B B ")I", n_radarr_soa),
     M("parse", "(I" B ")I", n_parse),
     M("resultCount", "()I", n_result_count),
-    M("resultStrings", "(I)" BB, n_result_strings),
-    M("resultNumbers", "(I)[J", n_result_numbers),
-    M("resultCategories", "(I)[I", n_result_categories),
+    M("rowFieldNames", "(I)" BB, n_row_field_names),
+    M("resultTexts", "(II[I)" B, n_result_texts),
+    M("resultNumbers", "(II)[J", n_result_numbers),
+    M("resultCategories", "(II[I)[I", n_result_categories),
     M("resultField", "(I" B ")" B, n_result_field),
-    M("findRow", "(" B B ")I", n_find_row),
     M("grab", "(II)I", n_grab),
+    M("serviceCount", "()I", n_svc_count),
+    M("codeTable", "(I[I)" BB, n_code_table),
     M("indexerCount", "()I", n_indexer_count),
     M("indexersErrored", "()I", n_indexers_errored),
     M("indexerStrings", "(I)" BB, n_indexer_strings),

@@ -8,6 +8,8 @@ import java.net.HttpURLConnection;
 import java.net.SocketTimeoutException;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
+import javax.annotation.Nonnull;
+import javax.annotation.Nullable;
 
 /**
  * A {@link Transport} on {@link HttpURLConnection}. It follows no redirect
@@ -17,12 +19,14 @@ import java.nio.charset.StandardCharsets;
  */
 public final class HttpTransport implements Transport {
   @Override
-  public Response get(String url, int timeoutMs) throws IOException {
+  @Nonnull
+  public Response get(@Nonnull String url, int timeoutMs) throws IOException {
     return exchange("GET", url, null, null, timeoutMs);
   }
 
   @Override
-  public Response post(String url, String body, String contentType, int timeoutMs)
+  @Nonnull
+  public Response post(@Nonnull String url, @Nullable String body, @Nullable String contentType, int timeoutMs)
       throws IOException {
     return exchange("POST", url, body == null ? "" : body, contentType, timeoutMs);
   }

@@ -1,5 +1,7 @@
 package kestrune.indexer;
 
+import javax.annotation.Nonnull;
+
 /** A Jackett indexer entry of a search answer or a connection test. */
 public final class Indexer {
   private final String id;
@@ -16,25 +18,50 @@ public final class Indexer {
     this.error = error;
   }
 
+  /**
+   * The id.
+   *
+   * @return the id
+   */
+  @Nonnull
   public String id() {
     return id;
   }
 
+  /**
+   * The name.
+   *
+   * @return the name
+   */
+  @Nonnull
   public String name() {
     return name;
   }
 
-  /** The indexer's status number; -1 unknown. */
+  /**
+   * The indexer's status number; -1 unknown.
+   *
+   * @return the indexer's status number; -1 unknown
+   */
   public int status() {
     return status;
   }
 
-  /** Rows it returned; -1 unknown. */
+  /**
+   * Rows it returned; -1 unknown.
+   *
+   * @return rows it returned; -1 unknown
+   */
   public int results() {
     return results;
   }
 
-  /** Its error text; "" when none. */
+  /**
+   * Its error text; "" when none.
+   *
+   * @return its error text; "" when none
+   */
+  @Nonnull
   public String error() {
     return error;
   }

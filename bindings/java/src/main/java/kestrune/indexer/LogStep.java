@@ -1,5 +1,7 @@
 package kestrune.indexer;
 
+import javax.annotation.Nonnull;
+
 /** One step of the test log: a key such as "SonarrV3_Get_Rootfolder" and its text. */
 public final class LogStep {
   private final String key;
@@ -10,10 +12,22 @@ public final class LogStep {
     this.text = text;
   }
 
+  /**
+   * The key.
+   *
+   * @return the key
+   */
+  @Nonnull
   public String key() {
     return key;
   }
 
+  /**
+   * The text.
+   *
+   * @return the text
+   */
+  @Nonnull
   public String text() {
     return text;
   }

@@ -1,5 +1,7 @@
 package kestrune.indexer;
 
+import javax.annotation.Nonnull;
+
 /** A row of a series or movie lookup. Unknown numbers are -1. */
 public final class LookupRow {
   private final String title;
@@ -20,30 +22,68 @@ public final class LookupRow {
     this.libraryId = libraryId;
   }
 
+  /**
+   * The title.
+   *
+   * @return the title
+   */
+  @Nonnull
   public String title() {
     return title;
   }
 
+  /**
+   * The clean title.
+   *
+   * @return the clean title
+   */
+  @Nonnull
   public String cleanTitle() {
     return cleanTitle;
   }
 
+  /**
+   * The IMDb id.
+   *
+   * @return the IMDb id
+   */
+  @Nonnull
   public String imdb() {
     return imdb;
   }
 
+  /**
+   * The TVDB id.
+   *
+   * @return the TVDB id
+   */
   public int tvdb() {
     return tvdb;
   }
 
+  /**
+   * The TMDb id.
+   *
+   * @return the TMDb id
+   */
   public int tmdb() {
     return tmdb;
   }
 
+  /**
+   * The year; -1 unknown.
+   *
+   * @return the year; -1 unknown
+   */
   public int year() {
     return year;
   }
 
+  /**
+   * The library id, 0 when not in the library; -1 unknown.
+   *
+   * @return the library id, 0 when not in the library; -1 unknown
+   */
   public int libraryId() {
     return libraryId;
   }

@@ -49,15 +49,32 @@ final class Native {
    */
   static Answer dispatch(Transport t, boolean post, byte[] url, byte[] body, int timeoutMs)
       throws Exception {
+    // A cancelled caller sends nothing more.
+    if (Thread.currentThread().isInterrupted()) throw new Failure("interrupted");
     String u = utf8(url);
     long t0 = System.nanoTime();
-    Transport.Response r =
-        post ? t.post(u, utf8(body), "application/json", timeoutMs) : t.get(u, timeoutMs);
+    Transport.Response r;
+    try {
+      r = post ? t.post(u, utf8(body), "application/json", timeoutMs) : t.get(u, timeoutMs);
+    } catch (Exception e) {
+      // The exception ends in the glue; the caller must still see that it
+      // was interrupted.
+      if (interruption(e)) Thread.currentThread().interrupt();
+      throw e;
+    }
     long ms = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - t0);
     if (r == null) throw new Failure("transport returned no answer");
     // A late answer is not used: the time-out holds whatever the transport did.
     if (ms > timeoutMs) throw new Failure("no answer within " + timeoutMs + " ms");
     return new Answer(r.status(), r.body() == null ? null : r.body().getBytes(StandardCharsets.UTF_8));
+  }
+
+  /** True for the exceptions a blocking call ends with when its thread is interrupted. */
+  static boolean interruption(Throwable e) {
+    return e instanceof InterruptedException
+        || e instanceof java.nio.channels.ClosedByInterruptException
+        || (e instanceof java.io.InterruptedIOException
+            && !(e instanceof java.net.SocketTimeoutException));
   }
 
   /** The failure text of a request, without the URL's key. */
@@ -171,27 +188,31 @@ final class Native {
 
   static native int resultCount();
 
-  /**
-   * title, tracker, tracker id, guid, link, details, magnet, info hash,
-   * category description, IMDb, TMDb, TVDB.
-   */
-  static native byte[][] resultStrings(int i);
+  /** Names of the row fields the glue reads: kind 0 texts, 1 numbers, in their positions. */
+  static native byte[][] rowFieldNames(int kind);
 
   /**
-   * size (-1 unknown), seeders, peers, files, publish date, download volume
-   * factor, season, episode, full season.
+   * Texts of rows [from, from + n), row after row, field after field, in
+   * one array; {@code ends[k]} receives the end offset of text k.
    */
-  static native long[] resultNumbers(int i);
+  static native byte[] resultTexts(int from, int n, int[] ends);
 
-  static native int[] resultCategories(int i);
+  /** Numbers of rows [from, from + n), row after row (size -1 unknown). */
+  static native long[] resultNumbers(int from, int n);
+
+  /** Categories of rows [from, from + n); {@code ends[r]} receives the end offset of row r's. */
+  static native int[] resultCategories(int from, int n, int[] ends);
 
   static native byte[] resultField(int i, byte[] name);
 
-  /** Index of the first current row with this guid and title; -1 when none. */
-  static native int findRow(byte[] guid, byte[] title);
-
-  /** Since 1.1: svc 1 Sonarr, 2 Radarr. */
+  /** Since 1.1: grab row i of the current set; svc 1 Sonarr, 2 Radarr. */
   static native int grab(int svc, int i);
+
+  /** The library's number of services. */
+  static native int serviceCount();
+
+  /** kind 0 result codes, 1 handler codes: names, values into {@code values}. */
+  static native byte[][] codeTable(int kind, int[] values);
 
   static native int indexerCount();
 

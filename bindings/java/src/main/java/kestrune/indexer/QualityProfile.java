@@ -1,5 +1,7 @@
 package kestrune.indexer;
 
+import javax.annotation.Nonnull;
+
 /** A Sonarr or Radarr quality profile. */
 public final class QualityProfile {
   private final int id;
@@ -10,10 +12,21 @@ public final class QualityProfile {
     this.name = name;
   }
 
+  /**
+   * The id.
+   *
+   * @return the id
+   */
   public int id() {
     return id;
   }
 
+  /**
+   * The name.
+   *
+   * @return the name
+   */
+  @Nonnull
   public String name() {
     return name;
   }

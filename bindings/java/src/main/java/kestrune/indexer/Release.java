@@ -1,127 +1,336 @@
 package kestrune.indexer;
 
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Map;
+import javax.annotation.Nonnull;
+import javax.annotation.Nullable;
 
 /**
  * A release row of a Jackett search, a release search or an offline parse.
  * Texts are never null ("" when absent); unknown numbers are -1.
+ *
+ * <p>A release remembers which result it belongs to, so a grab hands the
+ * service exactly this row, and refuses once the library holds other
+ * results.
  */
 public final class Release {
-  private final String[] s;
-  private final long[] n;
-  private final List<Integer> categories;
+  /** Names of the text fields in the positions the glue reads them. */
+  static final String[] TEXTS = {
+    "title", "tracker", "trackerId", "guid", "link", "details", "magnet", "infoHash",
+    "categoryDesc", "imdb", "tmdb", "tvdb"
+  };
+
+  /** Names of the number fields in the positions the glue reads them. */
+  static final String[] NUMBERS = {
+    "size", "seeders", "peers", "files", "publishDate", "downloadVolumeFactor", "season",
+    "episode", "fullSeason"
+  };
+
+  private static final int TITLE = 0;
+  private static final int TRACKER = 1;
+  private static final int TRACKER_ID = 2;
+  private static final int GUID = 3;
+  private static final int LINK = 4;
+  private static final int DETAILS = 5;
+  private static final int MAGNET = 6;
+  private static final int INFO_HASH = 7;
+  private static final int CATEGORY_DESC = 8;
+  private static final int IMDB = 9;
+  private static final int TMDB = 10;
+  private static final int TVDB = 11;
+
+  private static final int SIZE = 0;
+  private static final int SEEDERS = 1;
+  private static final int PEERS = 2;
+  private static final int FILES = 3;
+  private static final int PUBLISH_DATE = 4;
+  private static final int DOWNLOAD_VOLUME_FACTOR = 5;
+  private static final int SEASON = 6;
+  private static final int EPISODE = 7;
+  private static final int FULL_SEASON = 8;
+
+  /**
+   * Rows read in one go: their texts as UTF-8 in one array, numbers and
+   * categories likewise. Texts become strings when asked for, so a large
+   * result holds about its answer's text bytes.
+   */
+  static final class Block {
+    final byte[] texts;
+    final int[] textEnds;
+    final long[] numbers;
+    final int[] categories;
+    final int[] categoryEnds;
+
+    Block(byte[] texts, int[] textEnds, long[] numbers, int[] categories, int[] categoryEnds) {
+      this.texts = texts;
+      this.textEnds = textEnds;
+      this.numbers = numbers;
+      this.categories = categories;
+      this.categoryEnds = categoryEnds;
+    }
+  }
+
+  private final Block b;
+  private final int row; // in the block
   private final Map<String, String> fields;
+  final long set; // the result set that produced the row
+  final int index; // its row there
 
-  Release(String[] strings, long[] numbers, List<Integer> categories, Map<String, String> fields) {
-    this.s = strings;
-    this.n = numbers;
-    this.categories = categories;
+  Release(Block b, int row, Map<String, String> fields, long set, int index) {
+    this.b = b;
+    this.row = row;
     this.fields = fields;
+    this.set = set;
+    this.index = index;
   }
 
+  private String s(int k) {
+    int cell = row * TEXTS.length + k;
+    int start = cell == 0 ? 0 : b.textEnds[cell - 1];
+    return new String(b.texts, start, b.textEnds[cell] - start, StandardCharsets.UTF_8);
+  }
+
+  private long n(int k) {
+    return b.numbers[row * NUMBERS.length + k];
+  }
+
+  /**
+   * The release title.
+   *
+   * @return the release title
+   */
+  @Nonnull
   public String title() {
-    return s[0];
+    return s(TITLE);
   }
 
+  /**
+   * The indexer's name.
+   *
+   * @return the indexer's name
+   */
+  @Nonnull
   public String tracker() {
-    return s[1];
+    return s(TRACKER);
   }
 
+  /**
+   * The indexer's id.
+   *
+   * @return the indexer's id
+   */
+  @Nonnull
   public String trackerId() {
-    return s[2];
+    return s(TRACKER_ID);
   }
 
+  /**
+   * The release's guid, which a grab hands to the service.
+   *
+   * @return the release's guid, which a grab hands to the service
+   */
+  @Nonnull
   public String guid() {
-    return s[3];
+    return s(GUID);
   }
 
+  /**
+   * The download link.
+   *
+   * @return the download link
+   */
+  @Nonnull
   public String link() {
-    return s[4];
+    return s(LINK);
   }
 
+  /**
+   * The details page.
+   *
+   * @return the details page
+   */
+  @Nonnull
   public String details() {
-    return s[5];
+    return s(DETAILS);
   }
 
+  /**
+   * The magnet URI.
+   *
+   * @return the magnet URI
+   */
+  @Nonnull
   public String magnet() {
-    return s[6];
+    return s(MAGNET);
   }
 
+  /**
+   * The torrent's info hash.
+   *
+   * @return the torrent's info hash
+   */
+  @Nonnull
   public String infoHash() {
-    return s[7];
+    return s(INFO_HASH);
   }
 
+  /**
+   * The indexer's description of the category.
+   *
+   * @return the indexer's description of the category
+   */
+  @Nonnull
   public String categoryDesc() {
-    return s[8];
+    return s(CATEGORY_DESC);
   }
 
-  /** The IMDb id in its bare numeric form ("133093"). */
+  /**
+   * The IMDb id in its bare numeric form ("133093").
+   *
+   * @return the id, "" when unknown
+   */
+  @Nonnull
   public String imdb() {
-    return s[9];
+    return s(IMDB);
   }
 
+  /**
+   * The TMDb id.
+   *
+   * @return the TMDb id
+   */
+  @Nonnull
   public String tmdb() {
-    return s[10];
+    return s(TMDB);
   }
 
+  /**
+   * The TVDB id.
+   *
+   * @return the TVDB id
+   */
+  @Nonnull
   public String tvdb() {
-    return s[11];
+    return s(TVDB);
   }
 
-  /** Bytes; -1 unknown. */
+  /**
+   * The size.
+   *
+   * @return bytes; -1 unknown
+   */
   public long size() {
-    return n[0];
+    return n(SIZE);
   }
 
+  /**
+   * Seeders; -1 unknown.
+   *
+   * @return seeders; -1 unknown
+   */
   public int seeders() {
-    return (int) n[1];
+    return (int) n(SEEDERS);
   }
 
+  /**
+   * Peers; -1 unknown.
+   *
+   * @return peers; -1 unknown
+   */
   public int peers() {
-    return (int) n[2];
+    return (int) n(PEERS);
   }
 
+  /**
+   * Files; -1 unknown.
+   *
+   * @return files; -1 unknown
+   */
   public int files() {
-    return (int) n[3];
+    return (int) n(FILES);
   }
 
-  /** Milliseconds since 1970-01-01 UTC; -1 unknown. */
+  /**
+   * The publication date.
+   *
+   * @return milliseconds since 1970-01-01 UTC; -1 unknown
+   */
   public long publishDate() {
-    return n[4];
+    return n(PUBLISH_DATE);
   }
 
-  /** Thousandths: 1000 full, 500 half, 0 freeleech; -1 unknown. */
+  /**
+   * The download volume factor.
+   *
+   * @return thousandths: 1000 full, 500 half, 0 freeleech; -1 unknown
+   */
   public int downloadVolumeFactor() {
-    return (int) n[5];
+    return (int) n(DOWNLOAD_VOLUME_FACTOR);
   }
 
+  /**
+   * Season number; -1 unknown.
+   *
+   * @return season number; -1 unknown
+   */
   public int season() {
-    return (int) n[6];
+    return (int) n(SEASON);
   }
 
+  /**
+   * Episode number; -1 unknown.
+   *
+   * @return episode number; -1 unknown
+   */
   public int episode() {
-    return (int) n[7];
+    return (int) n(EPISODE);
   }
 
+  /**
+   * Whether the release holds a whole season.
+   *
+   * @return true for a full season
+   */
   public boolean fullSeason() {
-    return n[8] != 0;
+    return n(FULL_SEASON) != 0;
   }
 
+  /**
+   * The category numbers.
+   *
+   * @return an immutable list, empty when none
+   */
+  @Nonnull
   public List<Integer> categories() {
-    return categories;
+    int start = row == 0 ? 0 : b.categoryEnds[row - 1];
+    int end = b.categoryEnds[row];
+    List<Integer> l = new ArrayList<>(end - start);
+    for (int k = start; k < end; k++) l.add(b.categories[k]);
+    return Collections.unmodifiableList(l);
   }
 
   /**
    * Text of a member of the row's answer object, for the names given to
-   * {@link IndexerClient#setRowFields}; "" for others and when absent.
+   * {@link IndexerClient#setRowFields}.
+   *
+   * @param name the member's name
+   * @return its text; "" for other names and when absent
    */
-  public String field(String name) {
+  @Nonnull
+  public String field(@Nullable String name) {
     String v = fields.get(name);
     return v == null ? "" : v;
   }
 
+  /**
+   * The members read for {@link IndexerClient#setRowFields}.
+   *
+   * @return an immutable map from name to text
+   */
+  @Nonnull
   public Map<String, String> fields() {
     return Collections.unmodifiableMap(fields);
   }

@@ -5,6 +5,8 @@ import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import javax.annotation.Nonnull;
+import javax.annotation.Nullable;
 
 /**
  * The whole outcome of one client call, read from the library before the
@@ -69,44 +71,92 @@ public final class Result {
     commandMessage = b.commandMessage;
   }
 
-  /** The code; library finds and adds that return an id give OK. */
+  /**
+   * The code; library finds and adds that return an id give OK.
+   *
+   * @return the code; library finds and adds that return an id give OK
+   */
+  @Nonnull
   public ResultCode code() {
     return code;
   }
 
-  /** The number the library returned (an id for finds and adds). */
+  /**
+   * The number the library returned (an id for finds and adds).
+   *
+   * @return the number the library returned (an id for finds and adds)
+   */
   public int rawCode() {
     return rc;
   }
 
-  /** The library's name of the code ("OK", "ERR_HTTP", ...). */
+  /**
+   * The library's name of the code ("OK", "ERR_HTTP", ...).
+   *
+   * @return the library's name of the code ("OK", "ERR_HTTP", ...)
+   */
+  @Nonnull
   public String codeName() {
     return codeName;
   }
 
+  /**
+   * Whether the call succeeded: true for OK and for PARTIAL. PARTIAL means
+   * some Jackett indexers failed while others answered: the rows are those
+   * of the indexers that answered and are usable as they stand; {@link
+   * #indexers()} and {@link #indexersErrored()} tell which failed.
+   *
+   * @return true for OK and PARTIAL
+   */
   public boolean succeeded() {
     return code.succeeded();
   }
 
-  /** Message of the call's last failure; "" when none. */
+  /**
+   * Message of the call's last failure; "" when none.
+   *
+   * @return message of the call's last failure; "" when none
+   */
+  @Nonnull
   public String message() {
     return message;
   }
 
-  /** HTTP status of the call's last request; 0 when none was sent. */
+  /**
+   * HTTP status of the call's last request; 0 when none was sent.
+   *
+   * @return HTTP status of the call's last request; 0 when none was sent
+   */
   public int httpStatus() {
     return httpStatus;
   }
 
-  /** The host transport's own text of the call's last failed request, key removed; "" when none. */
+  /**
+   * The host transport's own text of the call's last failed request, key removed; "" when none.
+   *
+   * @return the host transport's own text of the call's last failed request, key removed; "" when none
+   */
+  @Nonnull
   public String transportError() {
     return transportError;
   }
 
+  /**
+   * The warnings.
+   *
+   * @return the warnings
+   */
+  @Nonnull
   public List<String> warnings() {
     return warnings;
   }
 
+  /**
+   * The test log.
+   *
+   * @return the test log
+   */
+  @Nonnull
   public List<LogStep> testLog() {
     return testLog;
   }
@@ -114,71 +164,148 @@ public final class Result {
   /**
    * Library id of a find (0: not in the library) or an add, or the command id
    * of a search now; -1 otherwise.
+   *
+   * @return that id; -1 otherwise
    */
   public int id() {
     return id;
   }
 
-  /** Step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query. */
+  /**
+   * Step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query.
+   *
+   * @return step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query
+   */
   public int stage() {
     return stage;
   }
 
+  /**
+   * The releases.
+   *
+   * @return the releases
+   */
+  @Nonnull
   public List<Release> releases() {
     return releases;
   }
 
+  /**
+   * The indexers.
+   *
+   * @return the indexers
+   */
+  @Nonnull
   public List<Indexer> indexers() {
     return indexers;
   }
 
+  /**
+   * The indexers errored.
+   *
+   * @return the indexers errored
+   */
   public int indexersErrored() {
     return indexersErrored;
   }
 
+  /**
+   * The lookup.
+   *
+   * @return the lookup
+   */
+  @Nonnull
   public List<LookupRow> lookup() {
     return lookup;
   }
 
-  /** Index of the matching lookup row; -1 for none. */
+  /**
+   * Index of the matching lookup row; -1 for none.
+   *
+   * @return index of the matching lookup row; -1 for none
+   */
   public int lookupMatch() {
     return lookupMatch;
   }
 
+  /**
+   * The root folder.
+   *
+   * @return the root folder
+   */
+  @Nonnull
   public String rootFolder() {
     return rootFolder;
   }
 
+  /**
+   * The quality profiles.
+   *
+   * @return the quality profiles
+   */
+  @Nonnull
   public List<QualityProfile> qualityProfiles() {
     return qualityProfiles;
   }
 
-  /** The library's result JSON of the call (stage, rc, results, indexers, warnings). */
+  /**
+   * The library's result JSON of a call that produces rows (stage, rc,
+   * results, indexers, warnings); "" for other calls, and when the client
+   * was told not to build it ({@link IndexerClient#setResultJson}).
+   *
+   * @return the JSON text or ""
+   */
+  @Nonnull
   public String json() {
     return json;
   }
 
-  /** Entries of a queue call's page (at most 1000). */
+  /**
+   * Entries of a queue call's page (at most 1000); empty for other calls.
+   *
+   * @return the entries, in the service's order
+   */
+  @Nonnull
   public List<QueueEntry> queue() {
     return queue;
   }
 
-  /** Entries the service holds on all pages; -1 unknown or not a queue call. */
+  /**
+   * Entries the service holds on all pages.
+   *
+   * @return that number; -1 when unknown or not a queue call
+   */
   public int queueTotal() {
     return queueTotal;
   }
 
-  /** The library's queue document of a queue call; "" for other calls. */
+  /**
+   * The library's queue document of a successful queue call (service, page,
+   * page_size, count, total, entries), keys masked.
+   *
+   * @return the document; "" for other calls and failures
+   */
+  @Nonnull
   public String queueJson() {
     return queueJson;
   }
 
-  /** State of the command a status call asked for; null for other calls and failures. */
+  /**
+   * State of the command a status call asked for.
+   *
+   * @return the state; null for other calls and failures
+   */
+  @Nullable
   public CommandState commandState() {
     return commandState;
   }
 
-  /** The service's message of a search now or status call; "" when none. */
+  /**
+   * The service's message of a search now or status call.
+   *
+   * @return the message; "" when none
+   */
+  @Nonnull
   public String commandMessage() {
     return commandMessage;
   }
@@ -199,8 +326,15 @@ public final class Result {
     return b.append('}').toString();
   }
 
-  /** Reads the outcome of the call that returned {@code rc}; the lock is held. */
-  static Result collect(int rc, int parts, String[] rowFields, String[] keys) {
+  /** Rows read per bulk call: bounds the glue's scratch memory. */
+  private static final int BLOCK_ROWS = 4096;
+
+  /**
+   * Reads the outcome of the call that returned {@code rc}; the lock is
+   * held. {@code set} identifies the library's current result set, and
+   * {@code json} asks for the result JSON of a call that produces rows.
+   */
+  static Result collect(int rc, int parts, String[] rowFields, String[] keys, long set, boolean json) {
     Builder b = new Builder();
     b.rc = rc;
     boolean isId = (parts & ID) != 0 && rc >= 0;
@@ -224,15 +358,15 @@ public final class Result {
     }
     if ((parts & ROWS) != 0) {
       b.stage = Native.jackettStage();
-      int n = Native.resultCount();
-      for (int i = 0; i < n; i++) b.releases.add(release(i, rowFields));
-      n = Native.indexerCount();
+      readReleases(b.releases, rowFields, set);
+      int n = Native.indexerCount();
       for (int i = 0; i < n; i++) {
         byte[][] s = Native.indexerStrings(i);
         int[] v = Native.indexerNumbers(i);
-        b.indexers.add(new Indexer(text(s[0]), text(s[1]), v[0], v[1], text(s[2])));
+        b.indexers.add(new Indexer(text(s[0]), text(s[1]), v[0], v[1], Secrets.mask(text(s[2]), keys)));
       }
       b.indexersErrored = Native.indexersErrored();
+      if (json) b.json = Secrets.mask(text(Native.resultJson()), keys);
     }
     if ((parts & LOOKUP) != 0) {
       int n = Native.lookupCount();
@@ -264,8 +398,29 @@ public final class Result {
       b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson()), keys) : "";
     }
     if ((parts & COMMAND) != 0) b.commandMessage = Secrets.mask(text(Native.commandMessage()), keys);
-    b.json = text(Native.resultJson());
     return new Result(b);
+  }
+
+  private static void readReleases(List<Release> out, String[] rowFields, long set) {
+    int count = Native.resultCount();
+    if (out instanceof ArrayList) ((ArrayList<Release>) out).ensureCapacity(count);
+    for (int from = 0; from < count; from += BLOCK_ROWS) {
+      int n = Math.min(BLOCK_ROWS, count - from);
+      int[] textEnds = new int[n * Release.TEXTS.length];
+      byte[] texts = Native.resultTexts(from, n, textEnds);
+      long[] numbers = Native.resultNumbers(from, n);
+      int[] categoryEnds = new int[n];
+      int[] categories = Native.resultCategories(from, n, categoryEnds);
+      Release.Block block = new Release.Block(texts, textEnds, numbers, categories, categoryEnds);
+      for (int r = 0; r < n; r++) {
+        Map<String, String> fields = Collections.emptyMap();
+        if (rowFields.length > 0) {
+          fields = new HashMap<>();
+          for (String f : rowFields) fields.put(f, text(Native.resultField(from + r, Native.c(f))));
+        }
+        out.add(new Release(block, r, fields, set, from + r));
+      }
+    }
   }
 
   /** A call the binding refused or could not finish; nothing of the library is read. */
@@ -276,17 +431,6 @@ public final class Result {
     b.codeName = code.name();
     b.message = message;
     return new Result(b);
-  }
-
-  private static Release release(int i, String[] rowFields) {
-    byte[][] raw = Native.resultStrings(i);
-    String[] s = new String[raw.length];
-    for (int k = 0; k < raw.length; k++) s[k] = text(raw[k]);
-    List<Integer> cats = new ArrayList<>();
-    for (int c : Native.resultCategories(i)) cats.add(c);
-    Map<String, String> fields = new HashMap<>();
-    for (String f : rowFields) fields.put(f, text(Native.resultField(i, Native.c(f))));
-    return new Release(s, Native.resultNumbers(i), Collections.unmodifiableList(cats), fields);
   }
 
   private static String text(byte[] b) {

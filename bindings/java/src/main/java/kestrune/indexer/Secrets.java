@@ -21,19 +21,70 @@ final class Secrets {
       String sent = m.group().substring(m.group(1).length());
       text = mask(text, sent, decode(sent));
     }
-    return APIKEY_PARAM.matcher(text).replaceAll("$1" + MASK);
+    return maskParams(text);
   }
 
-  /** {@code text} with every occurrence of each key, raw or percent-encoded, replaced. */
+  /**
+   * {@code text} with each key, raw or percent-encoded, replaced where it
+   * stands as a key (not inside a longer word: a short key must leave
+   * ordinary words alone), and with any apikey parameter's value replaced.
+   */
   static String mask(String text, String... keys) {
     if (text == null) return "";
     for (String k : keys) {
       if (k == null || k.isEmpty()) continue;
-      text = text.replace(k, MASK);
+      text = maskToken(text, k);
       String enc = encode(k);
-      if (!enc.equals(k)) text = text.replace(enc, MASK);
+      if (!enc.equals(k)) text = maskToken(text, enc);
     }
-    return text;
+    return maskParams(text);
+  }
+
+  /**
+   * {@code text} with the value of every apikey query parameter replaced;
+   * the same as the pattern, without running it over a large text.
+   */
+  static String maskParams(String text) {
+    StringBuilder b = null;
+    int done = 0;
+    for (int eq = text.indexOf('='); eq >= 0; eq = text.indexOf('=', eq + 1)) {
+      int at = eq - 7;
+      if (at < 0 || (text.charAt(at) != '?' && text.charAt(at) != '&')
+          || !text.regionMatches(true, at + 1, "apikey", 0, 6)) continue;
+      int end = eq + 1;
+      while (end < text.length() && "&\"'<>".indexOf(text.charAt(end)) < 0
+          && !Character.isWhitespace(text.charAt(end))) end++;
+      if (b == null) b = new StringBuilder(text.length());
+      b.append(text, done, eq + 1).append(MASK);
+      done = end;
+    }
+    return b == null ? text : b.append(text, done, text.length()).toString();
+  }
+
+  private static String maskToken(String text, String k) {
+    int at = text.indexOf(k);
+    if (at < 0) return text;
+    StringBuilder b = new StringBuilder(text.length());
+    int done = 0;
+    for (; at >= 0; at = text.indexOf(k, at + 1)) {
+      if (at < done) continue;
+      int end = at + k.length();
+      if (!boundaryBefore(text, at) || (end < text.length() && word(text.charAt(end)))) continue;
+      b.append(text, done, at).append(MASK);
+      done = end;
+    }
+    return b.append(text, done, text.length()).toString();
+  }
+
+  private static boolean word(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  }
+
+  /** True when no word character precedes {@code at}, a percent escape ("%3D") counting as none. */
+  private static boolean boundaryBefore(String text, int at) {
+    if (at == 0 || !word(text.charAt(at - 1))) return true;
+    return at >= 3 && text.charAt(at - 3) == '%' && Character.digit(text.charAt(at - 2), 16) >= 0
+        && Character.digit(text.charAt(at - 1), 16) >= 0;
   }
 
   static String encode(String s) {

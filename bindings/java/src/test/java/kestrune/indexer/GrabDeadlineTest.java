@@ -104,7 +104,7 @@ public class GrabDeadlineTest {
     assertEquals(ResultCode.OK, client.radarrReleases(17).code());
     Result foreign = client.radarrGrab(jackettRow);
     assertEquals(ResultCode.ERR_INVALID_ARG, foreign.code());
-    assertTrue(foreign.message(), foreign.message().contains("not among the current results"));
+    assertTrue(foreign.message(), foreign.message().contains("no longer current"));
 
     assertEquals(0, grabs().size());
   }
@@ -138,12 +138,16 @@ public class GrabDeadlineTest {
     assertEquals(ResultCode.OK, other.radarrReleases(17).code());
     Result r = client.radarrGrab(mine);
     assertEquals(ResultCode.ERR_INVALID_ARG, r.code());
-    assertTrue(r.message(), r.message().contains("another client's call"));
+    assertTrue(r.message(), r.message().contains("no longer current"));
     assertEquals(0, grabs().size());
 
-    // The refusal left the library alone: the other client's results are
-    // still there, and the same release (guid and title) is among them.
-    Result theirs = other.radarrGrab(mine);
+    // A release belongs to the set that produced it: an equal row of the
+    // other client's set does not make it grabbable there either.
+    assertEquals(ResultCode.ERR_INVALID_ARG, other.radarrGrab(mine).code());
+    assertEquals(0, grabs().size());
+    // The refusals left the library alone: the other client's own rows still go.
+    Release theirRow = other.radarrReleases(17).releases().get(0);
+    Result theirs = other.radarrGrab(theirRow);
     assertEquals(theirs.toString(), ResultCode.OK, theirs.code());
 
     // Searching again makes the grab go through.

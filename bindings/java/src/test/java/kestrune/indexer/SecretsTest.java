@@ -87,4 +87,42 @@ public class SecretsTest {
       }
     }
   }
+
+  @Test
+  public void indexerErrorsLoseTheKey() {
+    for (String key : KEYS) {
+      String enc = Secrets.encode(key);
+      String answer = "{\"Results\":[],\"Indexers\":[{\"ID\":\"a\",\"Name\":\"A\",\"Status\":1,"
+          + "\"Results\":0,\"Error\":\"GET http://x/api?apikey=" + enc.replace("%", "%25") + " failed\"},"
+          + "{\"ID\":\"b\",\"Name\":\"B\",\"Status\":1,\"Results\":0,\"Error\":\"key "
+          + key.replace("\"", "") + " refused (" + enc + ")\"}]}";
+      IndexerClient c = new IndexerClient(HostTransportTest.of((m, url, body, ms) ->
+          new Transport.Response(200, answer)));
+      c.jackettConfigure("jackett.invalid", 0, false, key);
+      Result r = c.jackettSearchQuery("q");
+      assertEquals(2, r.indexers().size());
+      List<String> t = texts(r);
+      for (Indexer x : r.indexers()) t.add(x.error());
+      assertTrue(r.indexers().get(1).error(), r.indexers().get(1).error().startsWith("key " + Secrets.MASK));
+      assertClean(key, t);
+    }
+  }
+
+  @Test
+  public void keysAreMaskedWhereTheyStandAsKeys() {
+    String[][] cases = {
+        // key, text, masked text
+        {"c", "java.util.concurrent.TimeoutException", "java.util.concurrent.TimeoutException"},
+        {"c", "GET /api?apikey=c failed", "GET /api?apikey=*** failed"},
+        {"c", "key c rejected, c.", "key *** rejected, ***."},
+        {"ab12", "ab12ab12 xab12 ab12x", "ab12ab12 xab12 ab12x"},
+        {"ab12", "(ab12) 'ab12'", "(***) '***'"},
+        {"ab12", "term%3Dab12%26", "term%3D***%26"},
+        {"a b", "key=a%20b&", "key=***&"},
+        {"", "nothing to mask", "nothing to mask"},
+    };
+    for (String[] k : cases) {
+      assertEquals(k[0] + " in " + k[1], k[2], Secrets.mask(k[1], k[0]));
+    }
+  }
 }

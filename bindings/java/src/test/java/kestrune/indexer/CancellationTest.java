@@ -1,0 +1,96 @@
+package kestrune.indexer;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertNull;
+import static org.junit.Assert.assertTrue;
+
+import java.lang.ref.WeakReference;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.Test;
+
+/** Interrupted callers, and what the library keeps of a transport after a call. */
+public class CancellationTest {
+  /** Runs {@code body} on a new thread, interrupts it once {@code ready} opens, and waits. */
+  private static void interruptWhen(CountDownLatch ready, Runnable body) throws Exception {
+    Thread t = new Thread(body);
+    t.start();
+    assertTrue(ready.await(10, TimeUnit.SECONDS));
+    t.interrupt();
+    t.join(10000);
+    assertTrue("the caller did not stop", !t.isAlive());
+  }
+
+  @Test
+  public void transportInterruptedWhileWaitingKeepsTheInterrupt() throws Exception {
+    CountDownLatch inside = new CountDownLatch(1);
+    AtomicReference<Result> got = new AtomicReference<>();
+    AtomicReference<Boolean> flag = new AtomicReference<>();
+    Transport sleeper = HostTransportTest.of((m, url, body, ms) -> {
+      inside.countDown();
+      Thread.sleep(60000);
+      return new Transport.Response(200, "[]");
+    });
+    interruptWhen(inside, () -> {
+      got.set(HostTransportTest.client(sleeper).sonarrTest());
+      flag.set(Thread.currentThread().isInterrupted());
+    });
+    assertEquals(got.get().toString(), ResultCode.ERR_TRANSPORT, got.get().code());
+    assertEquals(Boolean.TRUE, flag.get());
+  }
+
+  @Test
+  public void waitForAnotherCallEndsOnInterrupt() throws Exception {
+    CountDownLatch inside = new CountDownLatch(1);
+    CountDownLatch release = new CountDownLatch(1);
+    Transport holder = HostTransportTest.of((m, url, body, ms) -> {
+      inside.countDown();
+      release.await();
+      return new Transport.Response(200, HostTransportTest.ROOT);
+    });
+    IndexerClient c = HostTransportTest.client(HostTransportTest.of((m, url, body, ms) -> {
+      throw new AssertionError("sent while another call ran");
+    }));
+    IndexerClient first = HostTransportTest.client(holder);
+    Thread busy = new Thread(first::sonarrTest);
+    busy.start();
+    try {
+      assertTrue(inside.await(10, TimeUnit.SECONDS));
+      // The library is busy with the other call; this one waits for it.
+      CountDownLatch waiting = new CountDownLatch(1);
+      AtomicReference<Result> got = new AtomicReference<>();
+      AtomicReference<Boolean> flag = new AtomicReference<>();
+      interruptWhen(waiting, () -> {
+        waiting.countDown();
+        got.set(c.sonarrTest());
+        flag.set(Thread.currentThread().isInterrupted());
+      });
+      assertEquals(ResultCode.ERR_TRANSPORT, got.get().code());
+      assertTrue(got.get().message(), got.get().message().contains("interrupted"));
+      assertEquals(Boolean.TRUE, flag.get());
+    } finally {
+      release.countDown();
+      busy.join(10000);
+    }
+  }
+
+  @Test
+  public void droppedClientsTransportIsCollectable() throws Exception {
+    WeakReference<Transport> ref = callAndDrop();
+    for (int i = 0; i < 50 && ref.get() != null; i++) {
+      System.gc();
+      Thread.sleep(20);
+    }
+    assertNull("the library still holds the transport", ref.get());
+  }
+
+  private static WeakReference<Transport> callAndDrop() {
+    Transport t = HostTransportTest.of((m, url, body, ms) -> new Transport.Response(200, "[]"));
+    IndexerClient c = HostTransportTest.client(t);
+    c.sonarrTest();
+    c.baseUrl(Service.SONARR);
+    c.validate("SONARR", "{}");
+    return new WeakReference<>(t);
+  }
+}
