@@ -1148,20 +1148,32 @@ class LiveStatus(ToolCase):
         return p.returncode, out, seen.decode("utf-8", "replace")
 
     def test_shown_on_a_terminal_and_cleared(self):
-        s = self.slow_queue()
-        rc, out, tty = self.run_on_pty(*s.args(), "queue", "sonarr")
-        self.assertEqual(rc, 0, tty)
-        self.assert_hidden(out + tty)
-        self.assertIn("\r\x1b[KSonarr: Reading queue page 1 (20 a page) - ", tty)
-        shown = re.findall(r"\r\x1b\[KSonarr: Reading queue page 1 \(20 a page\)"
-                           r" - [0-9.]+ [KMG]?i?B, ([0-9]+\.[0-9]) s", tty)
-        self.assertTrue(shown, tty)
-        # redrawn while the answer is awaited, the elapsed time growing
-        self.assertGreaterEqual(float(shown[-1]), 1.0, shown)
-        self.assertTrue(tty.endswith("\r\x1b[K"), repr(tty[-200:]))
-        # cleared before anything else is written: the table is untouched
-        self.assertNotIn("\x1b", out)
-        self.assertIn("Sonarr queue: 3 entries", out)
+        def slow_search(req):
+            time.sleep(1.2)
+            return 200, fixture("jackett-results.json")
+        jackett = self.service("jackett", {
+            ("GET", "/api/v2.0/indexers/all/results"): slow_search})
+        cases = [
+            (self.slow_queue(), ["queue", "sonarr"],
+             "Sonarr: Reading queue page 1 (20 a page)", "Sonarr queue: 3 entries"),
+            # a search over many indexers: the step's text and the key hidden
+            (jackett, ["search", "--query", "lantern"],
+             "Jackett: Searching by query:lantern...", "Jackett search"),
+        ]
+        for s, command, line, shown_after in cases:
+            rc, out, tty = self.run_on_pty(*s.args(), *command)
+            self.assertEqual(rc, 0, tty)
+            self.assert_hidden(out + tty)
+            shown = re.findall(re.escape("\r\x1b[K" + line) +
+                               r" - [0-9.]+ [KMG]?i?B, ([0-9]+\.[0-9]) s", tty)
+            self.assertTrue(shown, repr(tty[:400]))
+            # redrawn while the answer is awaited, the elapsed time growing
+            self.assertGreaterEqual(float(shown[-1]), 1.0, shown)
+            self.assertLess(float(shown[0]), float(shown[-1]), shown)
+            self.assertTrue(tty.endswith("\r\x1b[K"), repr(tty[-200:]))
+            # cleared before anything else is written: the output is untouched
+            self.assertNotIn("\x1b", out)
+            self.assertIn(shown_after, out)
 
     def test_not_with_json_quiet_or_a_pipe(self):
         s = self.slow_queue()
