@@ -384,19 +384,23 @@ static void io_free(const kestrune_io *io, void *p) {
 // ---- Calls back from a transport
 // ------------------------------------------------------
 
-// Per thread: a transport runs on the thread that called into the library.
-static thread_local int t_io_depth;
-static thread_local int t_saved;  // g_vund's outcome saved by a refusal
-static thread_local int t_saved_rc;
-static thread_local char t_saved_err[sizeof g_vund.err];
+// Process-wide, not per thread: the library is called from one thread at a
+// time, the provider handler's validation included, and a transport runs on
+// that thread. Thread-local storage would cost the shared object the dynamic
+// loader in NEEDED (x86_64), TLS descriptors (arm64) and emulated TLS on
+// Android below API level 29, for nothing.
+static int g_io_depth;
+static int g_saved;  // g_vund's outcome saved by a refusal
+static int g_saved_rc;
+static char g_saved_err[sizeof g_vund.err];
 
-int vund_in_transport(void) { return t_io_depth > 0; }
+int vund_in_transport(void) { return g_io_depth > 0; }
 
 int vund_refuse(int op) {
-  if (!t_saved) {
-    t_saved = 1;
-    t_saved_rc = g_vund.last_rc;
-    memcpy(t_saved_err, g_vund.err, sizeof t_saved_err);
+  if (!g_saved) {
+    g_saved = 1;
+    g_saved_rc = g_vund.last_rc;
+    memcpy(g_saved_err, g_vund.err, sizeof g_saved_err);
   }
   int keep = g_vund.last_rc;
   vund_fail(&g_vund, ERR_INVALID_ARG,
@@ -409,12 +413,12 @@ int vund_refuse(int op) {
 // refusal left in g_vund is undone, so the running operation ends as if the
 // refused calls had never been made.
 struct io_call {
-  io_call() { t_io_depth++; }
+  io_call() { g_io_depth++; }
   ~io_call() {
-    if (--t_io_depth > 0 || !t_saved) return;
-    t_saved = 0;
-    g_vund.last_rc = t_saved_rc;
-    memcpy(g_vund.err, t_saved_err, sizeof g_vund.err);
+    if (--g_io_depth > 0 || !g_saved) return;
+    g_saved = 0;
+    g_vund.last_rc = g_saved_rc;
+    memcpy(g_vund.err, g_saved_err, sizeof g_vund.err);
   }
   io_call(const io_call &) = delete;
   io_call &operator=(const io_call &) = delete;

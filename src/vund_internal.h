@@ -267,8 +267,8 @@ int vund_http(vund_ctx *c, int svc, int post, const char *path,
 
 // ---- vund_core: calls back from a transport --------------------------------
 
-// Non-zero while this thread is inside a transport function the library
-// called. The exports that change the context refuse meanwhile.
+// Non-zero while a transport function the library called is running (the
+// one caller's thread). The exports that change the context refuse meanwhile.
 int vund_in_transport(void);
 // Refuses a context-changing export called from inside a transport: leaves
 // the message in g_vund (and the result code when op is non-zero) for the

@@ -85,27 +85,45 @@ struct status_io {
   }
 };
 
+// The transport's status is a long, 32 or 64 bits wide by platform. What
+// does not fit an int is clamped, never wrapped (4294967496 would read as
+// 200); the message keeps the status as the transport gave it. Where long is
+// as narrow as int the extremes pass unchanged, and the wider cases cannot
+// be given at all.
 TEST(Promises, HttpCodeIsClampedNotWrapped) {
   const struct {
-    long code;
+    long long code;
     int rc;
     int shown;
   } cases[] = {
-      {4294967496L, VUND_ERR_HTTP, INT_MAX},  // would wrap to 200
-      {2147483648L, VUND_ERR_HTTP, INT_MAX},
-      {-4294967096L, VUND_ERR_HTTP, INT_MIN},
+      {4294967496LL, VUND_ERR_HTTP, INT_MAX},  // 2^32 + 200
+      {2147483648LL, VUND_ERR_HTTP, INT_MAX},
+      {-2147483649LL, VUND_ERR_HTTP, INT_MIN},
+      {-4294967096LL, VUND_ERR_HTTP, INT_MIN},  // 200 - 2^32
+      {LONG_MAX, VUND_ERR_HTTP, INT_MAX},
       {LONG_MIN, VUND_ERR_HTTP, INT_MIN},
+      {INT_MAX, VUND_ERR_HTTP, INT_MAX},
+      {INT_MIN, VUND_ERR_HTTP, INT_MIN},
       {404, VUND_ERR_HTTP, 404},
       {200, 0, 200},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.code);
+    if (c.code < LONG_MIN || c.code > LONG_MAX) {
+      EXPECT_EQ(sizeof(long),
+                sizeof(int));  // only a narrow long cannot hold it
+      continue;
+    }
     start();
-    status_io s{c.code};
+    status_io s{static_cast<long>(c.code)};
     kestrune_io io{&s, status_io::get, nullptr, nullptr};
     vund_set_io(&io);
     EXPECT_EQ(vund_radarr_library_find(603), c.rc);
     EXPECT_EQ(vund_last_http_code(), c.shown);
+    if (c.rc != 0) {
+      EXPECT_EQ(vund_last_error(),
+                "Radarr library: HTTP " + std::to_string(c.code));
+    }
     vund_set_io(nullptr);
   }
   vund_reset();

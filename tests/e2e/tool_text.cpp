@@ -455,7 +455,9 @@ TEST(ToSize, SuffixesAndBounds) {
       {"1024", true, 1024},
       {"4K", true, 4096},
       {"3m", true, size_t(3) << 20},
-      {"2G", true, size_t(2) << 30},
+      {"1G", true, size_t(1) << 30},
+      {"2G", sizeof(size_t) > 4,
+       size_t(2) << 30},  // past SIZE_MAX / 2 on 32 bits
       {"1023", false, 0},
       {"", false, 0},
       {"-1M", false, 0},

@@ -2,6 +2,7 @@
 // service sends, failures that also hand out a body and an error text, and an
 // answer nested a million arrays deep. Every operation gets its specified
 // code, and every buffer the transport hands out is released exactly once.
+#include <limits.h>
 #include <yyjson.h>
 
 #include <map>
@@ -164,11 +165,32 @@ TEST(HostileTransport, DeepMemberInLookupObjectSurvivesTheAdd) {
   vund_reset();
 }
 
+// The status is a long of the platform's width; the wider ones exist only
+// where long has 64 bits.
 TEST(HostileTransport, StatusesNoServiceSendsAreHttpErrors) {
-  for (long code : {-1L, 99999L, 0L, 199L, 300L, 2147483648L}) {
-    SCOPED_TRACE(code);
+  const struct {
+    long long code;
+    int shown;  // clamped to the int range, never wrapped
+  } cases[] = {
+      {-1, -1},
+      {99999, 99999},
+      {0, 0},
+      {199, 199},
+      {300, 300},
+      {LONG_MIN, INT_MIN},
+      {LONG_MAX, INT_MAX},
+      {2147483648LL, INT_MAX},
+      {-2147483649LL, INT_MIN},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    if (c.code < LONG_MIN || c.code > LONG_MAX) {
+      EXPECT_EQ(sizeof(long),
+                sizeof(int));  // only a narrow long cannot hold it
+      continue;
+    }
     hostile h;
-    h.code = code;
+    h.code = static_cast<long>(c.code);
     h.body = "[]";
     kestrune_io io = h.io();
     for (const op &o : all_ops()) {
@@ -176,11 +198,9 @@ TEST(HostileTransport, StatusesNoServiceSendsAreHttpErrors) {
       start(&io);
       EXPECT_EQ(o.run(), VUND_ERR_HTTP);
       const std::string want =
-          k_first_request.at(o.name) + ": HTTP " + std::to_string(code);
+          k_first_request.at(o.name) + ": HTTP " + std::to_string(c.code);
       EXPECT_EQ(vund_last_error(), want);
-      // clamped to the int range, never wrapped
-      EXPECT_EQ(vund_last_http_code(),
-                code > 2147483647L ? 2147483647 : static_cast<int>(code));
+      EXPECT_EQ(vund_last_http_code(), c.shown);
       EXPECT_TRUE(h.out.empty());
     }
   }
