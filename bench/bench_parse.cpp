@@ -12,7 +12,7 @@
 //   json      vund_result_json of the parsed set;
 //   mutdoc    the same document the long way, for comparison: a yyjson
 //             mutable document of what the accessors give, written by yyjson
-//             (tests/json_ref.h; the library's writer gives the same bytes);
+//             (test-support/json_ref.h; the library's writer gives the same bytes);
 //   write     yyjson_write of the input document, the speed to compare the
 //             result JSON with (output bytes per second).
 // Each figure is the time per row, the fastest of five repetitions (the
@@ -26,7 +26,10 @@
 // (malloc_usable_size of every live block) from the call's start to its end,
 // "kept" what the set still holds afterwards, "doc" what yyjson_read of the
 // same text holds on its own; none includes the input text, which the host
-// owns. --no_memory leaves the heap figures out.
+// owns. A last table gives the same per byte of the answer for an operation
+// that receives it through the scripted transport (a Jackett search, a
+// Radarr release search), the copy the transport hands out included.
+// --no_memory leaves the heap figures out.
 #include <benchmark/benchmark.h>
 #include <errno.h>
 #include <limits.h>
@@ -45,7 +48,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../tests/json_ref.h"
+#include "json_ref.h"
 #include "kestrune-quorvane-indexer-client.h"
 
 // ---- Heap accounting
@@ -754,6 +757,43 @@ mem_figure measure_memory(int k, int rows) {
   return {static_cast<double>(peak) / r, static_cast<double>(kept) / r,
           static_cast<double>(text.size()) / r, static_cast<double>(doc) / r};
 }
+
+// The same answer through an operation: the scripted transport hands it to
+// a Jackett search or a Radarr release search. Peak and kept are per byte of
+// the answer; the route's own copy, made before, is not counted, the copy the
+// transport hands out is.
+struct op_figure {
+  double peak_per_byte;
+  double kept_per_byte;
+};
+
+op_figure measure_operation(int k, int rows) {
+  const std::string &text = answer(k, rows);
+  vund_reset();
+  vund_fake_reset();
+  vund_use_fake();
+  const char *url;
+  if (k == JACKETT) {
+    vund_jackett_configure("127.0.0.1", 0, 0, "k");
+    url = "http://127.0.0.1:9117/api/v2.0/indexers/all/results?apikey=k&Query=x";
+  } else {
+    vund_radarr_configure("127.0.0.1", 0, 0, "k");
+    url = "http://127.0.0.1:7878/api/v3/release?apikey=k&movieId=1";
+  }
+  vund_fake_set(url, 200, text.c_str());
+  heap::start();
+  const int rc = k == JACKETT ? vund_jackett_search_query("x")
+                              : vund_radarr_releases(1);
+  const long long kept = heap::live;
+  heap::stop();
+  const long long peak = heap::peak;
+  const int n = vund_result_count();
+  vund_reset();
+  vund_fake_reset();
+  if (rc < 0 || n != rows) return {-1, -1};
+  const double b = static_cast<double>(text.size());
+  return {static_cast<double>(peak) / b, static_cast<double>(kept) / b};
+}
 #endif
 
 }  // namespace
@@ -855,6 +895,13 @@ int main(int argc, char **argv) {
       printf("%-9s %10.0f %10.0f %10.0f %10.0f %10.3f\n", k_kind_name[k],
              f.text_per_row, f.doc_per_row, f.peak_per_row, f.kept_per_row,
              f.doc_per_row > 0 ? f.peak_per_row / f.doc_per_row : -1.0);
+    }
+    printf("\nheap per answer byte, one operation on %d rows:\n", sizes[2]);
+    printf("%-9s %10s %10s\n", "answer", "peak", "kept");
+    for (int k : {JACKETT, RELEASES}) {
+      op_figure f = measure_operation(k, sizes[2]);
+      printf("%-9s %10.2f %10.2f\n", k_kind_name[k], f.peak_per_byte,
+             f.kept_per_byte);
     }
   }
 #else

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../tests/json_ref.h"
+#include "json_ref.h"
 #include "kestrune-quorvane-indexer-client.h"
 
 namespace fz {

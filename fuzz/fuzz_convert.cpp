@@ -4,7 +4,7 @@
 #include <math.h>
 
 #include "fuzz_common.h"
-#include "vund_internal.h"
+#include "api/api.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // records start after that byte. The clock is the target's own: each request
 // takes 25 ms.
 #include "fuzz_common.h"
-#include "vund_internal.h"
+#include "api/api.h"
 
 namespace {
 

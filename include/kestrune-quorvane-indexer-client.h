@@ -1,8 +1,8 @@
 /*
  * kestrune-quorvane-indexer-client.h - public interface of
  * libkestrune-quorvane-indexer-client.so (symbol versions VUND_1.0 and,
- * for the functions marked "Since 1.1" and "Since 1.2", VUND_1.1 and
- * VUND_1.2).
+ * for the functions marked "Since 1.1" or "Since 1.2" beside their topic,
+ * VUND_1.1 or VUND_1.2).
  *
  * The library finds and obtains releases of films and series through three
  * services: Jackett (indexer proxy, API v2.0 and Torznab), Sonarr (series,
@@ -114,8 +114,18 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #define VUND_MAX_ERROR_LEN 511
 #define VUND_MAX_WARNING_LEN 511
 #define VUND_MAX_LOG_TEXT_LEN 1023
+/* Entries of one download queue page, and the largest page asked for. */
+#define VUND_MAX_QUEUE 1000
 
 /* ---- Version, result names, diagnostics -------------------------------- */
+
+/* Defined by headers that declare the functions marked "Since 1.1", which a
+ * 1.0 library lacks: a host that must also run with 1.0 tests VUND_1_1 when
+ * it builds and looks those functions up (dlsym) when it runs. */
+#define VUND_1_1 1
+/* The same for the functions marked "Since 1.2", which a 1.0 or 1.1 library
+ * lacks. */
+#define VUND_1_2 1
 
 /* The library's version, VUND_VERSION of the headers it was built with;
  * static storage. A host that finds it different from its own VUND_VERSION
@@ -142,9 +152,9 @@ const char *vund_last_error(void);
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches,
- * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i out of
- * range and stay valid until the log is next cleared (by an operation that
- * starts a new log) or vund_reset(). */
+ * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
+ * out of range and stay valid until the log is next cleared (by an operation
+ * that starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
 const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);
@@ -188,6 +198,15 @@ int vund_use_curl(void);
  * vund_timeout_ms() gives the smaller of the time-out and what remains. */
 void vund_set_timeout_ms(int ms);
 int vund_timeout_ms(void);
+
+/* Since 1.1. Deadline: when ms > 0, all the requests of one operation call
+ * together may take at most ms milliseconds (monotonic clock, counted from the
+ * start of the call). A request is not sent once nothing remains: the call ends
+ * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
+ * switches it off (the default, also after vund_reset). Like the other
+ * settings it leaves the last call's diagnostics alone. */
+void vund_set_deadline_ms(int ms);
+int vund_deadline_ms(void);
 
 /* ---- Scripted in-memory transport --------------------------------------- */
 /* Process-wide, and the only part of the library any thread may call at any
@@ -319,8 +338,22 @@ int vund_sonarr_search_or_add(const char *imdb, const char *title, int season,
                               int episode, const char *profile);
 int vund_radarr_search_or_add(const char *imdb, const char *profile);
 
-/* ---- Offline parsing and the result set -----------------------------------
- */
+/* Since 1.1. Grab: hand row i of the current result set to the service, which
+ * fetches the release through its download client (POST /api/v3/release with
+ * the row's guid and indexer id). The set must come from that service's
+ * release search (vund_*_releases or vund_*_search_or_add), with the service
+ * configured as it was then (another host, port, scheme or key: "search
+ * again"). The row's guid goes back exactly as the service gave it, which
+ * must be a non-empty JSON string without NUL; its indexerId a JSON integer
+ * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
+ * range or a row without such a guid or indexer id gives
+ * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
+ * test log kept); a service that no longer holds the release answers 404:
+ * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
+int vund_sonarr_grab(int i);
+int vund_radarr_grab(int i);
+
+/* ---- Offline parsing and the result set -------------------------------- */
 
 /* Parse a stored answer into the result set, as a live call would.
  * NULL gives VUND_ERR_INVALID_ARG ("NULL input") for the JSON parsers and
@@ -387,8 +420,7 @@ int vund_indexers_errored(void);
  * vund_result_json() or vund_reset(). */
 const char *vund_result_json(void);
 
-/* ---- Provider handler -----------------------------------------------------
- */
+/* ---- Provider handler --------------------------------------------------- */
 
 /* The host interface's result codes, one row each: X(NAME, value, meaning),
  * defining QENTA_<NAME>. */
@@ -470,107 +502,72 @@ const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
 
-/* ---- Since 1.1 (symbol version VUND_1.1) ----------------------------------
- * Everything declared below this line is missing from a 1.0 library; a host
- * that must also run with 1.0 tests VUND_1_1 when it builds and looks the
- * functions up (dlsym) when it runs. */
-#define VUND_1_1 1
+/* ---- Download queue and search now --------------------------------------- */
 
-/* Grab: hand row i of the current result set to the service, which fetches
- * the release through its download client (POST /api/v3/release with the
- * row's guid and indexer id). The set must come from that service's release
- * search (vund_*_releases or vund_*_search_or_add), with the service
- * configured as it was then (another host, port, scheme or key: "search
- * again"). The row's guid goes back exactly as the service gave it, which
- * must be a non-empty JSON string without NUL; its indexerId a JSON integer
- * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
- * range or a row without such a guid or indexer id gives
- * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
- * test log kept); a service that no longer holds the release answers 404:
- * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
-int vund_sonarr_grab(int i);
-int vund_radarr_grab(int i);
-
-/* Deadline: when ms > 0, all the requests of one operation call together
- * may take at most ms milliseconds (monotonic clock, counted from the start
- * of the call). A request is not sent once nothing remains: the call ends
- * with VUND_ERR_TRANSPORT and a message naming the deadline. 0 or below
- * switches it off (the default, also after vund_reset). Like the other
- * settings it leaves the last call's diagnostics alone. */
-void vund_set_deadline_ms(int ms);
-int vund_deadline_ms(void);
-
-/* ---- Since 1.2 (symbol version VUND_1.2) ----------------------------------
- * Everything declared below this line is missing from a 1.0 or 1.1 library;
- * a host that must also run with those tests VUND_1_2 when it builds and
- * looks the functions up (dlsym) when it runs. */
-#define VUND_1_2 1
-
-/* Download queue of Sonarr or Radarr: what the service's download clients
- * hold for it, one page of it (GET /api/v3/queue). page >= 1, page_size
- * 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is sent. An
- * empty queue is VUND_OK with no entries. The entries replace those of the
- * previous queue call (released first, whatever the outcome); the result set
- * is left alone. Since 1.2. */
-#define VUND_MAX_QUEUE 1000
+/* Since 1.2. Download queue of Sonarr or Radarr: one page of what the
+ * service's download clients hold for it (GET /api/v3/queue). page >= 1,
+ * page_size 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is
+ * sent. An empty queue is VUND_OK with no entries. The entries replace those
+ * of the previous queue call (released first, whatever the outcome); the
+ * result set is left alone. */
 int vund_sonarr_queue(int page, int page_size);
 int vund_radarr_queue(int page, int page_size);
-/* The entries of the last queue call. Out of range (or never read): texts
- * "", numbers -1. Texts stay valid until the next queue call or
+
+/* Since 1.2. The entries of the last queue call. Out of range (or before
+ * any): texts "", numbers -1. Texts stay valid until the next queue call or
  * vund_reset(). vund_queue_total() is the number of entries the service
- * holds on all pages (-1 unknown). Since 1.2. */
+ * holds on all pages (-1 unknown). Per entry: its id in the service's queue,
+ * the series (Sonarr) or movie (Radarr) id of its item, the episode's id
+ * (Sonarr; -1 for Radarr), the title, the state as the service sends it
+ * ("downloading", "queued", "paused", "completed", "delay", "warning",
+ * "failed", ...), how the service follows the download (trackedDownloadState:
+ * "downloading", "importPending", "failedPending", ...) and how well
+ * (trackedDownloadStatus: "ok", "warning", "error"), the protocol, the
+ * download client's name, the indexer, the client's download id, and the
+ * error (the service's error text, else its first status message; "" when
+ * none). */
 int vund_queue_count(void);
 int vund_queue_total(void);
-/* The entry's queue id (what the service's queue calls take). */
 int vund_queue_id(int i);
-/* The series (Sonarr) or movie (Radarr) id of the entry's item. */
 int vund_queue_item_id(int i);
-/* Sonarr: the episode's id; -1 for Radarr. */
 int vund_queue_episode_id(int i);
 const char *vund_queue_title(int i);
-/* The state as the service sends it: "downloading", "queued", "paused",
- * "completed", "delay", "warning", "failed", ... */
 const char *vund_queue_status(int i);
-/* How the service follows the download (trackedDownloadState, e.g.
- * "downloading", "importPending", "failedPending") and how well
- * (trackedDownloadStatus: "ok", "warning", "error"). */
 const char *vund_queue_tracked_state(int i);
 const char *vund_queue_tracked_status(int i);
 const char *vund_queue_protocol(int i);
 const char *vund_queue_client(int i);
 const char *vund_queue_indexer(int i);
 const char *vund_queue_download_id(int i);
-/* The service's error text, else its first status message; "" when none. */
 const char *vund_queue_error(int i);
-/* Bytes in all and bytes still to fetch; -1 unknown. */
+
+/* Since 1.2. The entry's progress: bytes in all and still to fetch (-1
+ * unknown); done so far in thousandths, 0..1000 (-1 when a size is unknown
+ * or 0); the seconds the client expects to need still, and when it expects
+ * to finish in seconds since 1970-01-01 UTC (-1 unknown). */
 long long vund_queue_size(int i);
 long long vund_queue_size_left(int i);
-/* Done so far in thousandths (0..1000); -1 when a size is unknown or 0. */
 int vund_queue_permille(int i);
-/* Seconds the client expects to need still; -1 unknown. */
 long long vund_queue_time_left_s(int i);
-/* When the client expects to finish, in seconds since 1970-01-01 UTC; -1
- * unknown. */
 long long vund_queue_eta(int i);
-/* The entries as one compact JSON document: service, page, page_size,
- * count, total, entries (one object per entry, members named as the
- * accessors above). All or nothing, as vund_result_json(). Valid until the
- * next vund_queue_json(), queue call or vund_reset(). Since 1.2. */
+
+/* Since 1.2. The entries as one compact JSON document: service, page,
+ * page_size, count, total, entries (one object per entry, members named as
+ * the accessors above). All or nothing, as vund_result_json(). Valid until
+ * the next vund_queue_json() or vund_reset(). */
 const char *vund_queue_json(void);
 
-/* Search now: the service searches the given episodes (Sonarr,
+/* Since 1.2. Search now: the service searches the given episodes (Sonarr,
  * EpisodeSearch) or movies (Radarr, MoviesSearch) at once, monitored or not,
- * and grabs what it finds by its own rules. n 1..1000 ids, each 1..INT_MAX,
+ * and grabs what it finds by its own rules. 1..1000 ids, each 1..INT_MAX,
  * else VUND_ERR_INVALID_ARG and nothing is sent. Needs arming
- * (VUND_ERR_NOT_ARMED). Returns the command's id (> 0) for
+ * (VUND_ERR_NOT_ARMED, test log kept). Returns the command's id (> 0) for
  * vund_*_command_status(). VUND_ERR_JSON when the answer carries no id: the
- * command may still run. Since 1.2. */
+ * command may still run. */
 int vund_sonarr_search_episodes(const int *ids, int n);
 int vund_radarr_search_movies(const int *ids, int n);
 
-/* State of a command of the service (GET /api/v3/command/<id>), id >= 1:
- * one of the VUND_CMD_* values, or a negative result code (a command the
- * service does not know: VUND_ERR_NOT_FOUND). Since 1.2. */
+/* A command's state, as vund_*_command_status() returns it. */
 #define VUND_CMD_QUEUED 0
 #define VUND_CMD_STARTED 1
 #define VUND_CMD_COMPLETED 2
@@ -578,11 +575,17 @@ int vund_radarr_search_movies(const int *ids, int n);
 #define VUND_CMD_ABORTED 4
 #define VUND_CMD_CANCELLED 5
 #define VUND_CMD_ORPHANED 6
-#define VUND_CMD_UNKNOWN 7 /* a state this library does not know */
+#define VUND_CMD_UNKNOWN 7 /* a state text this library does not know */
+
+/* Since 1.2. State of a command of the service (GET /api/v3/command/<id>),
+ * id >= 1: one of the VUND_CMD_* values, or a negative result code (a
+ * command the service does not know: VUND_ERR_NOT_FOUND). */
 int vund_sonarr_command_status(int id);
 int vund_radarr_command_status(int id);
-/* The service's message of the last search-now or status call ("" when
- * none). Valid until the next such call or vund_reset(). Since 1.2. */
+
+/* Since 1.2. The service's message in the last command answer that was read
+ * (search now or state); "" when it had none. Valid until the next one or
+ * vund_reset(). */
 const char *vund_command_message(void);
 
 #ifdef __cplusplus

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Compares the functions declared in the public header with the dynamic
-# symbols the shared object defines: each function declared before the
-# "#define VUND_1_1" line must be exported as name@@VUND_1.0, each one between
-# it and "#define VUND_1_2" as name@@VUND_1.1, each one after that as
-# name@@VUND_1.2, and nothing else may be (no yyjson, no C++ runtime, no
-# internal functions). Each node must inherit the one before, so that hosts
-# built against an older version load unchanged.
+# symbols the shared object defines: each function declared in a paragraph
+# (lines up to a blank one) whose comment says "Since 1.2" must be exported
+# as name@@VUND_1.2, one that says "Since 1.1" as name@@VUND_1.1, every other
+# one as name@@VUND_1.0, and nothing else may be (no yyjson, no C++ runtime,
+# no internal functions). Each node must inherit the one before, so that
+# hosts built against an older version load unchanged.
 set -euo pipefail
 header=$1 lib=$2
 
@@ -15,12 +15,18 @@ declared_in() {
     grep -oE '\b(vund|qenta)_[a-z0-9_]+[[:space:]]*\(' | sed -E 's/[[:space:]]*\($//' |
     grep -v '^qenta_op_fn$' | sort -u || true
 }
+# The header's paragraphs by their mark: 2 "Since 1.2", 1 "Since 1.1", 0
+# none.
+paragraphs() {
+  awk -v want="$1" 'BEGIN { RS = "" }
+    { m = /Since 1\.2/ ? 2 : /Since 1\.1/ ? 1 : 0; if (m == want) print $0 "\n" }' "$header"
+}
 for m in VUND_1_1 VUND_1_2; do
   grep -q "^#define $m\b" "$header" || { echo "no '#define $m' in $header"; exit 1; }
 done
-d10=$(sed -n '1,/^#define VUND_1_1\b/p' "$header" | declared_in)
-d11=$(sed -n '/^#define VUND_1_1\b/,/^#define VUND_1_2\b/p' "$header" | declared_in)
-d12=$(sed -n '/^#define VUND_1_2\b/,$p' "$header" | declared_in)
+d10=$(paragraphs 0 | declared_in)
+d11=$(paragraphs 1 | declared_in)
+d12=$(paragraphs 2 | declared_in)
 exported=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep -vE '^VUND_1\.[0-9]+$' | sort -u)
 fail=0
 check_node() {  # check_node VERSION NAMES
@@ -43,10 +49,10 @@ vd=$(readelf -V "$lib" | sed -n "/Version definition section/,/^\$/p")
 names=$(grep -oE 'Name: VUND_[0-9.]+' <<<"$vd" | awk '{print $2}' | tr '\n' ' ')
 [ "$names" = "VUND_1.0 VUND_1.1 VUND_1.2 " ] ||
   { echo "version nodes are '$names', want VUND_1.0 VUND_1.1 VUND_1.2"; fail=1; }
-for pair in "1\.1 1\.0" "1\.2 1\.1"; do
+for pair in "1.1 1.0" "1.2 1.1"; do
   set -- $pair
-  grep -A1 "Name: VUND_$1\$" <<<"$vd" | grep -q "Parent 1: VUND_$2\$" ||
-    { echo "VUND_$1 does not inherit VUND_$2" | tr -d '\\'; fail=1; }
+  grep -A1 "Name: VUND_${1/./\\.}\$" <<<"$vd" | grep -q "Parent 1: VUND_${2/./\\.}\$" ||
+    { echo "VUND_$1 does not inherit VUND_$2"; fail=1; }
 done
 
 n10=$(wc -w <<<"$d10") n11=$(wc -w <<<"$d11") n12=$(wc -w <<<"$d12")

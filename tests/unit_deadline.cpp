@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support.h"
-#include "vund_internal.h"
+#include "api/api.h"
 
 namespace {
 

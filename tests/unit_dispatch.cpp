@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "vund_internal.h"
+#include "api/api.h"
 
 namespace {
 
@@ -281,7 +281,12 @@ TEST(Records, ReleaseIsIdempotent) {
   EXPECT_EQ(c.lkmatch, -1);
   c.root = strdup("/tv");
   vund_qp_free(&c);
+  EXPECT_NE(c.root, nullptr) << "the profiles go alone";
+  vund_root_free(&c);
+  vund_root_free(&c);
   EXPECT_EQ(c.root, nullptr);
+  vund_qp_free(&c);
+  EXPECT_EQ(c.nqp, 0);
 }
 
 // ---- The scripted transport

@@ -9,9 +9,9 @@
 
 #include <string>
 
+#include "api/api.h"
 #include "json_ref.h"
 #include "support.h"
-#include "vund_internal.h"
 
 namespace {
 
@@ -82,11 +82,8 @@ void fill(const char *t, bool warn) {
   for (const auto &n : nums) {
     vund_row *w = vund_rset_add_row(&c->rs);
     ASSERT_NE(w, nullptr);
-    const char **texts[] = {&w->title,  &w->tracker,   &w->tracker_id,
-                            &w->guid,   &w->link,      &w->details,
-                            &w->magnet, &w->info_hash, &w->category_desc,
-                            &w->imdb,   &w->tmdb,      &w->tvdb};
-    for (const char **p : texts) *p = t;
+    for (const vund_row_text &f : k_vund_row_texts)
+      vund_text_set(w->*f.p, w->*f.len, t, strlen(t));
     w->details = nullptr;  // a missing text is ""
     w->has_size = n.has_size;
     w->size = n.size;
@@ -180,10 +177,11 @@ TEST_F(ResultJson, OneIllFormedTextAnywhereGivesNothing) {
     vund_ctx *c = &g_vund;
     switch (where) {
       case 0:
-        c->rs.rows[0].title = bad;
+        vund_text_set(c->rs.rows[0].title, c->rs.rows[0].title_len, bad, 4);
         break;
       case 1:
-        c->rs.rows[c->rs.n - 1].tvdb = bad;
+        vund_text_set(c->rs.rows[c->rs.n - 1].tvdb,
+                      c->rs.rows[c->rs.n - 1].tvdb_len, bad, 4);
         break;
       case 2:
         c->rs.idx[1].error = bad;
@@ -213,7 +211,7 @@ TEST_F(ResultJson, LargeSetsGrowTheBlock) {
   for (int i = 0; i < 600; i++) {
     vund_row *w = vund_rset_add_row(&g_vund.rs);
     ASSERT_NE(w, nullptr);
-    w->title = big.c_str();
+    vund_text_set(w->title, w->title_len, big.c_str(), big.size());
     w->cats = cats;
     w->ncats = i % 50 ? 0 : 4096;
   }

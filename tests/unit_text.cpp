@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "vund_internal.h"
+#include "api/api.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support.h"
-#include "vund_internal.h"
+#include "api/api.h"
 
 namespace {
 

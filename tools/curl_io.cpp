@@ -20,7 +20,7 @@
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "report.h"
-#include "vund_services.h"
+#include "frame/descriptor.h"
 
 namespace {
 

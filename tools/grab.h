@@ -1,6 +1,6 @@
-// grab.h - the grab command of the command-line host: a Sonarr or Radarr
-// release search, one row chosen by guid or by its number in the table, and
-// that row handed back to the service, which fetches it.
+// grab.h - the grab command's row choice and the grab itself: a row of the
+// release search chosen by guid or by its number in the table, handed back
+// to the service, which fetches it.
 #pragma once
 
 #include <functional>
@@ -9,10 +9,9 @@
 #include "kestrune-quorvane-indexer-client.h"
 
 struct grab_args {
-  int svc = VUND_SVC_SONARR;                // or VUND_SVC_RADARR
-  int series = 0, season = 0, episode = 0;  // Sonarr; episode 0: the season
-  int movie = 0;                            // Radarr
-  std::string guid;                         // the row with this guid, or else
+  int id = 0;                   // the series or movie of the release search
+  int season = 0, episode = 0;  // Sonarr; episode 0: the season
+  std::string guid;             // the row with this guid, or else
   int pick = 0;  // the row with this number in the table (1 = first)
 };
 
@@ -24,12 +23,9 @@ struct grab_output {
   std::function<void(int)> report;
 };
 
-// Release search, choice of the row, grab. Returns the library result code
-// of the step that ended it (VUND_ERR_NOT_FOUND when no row matches).
-int run_grab(const grab_args &a, const grab_output &o);
-
-// The library's grab of row (0-based) through svc, armed or not as it is.
-int service_grab(int svc, int row);
+// Index of the row of the current result set that a names, -1 (with the
+// reason on stderr) when there is none.
+int grab_choose(const grab_args &a);
 
 // Grabs row (0-based) of the current result set through svc, with library
 // writes armed for that call only, and prints what was grabbed.

@@ -14,15 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "calls.h"
 #include "curl_io.h"
 #include "exit_codes.h"
+#include "frame/descriptor.h"
 #include "grab.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "number.h"
 #include "report.h"
 #include "routes.h"
-#include "vund_services.h"
 
 #ifndef KI_SOURCE_EXAMPLES
 #define KI_SOURCE_EXAMPLES ""
@@ -48,40 +49,15 @@ const char *or_null(const std::string &s) {
 
 // Sets of service indexes, for svc_arg.
 constexpr unsigned k_svc_bit(int svc) { return 1u << svc; }
-constexpr unsigned k_svc_any = k_svc_bit(VUND_SVC_JACKETT) |
-                               k_svc_bit(VUND_SVC_SONARR) |
-                               k_svc_bit(VUND_SVC_RADARR);
-constexpr unsigned k_svc_library =
-    k_svc_bit(VUND_SVC_SONARR) | k_svc_bit(VUND_SVC_RADARR);
-
-// The library calls of one service, in one shape for all of them (nullptr:
-// the service has none).
-struct svc_calls {
-  int (*configure)(const char *host, int port, int https, const char *key);
-  int (*test)();
-  int (*lookup)(const char *imdb, const char *title);
-  bool lookup_by_title;  // the title alone can find candidates
-  int (*find)(int id);
-  int (*add)(int id, const char *root, int qp);
-  int (*search_or_add)(const char *imdb, const char *title, int season,
-                       int episode, const char *profile);
-};
-
-const svc_calls k_calls[3] = {
-    {vund_jackett_configure, vund_jackett_test, nullptr, false, nullptr,
-     nullptr, nullptr},
-    {vund_sonarr_configure, vund_sonarr_test, vund_sonarr_lookup, true,
-     vund_sonarr_library_find, vund_sonarr_add_series,
-     vund_sonarr_search_or_add},
-    {vund_radarr_configure, vund_radarr_test,
-     [](const char *imdb, const char *) {
-       return vund_radarr_lookup_imdb(imdb);
-     },
-     false, vund_radarr_library_find, vund_radarr_add_movie,
-     [](const char *imdb, const char *, int, int, const char *profile) {
-       return vund_radarr_search_or_add(imdb, profile);
-     }},
-};
+constexpr unsigned k_svc_any = k_svc_bit(VUND_SVC_COUNT) - 1;
+// The services with a library (Sonarr, Radarr).
+constexpr unsigned library_services() {
+  unsigned set = 0;
+  for (const vund_service &d : k_vund_services)
+    if (d.library) set |= k_svc_bit(d.svc);
+  return set;
+}
+constexpr unsigned k_svc_library = library_services();
 
 const char k_usage[] =
     "usage: kestrune-indexer [options] COMMAND [arguments]\n"
@@ -197,7 +173,7 @@ struct svc_opts {
 };
 
 struct options {
-  svc_opts svc[3];
+  svc_opts svc[VUND_SVC_COUNT];
   std::map<std::string, std::string> val;  // --name VALUE options, the last
   std::map<std::string, std::vector<std::string>> all;  // and every one
   std::set<std::string> flags;                          // --name flags
@@ -247,7 +223,7 @@ int parse_args(int argc, char **argv, options *o) {
     // Per-service options: --jackett-host and friends.
     int svc = -1;
     std::string what;
-    for (int s = 0; s < 3; s++) {
+    for (int s = 0; s < VUND_SVC_COUNT; s++) {
       std::string p = std::string(word(s)) + "-";
       if (name.compare(0, p.size(), p) == 0) {
         svc = s;
@@ -453,7 +429,7 @@ int setup(run &r, bool allow_live) {
   int deadline = 0;
   if ((e = int_opt(r, "deadline", false, 0, INT_MAX, &deadline)) >= 0) return e;
   vund_set_deadline_ms(deadline);
-  for (int s = 0; s < 3; s++) {
+  for (int s = 0; s < VUND_SVC_COUNT; s++) {
     const svc_opts &so = r.o.svc[s];
     if (so.host_set) r.live = true;
     if (!so.host_set && (!so.port.empty() || so.https || !so.key.empty() ||
@@ -484,7 +460,7 @@ int setup(run &r, bool allow_live) {
   }
   e = open_http(r);
   if (e >= 0) return e;
-  for (int s = 0; s < 3; s++) {
+  for (int s = 0; s < VUND_SVC_COUNT; s++) {
     const svc_opts &so = r.o.svc[s];
     if (!so.host_set) continue;
     int port = 0;
@@ -508,12 +484,12 @@ int setup(run &r, bool allow_live) {
 // Service word of a command: "sonarr" -> 1. allowed is a bit set of indexes.
 int svc_arg(const run &r, size_t at, unsigned allowed, int *svc) {
   std::string want;
-  for (int s = 0; s < 3; s++)
+  for (int s = 0; s < VUND_SVC_COUNT; s++)
     if (allowed & k_svc_bit(s))
       want += std::string(want.empty() ? "" : "|") + word(s);
   if (r.o.pos.size() <= at)
     return usage_error(r.o.pos[0] + ": expected " + want);
-  for (int s = 0; s < 3; s++)
+  for (int s = 0; s < VUND_SVC_COUNT; s++)
     if ((allowed & k_svc_bit(s)) && r.o.pos[at] == word(s)) {
       *svc = s;
       return -1;
@@ -624,21 +600,22 @@ int cmd_find(run &r) {
   return rc >= 0 ? EXIT_OK : exit_for(rc);
 }
 
+// The item and, where the service has them, season and episode of a release
+// search. -1 when fine, else the exit code.
+int release_args(run &r, int svc, int *id, int *season, int *episode) {
+  const svc_calls &call = k_calls[svc];
+  int e = int_opt(r, call.release_item, true, 1, INT_MAX, id);
+  if (e >= 0 || !call.release_seasons) return e;
+  if ((e = int_opt(r, "season", true, 0, INT_MAX, season)) >= 0) return e;
+  return int_opt(r, "episode", false, 0, INT_MAX, episode);
+}
+
 int cmd_releases(run &r) {
   int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  int rc;
-  if (svc == VUND_SVC_SONARR) {
-    int series = 0, season = 0, episode = 0;
-    if ((e = int_opt(r, "series", true, 1, INT_MAX, &series)) >= 0) return e;
-    if ((e = int_opt(r, "season", true, 0, INT_MAX, &season)) >= 0) return e;
-    if ((e = int_opt(r, "episode", false, 0, INT_MAX, &episode)) >= 0) return e;
-    rc = vund_sonarr_releases(series, season, episode);
-  } else {
-    int movie = 0;
-    if ((e = int_opt(r, "movie", true, 1, INT_MAX, &movie)) >= 0) return e;
-    rc = vund_radarr_releases(movie);
-  }
+  int id = 0, season = 0, episode = 0;
+  if ((e = release_args(r, svc, &id, &season, &episode)) >= 0) return e;
+  int rc = k_calls[svc].releases(id, season, episode);
   report(r, rc);
   show_releases(r, releases_title(svc).c_str());
   print_json(r);
@@ -649,12 +626,11 @@ int cmd_releases(run &r) {
 // library itself refuses the unarmed write (it sends nothing) and its
 // document, rc ERR_NOT_ARMED, is printed like every other outcome.
 template <class F>
-int need_arm(run &r, F unarmed_call) {
+int need_arm(run &r, F unarmed_call,
+             const char *what = "writes to the library") {
   if (has(r, "arm")) return -1;
-  fprintf(stderr,
-          "kestrune-indexer: %s writes to the library; refusing without "
-          "--arm\n",
-          r.o.pos[0].c_str());
+  fprintf(stderr, "kestrune-indexer: %s %s; refusing without --arm\n",
+          r.o.pos[0].c_str(), what);
   if (r.json) {
     vund_arm_library_writes(0);
     unarmed_call();
@@ -744,37 +720,29 @@ grab_output grab_out(run &r) {
   return o;
 }
 
+// Release search, the row chosen by guid or number, and its grab.
 int cmd_grab(run &r) {
   int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
   grab_args a;
-  a.svc = svc;
-  if (svc == VUND_SVC_SONARR) {
-    if ((e = int_opt(r, "series", true, 1, INT_MAX, &a.series)) >= 0) return e;
-    if ((e = int_opt(r, "season", true, 0, INT_MAX, &a.season)) >= 0) return e;
-    if ((e = int_opt(r, "episode", false, 0, INT_MAX, &a.episode)) >= 0)
-      return e;
-  } else if ((e = int_opt(r, "movie", true, 1, INT_MAX, &a.movie)) >= 0) {
-    return e;
-  }
+  if ((e = release_args(r, svc, &a.id, &a.season, &a.episode)) >= 0) return e;
   if (has_opt(r, "guid") == has_opt(r, "pick"))
     return usage_error("grab needs one of --guid G and --pick N");
   a.guid = opt(r, "guid");
   if (has_opt(r, "guid") && a.guid.empty())
     return usage_error("--guid: expected a guid");
   if ((e = int_opt(r, "pick", false, 1, INT_MAX, &a.pick)) >= 0) return e;
-  if (!has(r, "arm")) {
-    fprintf(stderr,
-            "kestrune-indexer: grab makes the service fetch a release; "
-            "refusing without --arm\n");
-    if (r.json) {  // the library's own refusal, as a document
-      vund_arm_library_writes(0);
-      service_grab(svc, 0);
-      print_json(r);
-    }
-    return exit_for(VUND_ERR_NOT_ARMED);
+  if ((e = need_arm(
+           r, [&] { return k_calls[svc].grab(0); },
+           "makes the service fetch a release")) >= 0)
+    return e;
+  int rc = k_calls[svc].releases(a.id, a.season, a.episode);
+  report(r, rc);
+  show_releases(r, releases_title(svc).c_str());
+  if (rc == VUND_OK) {
+    const int row = grab_choose(a);
+    rc = row < 0 ? VUND_ERR_NOT_FOUND : grab_row(svc, row, grab_out(r));
   }
-  int rc = run_grab(a, grab_out(r));
   print_json(r, rc);  // ERR_NOT_FOUND when no row matched
   return exit_for(rc);
 }
@@ -1150,7 +1118,7 @@ int main(int argc, char **argv) {
   auto it = cmds.find(cmd);
   if (it == cmds.end()) return usage_error("unknown command '" + cmd + "'");
   bool offline = cmd == "validate" || cmd == "parse";
-  for (int s = 0; s < 3 && offline; s++)
+  for (int s = 0; s < VUND_SVC_COUNT && offline; s++)
     if (r.o.svc[s].host_set)
       return usage_error(cmd +
                          (cmd == "parse" ? " makes no request"

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "calls.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "number.h"
 
@@ -36,9 +37,8 @@ std::vector<std::string> words(const std::string &line, size_t max_words) {
 }
 
 int svc_index(const std::string &name) {
-  if (name == "jackett") return 0;
-  if (name == "sonarr") return 1;
-  if (name == "radarr") return 2;
+  for (const vund_service &d : k_vund_services)
+    if (name == d.word) return d.svc;
   return -1;
 }
 
@@ -136,10 +136,9 @@ bool install_routes(const scripted_set &set, std::string *err) {
       return false;
     }
   }
-  static int (*const cfg[3])(const char *, int, int, const char *) = {
-      vund_jackett_configure, vund_sonarr_configure, vund_radarr_configure};
   for (const scripted_service &s : set.services) {
-    if (cfg[s.svc](s.host.c_str(), s.port, s.https, s.key.c_str()) != VUND_OK) {
+    if (k_calls[s.svc].configure(s.host.c_str(), s.port, s.https,
+                                 s.key.c_str()) != VUND_OK) {
       *err = std::string("scripted service: ") + vund_last_error();
       return false;
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct scripted_service {
-  int svc = -1;  // 0 Jackett, 1 Sonarr, 2 Radarr
+  int svc = -1;  // VUND_SVC_*
   std::string host;
   int port = 0;
   bool https = false;

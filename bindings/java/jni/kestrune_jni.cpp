@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "kestrune-quorvane-indexer-client.h"
+#include "rset/row_fields.h"
 
 namespace {
 
@@ -399,26 +400,12 @@ jint n_parse(JNIEnv *env, jclass, jint kind, jbyteArray text) {
 
 jint n_result_count(JNIEnv *, jclass) { return vund_result_count(); }
 
-// The row fields the binding reads, in the positions Release keeps them;
-// a test holds Release's names to these.
+// The row fields the binding reads, in the positions Release keeps them,
+// generated from the library's list of row fields; a test holds Release's
+// names to these. The categories have an array of their own.
 struct text_field {
   const char *name;
   const char *(*get)(int);
-};
-
-constexpr text_field k_row_texts[] = {
-    {"title", vund_result_title},
-    {"tracker", vund_result_tracker},
-    {"trackerId", vund_result_tracker_id},
-    {"guid", vund_result_guid},
-    {"link", vund_result_link},
-    {"details", vund_result_details},
-    {"magnet", vund_result_magnet},
-    {"infoHash", vund_result_info_hash},
-    {"categoryDesc", vund_result_category_desc},
-    {"imdb", vund_result_imdb},
-    {"tmdb", vund_result_tmdb},
-    {"tvdb", vund_result_tvdb},
 };
 
 struct number_field {
@@ -426,25 +413,32 @@ struct number_field {
   jlong (*get)(int);
 };
 
-constexpr number_field k_row_numbers[] = {
-    {"size",
-     [](int i) -> jlong {
-       unsigned long long v = 0;
-       // -1 for unknown, and for a size beyond what a long holds
-       return vund_result_size(i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
-                  ? static_cast<jlong>(v)
-                  : -1;
-     }},
-    {"seeders", [](int i) -> jlong { return vund_result_seeders(i); }},
-    {"peers", [](int i) -> jlong { return vund_result_peers(i); }},
-    {"files", [](int i) -> jlong { return vund_result_files(i); }},
-    {"publishDate", [](int i) -> jlong { return vund_result_publish_date(i); }},
-    {"downloadVolumeFactor",
-     [](int i) -> jlong { return vund_result_download_volume_factor(i); }},
-    {"season", [](int i) -> jlong { return vund_result_season(i); }},
-    {"episode", [](int i) -> jlong { return vund_result_episode(i); }},
-    {"fullSeason", [](int i) -> jlong { return vund_result_full_season(i); }},
-};
+// -1 for unknown, and for a size beyond what a long holds.
+jlong size_of_row(int i) {
+  unsigned long long v = 0;
+  return vund_result_size(i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
+             ? static_cast<jlong>(v)
+             : -1;
+}
+
+#define TEXT_FIELD_TEXT(name, java) {java, vund_result_##name},
+#define TEXT_FIELD_SIZE(name, java)
+#define TEXT_FIELD_INT(name, java)
+#define TEXT_FIELD_CATS(name, java)
+#define TEXT_FIELD_TIME(name, java)
+#define TEXT_FIELD_FLAG(name, java)
+#define TEXT_FIELD_(name, kind, m, java) TEXT_FIELD_##kind(name, java)
+constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
+
+#define NUMBER_FIELD_TEXT(name, java)
+#define NUMBER_FIELD_SIZE(name, java) {java, size_of_row},
+#define NUMBER_FIELD_INT(name, java) \
+  {java, [](int i) -> jlong { return vund_result_##name(i); }},
+#define NUMBER_FIELD_CATS(name, java)
+#define NUMBER_FIELD_TIME(name, java) NUMBER_FIELD_INT(name, java)
+#define NUMBER_FIELD_FLAG(name, java) NUMBER_FIELD_INT(name, java)
+#define NUMBER_FIELD_(name, kind, m, java) NUMBER_FIELD_##kind(name, java)
+constexpr number_field k_row_numbers[] = {VUND_ROW_FIELDS(NUMBER_FIELD_)};
 
 constexpr jsize k_ntexts = sizeof k_row_texts / sizeof k_row_texts[0];
 constexpr jsize k_nnumbers = sizeof k_row_numbers / sizeof k_row_numbers[0];

@@ -1,9 +1,9 @@
-// vund_services.h - what tells the three services apart, one descriptor
-// each, indexed by VUND_SVC_*. The library's operations and the
-// command-line host read the same table; it is plain constant data.
+// descriptor.h - what tells the services apart, one descriptor each, indexed
+// by VUND_SVC_*. Plain constant data that includes nothing but the public
+// header: the library's configuration and operations and the command-line
+// host read the same rows. What a service does (its steps and handler) is
+// in the services layer's rows, indexed the same way.
 #pragma once
-
-#include <stdio.h>
 
 #include "kestrune-quorvane-indexer-client.h"
 
@@ -24,7 +24,7 @@ struct vund_service {
   const char *add_log_id;  // the external id as the add step's log spells it
 };
 
-inline constexpr vund_service k_vund_services[3] = {
+inline constexpr vund_service k_vund_services[VUND_SVC_COUNT] = {
     {VUND_SVC_JACKETT, "Jackett", "jackett", "JACKETT", "JackettV2", 9117,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {VUND_SVC_SONARR, "Sonarr", "sonarr", "SONARR", "SonarrV3", 8989, "series",
@@ -33,14 +33,22 @@ inline constexpr vund_service k_vund_services[3] = {
      "Movie", "/api/v3/movie", "tmdbId", "TMDb", "tmdb", "tmdbid"},
 };
 
-static_assert(k_vund_services[VUND_SVC_JACKETT].svc == VUND_SVC_JACKETT &&
-                  k_vund_services[VUND_SVC_SONARR].svc == VUND_SVC_SONARR &&
-                  k_vund_services[VUND_SVC_RADARR].svc == VUND_SVC_RADARR,
+// True when every row of a table indexed by VUND_SVC_* names its own index
+// in its svc member: a row left out (zero-filled) or out of order fails.
+template <typename Row, int N>
+constexpr bool vund_rows_in_order(const Row (&rows)[N]) {
+  if (N != VUND_SVC_COUNT) return false;
+  for (int i = 0; i < N; i++)
+    if (rows[i].svc != i) return false;
+  return true;
+}
+static_assert(vund_rows_in_order(k_vund_services),
               "descriptors in index order");
 
-// The descriptor of a valid index (0..2); nullptr for any other.
+// The descriptor of a valid index; nullptr for any other.
 constexpr const vund_service *vund_service_of(int svc) {
-  return static_cast<unsigned>(svc) < 3 ? &k_vund_services[svc] : nullptr;
+  return static_cast<unsigned>(svc) < VUND_SVC_COUNT ? &k_vund_services[svc]
+                                                     : nullptr;
 }
 
 // Of Sonarr and Radarr: Sonarr for VUND_SVC_SONARR, Radarr for any other
@@ -49,11 +57,3 @@ constexpr const vund_service &vund_arr_service(int svc) {
   return k_vund_services[svc == VUND_SVC_SONARR ? VUND_SVC_SONARR
                                                 : VUND_SVC_RADARR];
 }
-
-// Test-log key "<prefix>_<step><more>" of a service: "SonarrV3_Rootfolder".
-struct step_key {
-  char k[64];
-  step_key(const vund_service &d, const char *step, const char *more = "") {
-    snprintf(k, sizeof k, "%s_%s%s", d.log_prefix, step, more);
-  }
-};

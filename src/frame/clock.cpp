@@ -1,11 +1,20 @@
-// vund_deadline.cpp - one time budget for all the requests of an operation
-// export. The budget starts in the export's prologue (vund_begin); each
-// request checks it before it is sent and hands the transport the smaller of
-// the time-out and what remains.
+// clock.cpp - the time-out setting and one time budget for all the requests
+// of an operation export. The budget starts in the export's prologue
+// (vund_begin); each request checks it before it is sent and hands the
+// transport the smaller of the time-out and what remains.
 #include <limits.h>
 #include <time.h>
 
-#include "vund_internal.h"
+#include "frame/frame.h"
+
+static constexpr int k_default_timeout_ms = 100000;
+static int g_timeout_ms = k_default_timeout_ms;
+
+void vund_timeout_set(int ms) {
+  g_timeout_ms = ms > 0 ? ms : k_default_timeout_ms;
+}
+
+int vund_timeout_stored(void) { return g_timeout_ms; }
 
 int64_t (*g_vund_clock)(void);
 
@@ -16,12 +25,12 @@ int64_t vund_now_ms(void) {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void vund_deadline_start(vund_ctx *c) {
+void vund_deadline_start(vund_frame *c) {
   c->dl_ms = c->deadline_ms > 0 ? c->deadline_ms : 0;
   c->dl_end = c->dl_ms ? vund_now_ms() + c->dl_ms : 0;
 }
 
-vund_deadline_guard::vund_deadline_guard(vund_ctx *ctx) : c(ctx) {
+vund_deadline_guard::vund_deadline_guard(vund_frame *ctx) : c(ctx) {
   c->timeout_cap = 0;
   if (c->dl_ms <= 0) return;
   int64_t left = c->dl_end - vund_now_ms();
@@ -31,12 +40,12 @@ vund_deadline_guard::vund_deadline_guard(vund_ctx *ctx) : c(ctx) {
     c->timeout_cap = left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-int vund_timeout_effective(const vund_ctx *c) {
-  int t = vund_curl_timeout();
+int vund_timeout_effective(const vund_frame *c) {
+  int t = vund_timeout_stored();
   return c->timeout_cap > 0 && c->timeout_cap < t ? c->timeout_cap : t;
 }
 
-int vund_deadline_fail(vund_ctx *c, const char *name, const char *what) {
+int vund_deadline_fail(vund_frame *c, const char *name, const char *what) {
   return vund_fail(c, ERR_TRANSPORT,
                    "%s %s: not sent, the deadline of %d ms "
                    "(vund_set_deadline_ms) is spent",

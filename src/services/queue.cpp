@@ -1,4 +1,4 @@
-// vund_queue.cpp - after the grab: the download queue of Sonarr and Radarr
+// queue.cpp - after the grab: the download queue of Sonarr and Radarr
 // (what their download clients hold, with progress) and the commands that
 // make a service search now, with their state.
 //
@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "vund_internal.h"
+#include "services/services.h"
 
 namespace {
 
@@ -63,38 +63,12 @@ long long unix_s(yyjson_val *v) {
   return ms < 0 ? -1 : ms / 1000;
 }
 
-// Text of the member v of an entry, named k in the warning: a string is its
-// own bytes in the document (ending at its first NUL), a number's text is
-// made in the arena; null (only) when memory is exhausted.
+// Text of the member v of an entry, named k in the warning an array or
+// object gets: a string is its own bytes in the document (ending at its
+// first NUL), a number's text is made in the arena; null only for memory.
 const char *text_of(vund_ctx *c, vund_rset *st, yyjson_val *v, const char *k) {
-  switch (yyjson_get_type(v)) {
-    case YYJSON_TYPE_STR:
-      return unsafe_yyjson_get_str(v);
-    case YYJSON_TYPE_NONE:
-    case YYJSON_TYPE_NULL:
-      return vund_empty;
-    case YYJSON_TYPE_BOOL:
-      return unsafe_yyjson_get_bool(v) ? "true" : "false";
-    case YYJSON_TYPE_NUM: {
-      char buf[40];
-      int len;
-      if (yyjson_is_uint(v))
-        len = snprintf(buf, sizeof buf, "%llu",
-                       static_cast<unsigned long long>(yyjson_get_uint(v)));
-      else if (yyjson_is_sint(v))
-        len = snprintf(buf, sizeof buf, "%lld",
-                       static_cast<long long>(yyjson_get_sint(v)));
-      else
-        len = snprintf(buf, sizeof buf, "%.17g", yyjson_get_real(v));
-      return vund_rset_text(st, buf, len > 0 ? static_cast<size_t>(len) : 0);
-    }
-    default:
-      vund_warnf(c,
-                 "field %s: object/array where a scalar was expected, treated "
-                 "as empty",
-                 k);
-      return vund_empty;
-  }
+  int oom = 0;
+  return vund_field_text(c, st, v, k, &oom).p;
 }
 
 // errorMessage, else the first message of the first statusMessages entry.
@@ -175,15 +149,15 @@ int keep_message(vund_ctx *c, yyjson_val *root) {
   return c->cmd_msg ? OK : vund_fail(c, ERR_OOM, "out of memory");
 }
 
-// Reads an answer that must be a JSON object into *doc; ERR_JSON (with msg)
-// when it is not one.
-int read_object(vund_ctx *c, const char *body, yyjson_doc **doc,
+// Reads an answer that must be a JSON object into *doc (the answer is read
+// in place and taken over by *text); ERR_JSON when it is not one.
+int read_object(vund_ctx *c, char *&answer, yyjson_doc **doc, char **text,
                 const char *name, const char *what) {
-  yyjson_read_err err;
-  *doc = yyjson_read_opts(const_cast<char *>(body), strlen(body), 0, nullptr,
-                          &err);
-  if (!*doc && err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION)
-    return vund_fail(c, ERR_OOM, "out of memory");
+  bool nomem = false;
+  *text = answer;
+  answer = nullptr;
+  *doc = vund_json_read_own(*text, strlen(*text), &nomem);
+  if (nomem) return vund_oom(c);
   if (!yyjson_is_obj(yyjson_doc_get_root(*doc)))
     return vund_fail(c, ERR_JSON, "%s %s: not a JSON object", name, what);
   return OK;
@@ -244,18 +218,14 @@ void vund_queue_free(vund_queue *q) {
   *q = vund_queue{};
 }
 
-int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, char *body,
-                     size_t len) {
+int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
+                     size_t len, char **own) {
   *q = vund_queue{};
   const vund_service &sd = vund_arr_service(svc);
   q->svc = sd.svc;
-  yyjson_read_err err;
-  q->store.doc = yyjson_read_opts(body, len, 0, nullptr, &err);
-  if (!q->store.doc) {
-    if (err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION)
-      return vund_fail(c, ERR_OOM, "out of memory");
-    return vund_fail(c, ERR_JSON, "%s queue: not JSON", sd.name);
-  }
+  const int got = vund_rset_read(&q->store, body, len, own);
+  if (got < 0) return vund_oom(c);
+  if (got == 0) return vund_fail(c, ERR_JSON, "%s queue: not JSON", sd.name);
   yyjson_val *root = yyjson_doc_get_root(q->store.doc);
   yyjson_val *records = vund_obj_iget(root, "records");
   if (!yyjson_is_arr(records))
@@ -269,7 +239,7 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, char *body,
   if (room > VUND_MAX_QUEUE) room = VUND_MAX_QUEUE;
   if (room > 0) {
     q->e = static_cast<vund_qentry *>(malloc(room * sizeof(vund_qentry)));
-    if (!q->e) return vund_fail(c, ERR_OOM, "out of memory");
+    if (!q->e) return vund_oom(c);
   }
   size_t idx, max, skipped = 0;
   yyjson_val *o;
@@ -285,8 +255,7 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, char *body,
     }
     vund_qentry *e = &q->e[q->n];
     *e = vund_qentry{};
-    if (!read_entry(c, q, sd.svc, o, e))
-      return vund_fail(c, ERR_OOM, "out of memory");
+    if (!read_entry(c, q, sd.svc, o, e)) return vund_oom(c);
     q->n++;
   }
   if (skipped)
@@ -326,7 +295,9 @@ int vund_do_queue(vund_ctx *c, int svc, int page, int page_size) {
       vund_http(c, sd.svc, 0, "/api/v3/queue", q, nullptr, "queue", &body.p);
   if (rc != OK) return rc;
   vund_queue fresh;
-  rc = vund_queue_parse(c, &fresh, sd.svc, body.p, strlen(body.p));
+  const size_t len = strlen(body.p);
+  char *own = body.release();
+  rc = vund_queue_parse(c, &fresh, sd.svc, own, len, &own);
   if (rc != OK) {
     vund_queue_free(&fresh);
     return rc;
@@ -356,9 +327,7 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
   const search_command &cmd = command_of(sd.svc);
   free(c->cmd_msg);
   c->cmd_msg = nullptr;
-  if (!c->armed)
-    return vund_fail(c, ERR_NOT_ARMED,
-                     "library writes are not armed (vund_arm_library_writes)");
+  if (vund_need_arm(c) != OK) return ERR_NOT_ARMED;
   if (!ids || n < 1 || n > k_max_ids)
     return vund_fail(c, ERR_INVALID_ARG, "%s %s: %d ids (1 to %d)", sd.name,
                      cmd.name, ids ? n : 0, k_max_ids);
@@ -372,7 +341,7 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
   if (!list.bad)
     vund_buf_printf(&b, "{\"name\":\"%s\",\"%s\":[%s]}", cmd.name, cmd.ids,
                     list.p);
-  if (list.bad || b.bad || !b.p) return vund_fail(c, ERR_OOM, "out of memory");
+  if (list.bad || b.bad || !b.p) return vund_oom(c);
   vund_logf(c, step_key(sd, "Command_", cmd.name).k, "Searching %d %s (ids %s)",
             n, n == 1 ? cmd.item : cmd.items, list.p);
   vund_heap<char> answer;
@@ -380,7 +349,8 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
                      &answer.p);
   if (rc != OK) return rc;
   yyjson_doc *doc = nullptr;
-  rc = read_object(c, answer.p, &doc, sd.name, cmd.name);
+  vund_heap<char> text;
+  rc = read_object(c, answer.p, &doc, &text.p, sd.name, cmd.name);
   vund_doc_guard dg(doc);
   if (rc == ERR_OOM) return rc;
   const int id =
@@ -413,7 +383,8 @@ int vund_do_command_status(vund_ctx *c, int svc, int id) {
                      sd.name, id);
   if (rc != OK) return rc;
   yyjson_doc *doc = nullptr;
-  rc = read_object(c, answer.p, &doc, sd.name, "command status");
+  vund_heap<char> text;
+  rc = read_object(c, answer.p, &doc, &text.p, sd.name, "command status");
   vund_doc_guard dg(doc);
   if (rc != OK) return rc;
   yyjson_val *root = yyjson_doc_get_root(doc);

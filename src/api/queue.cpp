@@ -1,56 +1,8 @@
-// vund_queue_api.cpp - the exports of the download queue and of the
-// search-now commands, and the queue's accessors.
-#include "vund_internal.h"
+// queue.cpp - the exports of the download queue and of the search-now
+// commands, and the queue's accessors (since 1.2).
+#include "api/api.h"
 
 namespace {
-
-struct queue_args {
-  int svc, page, page_size;
-};
-
-struct search_args {
-  int svc;
-  const int *ids;
-  int n;
-};
-
-struct status_args {
-  int svc, id;
-};
-
-int queue_op(int svc, int page, int page_size) {
-  const queue_args a{svc, page, page_size};
-  return vund_export_op(
-      [](vund_ctx *c, const void *p) {
-        const queue_args &x = *static_cast<const queue_args *>(p);
-        vund_log_clear(c);
-        return vund_do_queue(c, x.svc, x.page, x.page_size);
-      },
-      &a);
-}
-
-// A refused search keeps the test log, as every refused write does.
-int search_op(int svc, const int *ids, int n) {
-  const search_args a{svc, ids, n};
-  return vund_export_op(
-      [](vund_ctx *c, const void *p) {
-        const search_args &x = *static_cast<const search_args *>(p);
-        if (c->armed) vund_log_clear(c);
-        return vund_do_search_now(c, x.svc, x.ids, x.n);
-      },
-      &a);
-}
-
-int status_op(int svc, int id) {
-  const status_args a{svc, id};
-  return vund_export_op(
-      [](vund_ctx *c, const void *p) {
-        const status_args &x = *static_cast<const status_args *>(p);
-        vund_log_clear(c);
-        return vund_do_command_status(c, x.svc, x.id);
-      },
-      &a);
-}
 
 const vund_qentry *entry(int i) {
   const vund_queue &q = g_vund.queue;
@@ -72,11 +24,15 @@ T entry_num(int i) {
 }  // namespace
 
 VUND_API int vund_sonarr_queue(int page, int page_size) {
-  return queue_op(VUND_SVC_SONARR, page, page_size);
+  return vund_run_op<OP_QUEUE>([=](vund_ctx *c) {
+    return vund_do_queue(c, VUND_SVC_SONARR, page, page_size);
+  });
 }
 
 VUND_API int vund_radarr_queue(int page, int page_size) {
-  return queue_op(VUND_SVC_RADARR, page, page_size);
+  return vund_run_op<OP_QUEUE>([=](vund_ctx *c) {
+    return vund_do_queue(c, VUND_SVC_RADARR, page, page_size);
+  });
 }
 
 VUND_API int vund_queue_count(void) { return g_vund.queue.n; }
@@ -143,19 +99,27 @@ VUND_API const char *vund_queue_json(void) {
 }
 
 VUND_API int vund_sonarr_search_episodes(const int *ids, int n) {
-  return search_op(VUND_SVC_SONARR, ids, n);
+  return vund_run_op<OP_SEARCH_NOW>([=](vund_ctx *c) {
+    return vund_do_search_now(c, VUND_SVC_SONARR, ids, n);
+  });
 }
 
 VUND_API int vund_radarr_search_movies(const int *ids, int n) {
-  return search_op(VUND_SVC_RADARR, ids, n);
+  return vund_run_op<OP_SEARCH_NOW>([=](vund_ctx *c) {
+    return vund_do_search_now(c, VUND_SVC_RADARR, ids, n);
+  });
 }
 
 VUND_API int vund_sonarr_command_status(int id) {
-  return status_op(VUND_SVC_SONARR, id);
+  return vund_run_op<OP_COMMAND_STATUS>([=](vund_ctx *c) {
+    return vund_do_command_status(c, VUND_SVC_SONARR, id);
+  });
 }
 
 VUND_API int vund_radarr_command_status(int id) {
-  return status_op(VUND_SVC_RADARR, id);
+  return vund_run_op<OP_COMMAND_STATUS>([=](vund_ctx *c) {
+    return vund_do_command_status(c, VUND_SVC_RADARR, id);
+  });
 }
 
 VUND_API const char *vund_command_message(void) {

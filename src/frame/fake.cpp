@@ -1,26 +1,10 @@
-// vund_io.cpp - transports: the built-in slot, the time-out setting and the
-// scripted in-memory transport, whose route table is the library's only
-// locked state.
+// fake.cpp - the scripted in-memory transport, which answers from a table of
+// URLs; its route table is the library's only locked state.
+#include <pthread.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include "vund_internal.h"
-
-// ---- Built-in slot and time-out
-// ------------------------------------------------
-
-static int g_timeout_ms = 100000;
-
-// This library carries no network transport of its own.
-const kestrune_io *vund_io_curl(void) { return nullptr; }
-
-void vund_curl_set_timeout(int ms) { g_timeout_ms = ms > 0 ? ms : 100000; }
-
-int vund_curl_timeout(void) { return g_timeout_ms; }
-
-// ---- Scripted transport
-// ----------------------------------------------------------
+#include "frame/frame.h"
 
 struct fake_route {
   char *url;
@@ -39,7 +23,7 @@ static char *g_post_url;
 static char *g_post_body;
 static char g_fake_out[65536];
 static char *g_fake_body_out;
-static vund_lock_t g_fl = PTHREAD_MUTEX_INITIALIZER;
+static pthread_mutex_t g_fl = PTHREAD_MUTEX_INITIALIZER;
 
 // Holds g_fl for one scope.
 struct fake_lock {

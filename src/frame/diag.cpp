@@ -1,0 +1,120 @@
+// diag.cpp - result names, the error message, warnings and the test log.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "frame/frame.h"
+
+const char *vund_rc_name(int rc) {
+  switch (static_cast<vund_code>(rc)) {
+#define VUND_RC_CASE_(name, value, meaning) \
+  case name:                                \
+    return #name;
+    VUND_RESULT_MAP(VUND_RC_CASE_)
+#undef VUND_RC_CASE_
+  }
+  return "ERR_UNKNOWN";
+}
+
+// vsnprintf cuts at a byte count; a cut text must not end in part of a
+// character. Texts the host passed in (titles, roots) may be ill-formed:
+// each such sequence becomes U+FFFD, so every diagnostic is UTF-8.
+static void cut_formatted(char *buf, size_t cap, int full) {
+  size_t n = strlen(buf);
+  if (full >= 0 && static_cast<size_t>(full) >= cap) {
+    n = vund_utf8_cut(buf, cap - 1);
+    buf[n] = '\0';
+  }
+  if (vund_utf8_valid(buf, n)) return;
+  char out[VUND_LOG_TEXT_CAP];
+  static_assert(VUND_ERR_CAP <= sizeof out && VUND_WARN_CAP <= sizeof out,
+                "one repair buffer for every diagnostic");
+  // the repaired text is cut at a character too
+  const size_t w = vund_utf8_repair(buf, n, out, cap - 1);
+  memcpy(buf, out, w);
+  buf[w] = '\0';
+}
+
+void vund_begin(vund_frame *c) {
+  for (int i = 0; i < c->nwarn; i++) {
+    free(c->warn[i]);
+    c->warn[i] = nullptr;
+  }
+  c->nwarn = 0;
+  c->err[0] = '\0';
+  c->last_http = 0;
+  c->last_rc = 0;
+  vund_deadline_start(c);
+}
+
+int vund_fail(vund_frame *c, int rc, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const int full = vsnprintf(c->err, sizeof c->err, fmt, ap);
+  va_end(ap);
+  cut_formatted(c->err, sizeof c->err, full);
+  c->last_rc = rc;
+  return rc;
+}
+
+int vund_oom(vund_frame *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
+
+void vund_warnf(vund_frame *c, const char *fmt, ...) {
+  if (c->nwarn >= VUND_MAX_WARN) return;
+  char tmp[VUND_WARN_CAP];
+  va_list ap;
+  va_start(ap, fmt);
+  const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
+  va_end(ap);
+  cut_formatted(tmp, sizeof tmp, full);
+  char *w = vund_strdup(tmp);
+  if (w) c->warn[c->nwarn++] = w;  // an unallocatable warning is dropped
+}
+
+void vund_logf(vund_frame *c, const char *key, const char *fmt, ...) {
+  if (c->nlog >= VUND_MAX_LOG) return;
+  char tmp[VUND_LOG_TEXT_CAP];
+  va_list ap;
+  va_start(ap, fmt);
+  const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
+  va_end(ap);
+  cut_formatted(tmp, sizeof tmp, full);
+  char *k = vund_strdup(key);
+  char *t = vund_strdup(tmp);
+  if (!k || !t) {
+    free(k);
+    free(t);
+    return;
+  }
+  c->log[c->nlog].key = k;
+  c->log[c->nlog].text = t;
+  c->nlog++;
+}
+
+void vund_log_clear(vund_frame *c) {
+  for (int i = 0; i < c->nlog; i++) {
+    free(c->log[i].key);
+    free(c->log[i].text);
+    c->log[i] = vund_log{};
+  }
+  c->nlog = 0;
+}
+
+void vund_frame_free(vund_frame *c) {
+  vund_begin(c);
+  vund_log_clear(c);
+  for (vund_svc &s : c->svc) {
+    free(s.host);
+    free(s.key);
+    free(s.base);
+  }
+  *c = vund_frame{};
+}
+
+// The text hosts and tests match on; kept exactly as it stands.
+const char vund_not_armed_msg[] =
+    "library writes are not armed (vund_arm_library_writes)";
+
+int vund_need_arm(vund_frame *c) {
+  return c->armed ? OK : vund_fail(c, ERR_NOT_ARMED, vund_not_armed_msg);
+}

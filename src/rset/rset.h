@@ -1,0 +1,262 @@
+// rset.h - the result set as data: the one list of a release row's fields,
+// the row and indexer records, their slots and the set's arena, release, the
+// IMDb filter, and the member-to-field conversions every parser shares.
+#pragma once
+
+#include <limits.h>
+#include <string.h>
+
+#include "rset/row_fields.h"
+#include "wire/wire.h"
+
+inline constexpr int k_vund_max_rows = VUND_MAX_RESULTS;
+inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
+
+// ---- The row's fields ------------------------------------------------------
+
+// The list of a row's fields, VUND_ROW_FIELDS, is in row_fields.h.
+#define VUND_ROW_MEMBER_TEXT(m) const char *m;
+#define VUND_ROW_MEMBER_SIZE(m) \
+  uint64_t m;                   \
+  int has_size;
+#define VUND_ROW_MEMBER_INT(m) int m;
+#define VUND_ROW_MEMBER_CATS(m) \
+  int *m;                       \
+  int ncats;  // at most VUND_MAX_CATEGORIES
+#define VUND_ROW_MEMBER_TIME(m) int64_t m;
+#define VUND_ROW_MEMBER_FLAG(m) int m;
+#define VUND_ROW_MEMBER_(name, kind, m, java) VUND_ROW_MEMBER_##kind(m)
+#define VUND_ROW_LENGTH_(name, kind, m, java) VUND_ROW_LENGTH_##kind(m)
+#define VUND_ROW_LENGTH_TEXT(m) uint32_t m##_len;
+#define VUND_ROW_LENGTH_SIZE(m)
+#define VUND_ROW_LENGTH_INT(m)
+#define VUND_ROW_LENGTH_CATS(m)
+#define VUND_ROW_LENGTH_TIME(m)
+#define VUND_ROW_LENGTH_FLAG(m)
+
+// A text's length beside its pointer: the bytes up to its first NUL, as a
+// copy would end there too. A text too long for it holds k_vund_len_unknown
+// and is measured where it is read.
+inline constexpr uint32_t k_vund_len_unknown = UINT32_MAX;
+
+// One release. Texts are never owned by the row: each is the member's own
+// bytes inside the set's doc, a text the set made in its arena, or a
+// constant; all stay valid as long as the set. imdb holds the normalised
+// number (digits only, no leading zeros), "" when absent.
+struct vund_row {
+  VUND_ROW_FIELDS(VUND_ROW_MEMBER_)
+  VUND_ROW_FIELDS(VUND_ROW_LENGTH_)
+  yyjson_val *raw;  // the row's object inside the set's doc; not owned
+};
+
+// Sets a text field and its length (n bytes up to the first NUL).
+inline void vund_text_set(const char *&p, uint32_t &len, const char *s,
+                          size_t n) {
+  p = s;
+  len = n < k_vund_len_unknown ? static_cast<uint32_t>(n) : k_vund_len_unknown;
+}
+struct vund_view;
+void vund_text_set(const char *&p, uint32_t &len, const vund_view &v);
+inline size_t vund_text_len(const char *p, uint32_t len) {
+  if (!p) return 0;
+  return len != k_vund_len_unknown ? len : strlen(p);
+}
+
+// The text fields, in list order, for those that walk them all.
+struct vund_row_text {
+  const char *vund_row::*p;
+  uint32_t vund_row::*len;
+};
+#define VUND_ROW_TEXT_(name, kind, m, java) VUND_ROW_TEXT_##kind(m)
+#define VUND_ROW_TEXT_TEXT(m) {&vund_row::m, &vund_row::m##_len},
+#define VUND_ROW_TEXT_SIZE(m)
+#define VUND_ROW_TEXT_INT(m)
+#define VUND_ROW_TEXT_CATS(m)
+#define VUND_ROW_TEXT_TIME(m)
+#define VUND_ROW_TEXT_FLAG(m)
+inline constexpr vund_row_text k_vund_row_texts[] = {
+    VUND_ROW_FIELDS(VUND_ROW_TEXT_)};
+
+// One indexer's state; status 1 marks a failed indexer. Texts as in a row.
+struct vund_indexer {
+  const char *id;
+  const char *name;
+  const char *error;
+  int status;
+  int results;
+};
+
+struct vund_arena_block;
+
+// Storage a set owns as a whole: the texts it makes and the category arrays,
+// carved from blocks that are released together.
+struct vund_arena {
+  vund_arena_block *head;
+};
+
+// A result set. Zero-filled is a valid empty set. doc is kept because every
+// row's raw and most of its texts point into it.
+struct vund_rset {
+  char *text;  // the answer doc was read from in place, when the set owns it
+  yyjson_doc *doc;
+  vund_row *rows;
+  int n;
+  int cap;
+  vund_indexer *idx;
+  int nidx;
+  int idxcap;
+  int errored;
+  int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
+  unsigned svc_gen;  // that service's gen when it answered
+  vund_arena arena;
+};
+
+// ---- Slots, arena, release -------------------------------------------------
+
+vund_row *vund_rset_add_row(vund_rset *r);
+vund_indexer *vund_rset_idx_slot(vund_rset *r);
+void *vund_rset_alloc(vund_rset *r, size_t n, size_t align);
+void vund_rset_trim(vund_rset *r, void *p, size_t keep);
+const char *vund_rset_text(vund_rset *r, const char *s, size_t n);
+void vund_rset_free(vund_rset *r);
+// Drops, in place, the rows that carry an IMDb id other than num.
+void vund_rset_filter_imdb(vund_frame *c, vund_rset *r, const char *num);
+
+// Releases a vund_rset on scope exit unless moved out with take().
+struct vund_rset_guard {
+  vund_rset r{};
+  vund_rset_guard() = default;
+  ~vund_rset_guard() { vund_rset_free(&r); }
+  vund_rset take() {
+    vund_rset t = r;
+    r = vund_rset{};
+    return t;
+  }
+  vund_rset_guard(const vund_rset_guard &) = delete;
+  vund_rset_guard &operator=(const vund_rset_guard &) = delete;
+};
+
+// ---- Member-to-field conversions -------------------------------------------
+
+// Reads a JSON answer into r->doc: 1 with a document, 0 when it is not JSON,
+// -1 when memory ran out while reading. With own (an answer of vund_http,
+// body itself) the set takes the answer and reads it in place; *own is null
+// afterwards in every case.
+int vund_rset_read(vund_rset *r, const char *body, size_t len, char **own);
+
+// A text of the set and its length; p null only when memory is exhausted.
+struct vund_view {
+  const char *p;
+  size_t n;
+};
+inline void vund_text_set(const char *&p, uint32_t &len, const vund_view &v) {
+  vund_text_set(p, len, v.p, v.n);
+}
+// A number's text, made in r's arena; p null only when memory is exhausted.
+vund_view vund_number_text(vund_rset *r, yyjson_val *v);
+// The warning of a member that is an array or object, named k.
+void vund_warn_weird(vund_frame *c, const char *k);
+
+// Text of v for a row or an entry of r without a copy where it can be: a
+// string is its own bytes in the document, a missing member, null, an array
+// or an object (*weird set) the constant "", a boolean a constant; only a
+// number's text is made, in r's arena. p is null only when memory is
+// exhausted. Inline, as the parsers call it for every text of every row.
+inline vund_view vund_val_view(vund_rset *r, yyjson_val *v, int *weird) {
+  *weird = 0;
+  switch (yyjson_get_type(v)) {
+    case YYJSON_TYPE_STR: {
+      const char *s = unsafe_yyjson_get_str(v);
+      // a string read without escapes holds no NUL: its length is the text's
+      if (yyjson_get_subtype(v) == YYJSON_SUBTYPE_NOESC)
+        return {s, unsafe_yyjson_get_len(v)};
+      return {s, strlen(s)};
+    }
+    case YYJSON_TYPE_NONE:
+    case YYJSON_TYPE_NULL:
+      return {vund_empty, 0};
+    case YYJSON_TYPE_BOOL:
+      return unsafe_yyjson_get_bool(v) ? vund_view{"true", 4}
+                                       : vund_view{"false", 5};
+    case YYJSON_TYPE_NUM:
+      return vund_number_text(r, v);
+    default:
+      *weird = 1;
+      return {vund_empty, 0};
+  }
+}
+
+// Text of the member v, named k in the warning an array or object gets;
+// *oom set when memory ran out.
+inline vund_view vund_field_text(vund_frame *c, vund_rset *r, yyjson_val *v,
+                                 const char *k, int *oom) {
+  int weird = 0;
+  const vund_view s = vund_val_view(r, v, &weird);
+  if (!s.p) *oom = 1;
+  if (weird) vund_warn_weird(c, k);
+  return s;
+}
+// An entry's text: the same without a warning.
+inline const char *vund_entry_text(vund_rset *r, yyjson_val *v, int *oom) {
+  int weird;
+  const char *s = vund_val_view(r, v, &weird).p;
+  if (!s) *oom = 1;
+  return s;
+}
+inline int vund_clamp_int(long long v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < -INT_MAX) return -INT_MAX;
+  return static_cast<int>(v);
+}
+// Integer of v clamped to +-2147483647, `unknown` when there is none.
+inline int vund_opt_int(yyjson_val *v, int unknown) {
+  long long n;
+  return vund_val_int(v, &n) ? vund_clamp_int(n) : unknown;
+}
+void vund_imdb_field(vund_rset *r, vund_row *w, yyjson_val *v, int *oom);
+// Returns 0 only when memory is exhausted.
+int vund_cats_field(vund_rset *r, vund_row *w, yyjson_val *cv);
+inline void vund_size_field(vund_row *w, yyjson_val *v) {
+  long long n;
+  if (vund_val_int(v, &n) && n >= 0) {
+    w->has_size = 1;
+    w->size = static_cast<uint64_t>(n);
+  }
+}
+// A time stamp can only come from a text: the text of a number or a boolean
+// never reads as a date.
+inline int64_t vund_time_field(yyjson_val *v) {
+  return yyjson_is_str(v) ? vund_parse_iso(yyjson_get_str(v)) : -1;
+}
+
+inline int vund_count_int(size_t n) {
+  return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+}
+
+// Fills one row per object of arr, in order, up to k_vund_max_rows (then
+// capped(c) records the warning and the walk stops). Returns the number of
+// non-object elements passed over; *oom stops the walk.
+template <typename Ctx, typename Fill, typename Capped>
+size_t vund_walk_rows(Ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
+                      int *oom, Capped capped) {
+  size_t skipped = 0, idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(arr, idx, max, e) {
+    if (*oom) break;
+    if (!yyjson_is_obj(e)) {
+      skipped++;
+      continue;
+    }
+    if (r->n >= k_vund_max_rows) {
+      capped(c);
+      break;
+    }
+    vund_row *w = vund_rset_add_row(r);
+    if (!w) {
+      *oom = 1;
+      break;
+    }
+    fill(c, r, w, e, oom);
+  }
+  return skipped;
+}

@@ -1,0 +1,263 @@
+// json.cpp - the one JSON reader and lenient access to what it read: member
+// lookup by exact name first and then without regard to case, the texts and
+// numbers of scalars, ISO 8601 times and IMDb ids.
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "wire/wire.h"
+
+yyjson_doc *vund_json_read(const char *text, size_t len, bool *nomem) {
+  *nomem = false;
+  if (!text) return nullptr;
+  yyjson_read_err e{};
+  // without YYJSON_READ_INSITU the text is only read
+  yyjson_doc *d =
+      yyjson_read_opts(const_cast<char *>(text), len, 0, nullptr, &e);
+  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
+  return d;
+}
+
+static_assert(k_vund_answer_pad >= YYJSON_PADDING_SIZE,
+              "answers are padded for the in-place reader");
+
+yyjson_doc *vund_json_read_own(char *answer, size_t len, bool *nomem) {
+  *nomem = false;
+  if (!answer) return nullptr;
+  yyjson_read_err e{};
+  yyjson_doc *d =
+      yyjson_read_opts(answer, len, YYJSON_READ_INSITU, nullptr, &e);
+  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
+  return d;
+}
+
+int vund_name_match(const char *a, const char *b, size_t n) {
+  int m = 2;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (x >= 'A' && x <= 'Z') x |= 0x20;
+    if (y >= 'A' && y <= 'Z') y |= 0x20;
+    if (x != y) return 0;
+    m = 1;
+  }
+  return m;
+}
+
+static bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Decimal text of v into buf (at least 21 bytes); returns the length.
+static size_t u64_text(unsigned long long v, char *buf) {
+  const size_t n = vund_u64_digits(v, buf);
+  buf[n] = '\0';
+  return n;
+}
+
+const char *vund_scalar_text(yyjson_val *v, char *buf, size_t *len) {
+  switch (yyjson_get_type(v)) {
+    case YYJSON_TYPE_NONE:  // a missing member
+    case YYJSON_TYPE_NULL:
+      buf[0] = '\0';
+      *len = 0;
+      return buf;
+    case YYJSON_TYPE_STR:
+      *len = yyjson_get_len(v);
+      return yyjson_get_str(v);
+    case YYJSON_TYPE_BOOL:
+      if (yyjson_get_bool(v)) {
+        memcpy(buf, "true", 5);
+        *len = 4;
+      } else {
+        memcpy(buf, "false", 6);
+        *len = 5;
+      }
+      return buf;
+    case YYJSON_TYPE_NUM:
+      break;
+    default:
+      return nullptr;
+  }
+  if (yyjson_is_uint(v)) {
+    *len = u64_text(yyjson_get_uint(v), buf);
+  } else if (yyjson_is_sint(v)) {
+    long long s = yyjson_get_sint(v);
+    if (s < 0) {
+      buf[0] = '-';
+      // negate through unsigned: -LLONG_MIN does not fit a long long
+      *len = 1 + u64_text(0ULL - static_cast<unsigned long long>(s), buf + 1);
+    } else {
+      *len = u64_text(static_cast<unsigned long long>(s), buf);
+    }
+  } else {
+    double d = yyjson_get_real(v);
+    int n = isfinite(d) && d == floor(d) && fabs(d) < 9e15
+                ? snprintf(buf, 64, "%.0f", d)
+                : snprintf(buf, 64, "%.17g", d);
+    *len = n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  return buf;
+}
+
+// Checks and truncation shared by reals and numeric texts.
+static bool real_to_ll(double d, long long *out) {
+  if (!isfinite(d) || d < -9.2e18 || d > 9.2e18) return false;
+  *out = static_cast<long long>(d);  // truncates toward zero
+  return true;
+}
+
+// ---- Field access and value conversion
+// ---------------------------------------------------------
+
+// One walk: an exact name returns at once; otherwise the first name equal
+// without regard to case. Names are compared by their stored length, so a
+// name with an embedded NUL never matches a shorter key.
+yyjson_val *vund_obj_iget(yyjson_val *obj, const char *key) {
+  if (!yyjson_is_obj(obj) || !key) return nullptr;
+  const size_t klen = strlen(key);
+  yyjson_val *folded = nullptr;
+  size_t idx, max;
+  yyjson_val *k, *v;
+  yyjson_obj_foreach(obj, idx, max, k, v) {
+    if (unsafe_yyjson_get_len(k) != klen) continue;
+    const int m = vund_name_match(unsafe_yyjson_get_str(k), key, klen);
+    if (m == 2) return v;
+    if (m == 1 && !folded) folded = v;
+  }
+  return folded;
+}
+
+char *vund_val_str(yyjson_val *v, int *weird) {
+  if (weird) *weird = 0;
+  char buf[64];
+  size_t len = 0;
+  const char *t = vund_scalar_text(v, buf, &len);
+  if (!t) {
+    if (weird) *weird = 1;
+    return vund_strndup("", 0);
+  }
+  return vund_strndup(t, len);
+}
+
+int vund_val_int(yyjson_val *v, long long *out) {
+  if (!v) return 0;
+  if (yyjson_is_uint(v)) {
+    unsigned long long u = yyjson_get_uint(v);
+    if (u > static_cast<unsigned long long>(LLONG_MAX)) return 0;
+    *out = static_cast<long long>(u);
+    return 1;
+  }
+  if (yyjson_is_sint(v)) {
+    *out = yyjson_get_sint(v);
+    return 1;
+  }
+  if (yyjson_is_real(v)) return real_to_ll(yyjson_get_real(v), out) ? 1 : 0;
+  if (!yyjson_is_str(v)) return 0;
+  size_t len = yyjson_get_len(v);
+  if (len == 0) return 0;
+  const char *s = yyjson_get_str(v);
+  char *end = nullptr;
+  double d = strtod(s, &end);
+  // only blanks may follow, up to the string's stored end
+  for (const char *p = end; p < s + len; p++)
+    if (*p != ' ') return 0;
+  long long r;
+  if (!real_to_ll(d, &r)) return 0;
+  *out = r;
+  return 1;
+}
+
+// Exactly n digits at s.
+static bool dig(const char *s, int n, int *out) {
+  int v = 0;
+  for (int i = 0; i < n; i++) {
+    if (!is_digit(s[i])) return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+// Proleptic Gregorian days since 1970-01-01.
+static long long days_from_civil(long long y, unsigned int m, unsigned int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+long long vund_parse_iso(const char *s) {
+  if (!s || strnlen(s, 10) < 10) return -1;
+  int y, mo, d;
+  if (!dig(s, 4, &y) || s[4] != '-' || !dig(s + 5, 2, &mo) || s[7] != '-' ||
+      !dig(s + 8, 2, &d))
+    return -1;
+  if (y < 1900 || mo < 1 || mo > 12 || d < 1 || d > 31) return -1;
+  const char *p = s + 10;
+  int hh = 0, mi = 0, ss = 0, ms = 0;
+  if (*p == 'T' || *p == ' ') {
+    p++;
+    if (!dig(p, 2, &hh) || p[2] != ':' || !dig(p + 3, 2, &mi)) return -1;
+    if (hh > 23 || mi > 59) return -1;
+    p += 5;
+    if (*p == ':') {
+      if (!dig(p + 1, 2, &ss) || ss > 60) return -1;
+      p += 3;
+      if (*p == '.') {
+        p++;
+        int scale = 100;
+        for (; is_digit(*p); p++) {
+          ms += (*p - '0') * scale;
+          scale /= 10;  // past the third digit the rest adds nothing
+        }
+      }
+    }
+  }
+  long long off = 0;  // seconds east of UTC
+  if (*p == 'Z' || *p == 'z') {
+    p++;
+  } else if (*p == '+' || *p == '-') {
+    const int sign = *p == '+' ? 1 : -1;
+    int oh, om = 0;
+    if (!dig(p + 1, 2, &oh)) return -1;
+    p += 3;
+    if (*p == ':') {
+      if (!dig(p + 1, 2, &om)) return -1;
+      p += 3;
+    } else if (is_digit(*p)) {
+      if (!dig(p, 2, &om)) return -1;
+      p += 2;
+    }
+    off = sign * (oh * 3600LL + om * 60LL);
+  }
+  if (*p) return -1;
+  long long t = ((days_from_civil(y, static_cast<unsigned>(mo),
+                                  static_cast<unsigned>(d)) *
+                      24 +
+                  hh) *
+                     60 +
+                 mi) *
+                    60 +
+                ss - off;
+  return t * 1000 + ms;
+}
+
+void vund_imdb_norm(const char *in, char *out, size_t cap) {
+  if (cap >= 1) out[0] = '\0';
+  if (!in || cap < 2) return;
+  const char *p = in;
+  while (*p == ' ') p++;
+  if ((p[0] == 't' || p[0] == 'T') && (p[1] == 't' || p[1] == 'T')) p += 2;
+  if (!is_digit(*p)) return;
+  while (*p == '0' && is_digit(p[1])) p++;
+  const char *start = p;
+  while (is_digit(*p)) p++;
+  const size_t n = static_cast<size_t>(p - start);
+  while (*p == ' ') p++;
+  if (*p || n > cap - 1) return;
+  memcpy(out, start, n);
+  out[n] = '\0';
+}

@@ -1,0 +1,137 @@
+// wire.h - reading answers, with no context: the one JSON reader, lenient
+// member access, scalar texts and numbers, ISO dates, IMDb ids, and the
+// Torznab markup scanner.
+#pragma once
+
+#include <string.h>
+#include <yyjson.h>
+
+#include "frame/frame.h"
+
+// A read-only and a mutable yyjson document.
+using vund_doc_guard = vund_owner<yyjson_doc, yyjson_doc_free>;
+using vund_mdoc_guard = vund_owner<yyjson_mut_doc, yyjson_mut_doc_free>;
+
+// ---- The JSON reader -------------------------------------------------------
+
+// Reads len bytes of text (copied, never modified). Null when the text is
+// not JSON or memory ran out, *nomem telling the two apart.
+yyjson_doc *vund_json_read(const char *text, size_t len, bool *nomem);
+// Reads an answer vund_http handed out in place: its strings are unescaped
+// where they stand, so the document needs the text as long as it lives.
+yyjson_doc *vund_json_read_own(char *answer, size_t len, bool *nomem);
+// The same as vund_json_read for a NUL-terminated text (or null).
+inline yyjson_doc *vund_json_read(const char *text, bool *nomem) {
+  return vund_json_read(text, text ? strlen(text) : 0, nomem);
+}
+
+// ---- Lenient member access -------------------------------------------------
+
+// How a member name of length n matches a key of the same length: 2 byte for
+// byte, 1 with ASCII letters folded (every other byte exact), 0 not at all.
+int vund_name_match(const char *a, const char *b, size_t n);
+
+// The member named key: the first exact name, else the first name equal
+// without regard to case.
+yyjson_val *vund_obj_iget(yyjson_val *obj, const char *key);
+
+inline constexpr int k_vund_key_len_max = 31;
+
+// The member names a row reads. A row's object is walked once and each name
+// resolved with the rule of vund_obj_iget: for every key the first exact
+// name, else the first name equal without regard to case. Candidates are
+// found by length and by the first byte's low five bits, which a letter
+// shares with its other case; the bytes then decide.
+template <int N>
+struct vund_key_set {
+  static_assert(N <= 32, "one bit per key");
+  const char *name[N];
+  uint32_t cand[k_vund_key_len_max + 1][32];  // bit i: key i may match
+
+  constexpr explicit vund_key_set(const char *const (&names)[N])
+      : name{}, cand{} {
+    for (int i = 0; i < N; i++) {
+      name[i] = names[i];
+      int n = 0;
+      while (names[i][n]) n++;
+      cand[n][static_cast<unsigned char>(names[i][0]) & 31] |= 1u << i;
+    }
+  }
+};
+
+// The members of o named by ks, null where absent.
+template <int N>
+void vund_pick(yyjson_val *o, const vund_key_set<N> &ks,
+               yyjson_val *(&out)[N]) {
+  yyjson_val *folded[N] = {};
+  for (yyjson_val *&v : out) v = nullptr;
+  size_t idx, max;
+  yyjson_val *k, *v;
+  yyjson_obj_foreach(o, idx, max, k, v) {
+    const size_t len = unsafe_yyjson_get_len(k);
+    if (len > static_cast<size_t>(k_vund_key_len_max)) continue;
+    const char *name = unsafe_yyjson_get_str(k);
+    const unsigned first = static_cast<unsigned char>(name[0]) & 31;
+    for (uint32_t m = ks.cand[len][first]; m; m &= m - 1) {
+      const int i = __builtin_ctz(m);
+      // names usually match exactly; the folded walk is the rare case
+      const int how = memcmp(name, ks.name[i], len) == 0
+                          ? 2
+                          : vund_name_match(name, ks.name[i], len);
+      if (how == 2 && !out[i])
+        out[i] = v;
+      else if (how == 1 && !folded[i])
+        folded[i] = v;
+    }
+  }
+  for (int i = 0; i < N; i++)
+    if (!out[i]) out[i] = folded[i];
+}
+
+// ---- Scalars ---------------------------------------------------------------
+
+// Text of a scalar into a 64-byte scratch buffer, without allocating. Returns
+// the text (the string's own bytes for a string, else buf) and its length;
+// null for an array, an object or any other kind.
+const char *vund_scalar_text(yyjson_val *v, char *buf, size_t *len);
+// A heap copy of a scalar's text; "" with *weird set for an array or object.
+char *vund_val_str(yyjson_val *v, int *weird);
+// An integer from a number or a numeric text; 0 when there is none.
+int vund_val_int(yyjson_val *v, long long *out);
+// Milliseconds since the epoch of an ISO 8601 time, -1 when it is not one.
+long long vund_parse_iso(const char *s);
+// The IMDb id's number: digits only, no "tt", no leading zeros; "" when in
+// is not an id.
+void vund_imdb_norm(const char *in, char *out, size_t cap);
+
+// ---- Torznab markup --------------------------------------------------------
+
+// What the first look at a Torznab answer found.
+enum vund_tz_kind { VUND_TZ_LISTING, VUND_TZ_NOT_LISTING, VUND_TZ_ERROR };
+struct vund_tz_check {
+  vund_tz_kind kind;
+  bool auth;             // an error with code 100: the key was refused
+  char code[3 * 8 + 1];  // the error's code as shown, "?" when absent
+};
+// An error element anywhere makes the whole answer an error.
+vund_tz_check vund_torznab_check(const char *xml, const char *end);
+
+// One listed indexer: its id attribute and the raw content of its first
+// title element, both still encoded.
+struct vund_tz_indexer {
+  const char *id;
+  size_t idlen;
+  const char *title;
+  size_t tlen;
+};
+// Hands each listed indexer (with an id, not configured="false") to keep,
+// in order; false when keep did.
+bool vund_torznab_indexers(const char *xml, const char *end,
+                           bool (*keep)(void *arg, const vund_tz_indexer &x),
+                           void *arg);
+// Appends an attribute value with the five named entities decoded and
+// ill-formed UTF-8 replaced.
+void vund_xml_text(vund_buf *b, const char *s, size_t n);
+// Appends element content: text decoded, CDATA sections as they are, other
+// markup left out.
+void vund_xml_content(vund_buf *b, const char *s, size_t n);
