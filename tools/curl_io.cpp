@@ -17,10 +17,10 @@
 #include <chrono>
 #include <string>
 
+#include "frame/descriptor.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "report.h"
-#include "frame/descriptor.h"
 
 namespace {
 

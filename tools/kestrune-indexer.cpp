@@ -750,8 +750,7 @@ int cmd_grab(run &r) {
 // The queue's own document on success; a failure prints the library's
 // result document, whose rc is the outcome, as every other command does.
 int do_queue(run &r, int svc, int page, int page_size) {
-  int rc = svc == VUND_SVC_SONARR ? vund_sonarr_queue(page, page_size)
-                                  : vund_radarr_queue(page, page_size);
+  int rc = k_calls[svc].queue(page, page_size);
   report(r, rc);
   if (r.json) {
     mask_write_json(stdout,
@@ -850,21 +849,16 @@ int ids_arg(const run &r, const char *name, std::vector<int> *ids) {
 int cmd_search_now(run &r) {
   int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  const bool sonarr = svc == VUND_SVC_SONARR;
+  const svc_calls &call = k_calls[svc];
   std::vector<int> ids;
-  if ((e = ids_arg(r, sonarr ? "episode-id" : "movie", &ids)) >= 0) return e;
+  if ((e = ids_arg(r, call.search_option, &ids)) >= 0) return e;
   int poll = 1000, deadline = 0;
   if ((e = int_opt(r, "poll", false, 10, 600000, &poll)) >= 0) return e;
   if ((e = int_opt(r, "deadline", false, 0, INT_MAX, &deadline)) >= 0) return e;
   auto search = [&] {
-    const int n = static_cast<int>(ids.size());
-    return sonarr ? vund_sonarr_search_episodes(ids.data(), n)
-                  : vund_radarr_search_movies(ids.data(), n);
+    return call.search_now(ids.data(), static_cast<int>(ids.size()));
   };
-  auto status = [&](int id) {
-    return sonarr ? vund_sonarr_command_status(id)
-                  : vund_radarr_command_status(id);
-  };
+  auto status = [&](int id) { return call.command_status(id); };
   const char *name = k_vund_services[svc].name;
   auto document = [&](int rc, int id, int st) {
     if (!r.json) return;
@@ -898,8 +892,7 @@ int cmd_search_now(run &r) {
   }
   if (!r.json)
     printf("%s command %d: search of %zu %s started\n", name, id, ids.size(),
-           sonarr ? (ids.size() == 1 ? "episode" : "episodes")
-                  : (ids.size() == 1 ? "movie" : "movies"));
+           ids.size() == 1 ? call.search_item : call.search_items);
   if (!has(r, "wait")) {
     document(VUND_OK, id, -1);
     return EXIT_OK;

@@ -217,14 +217,20 @@ struct svc_row {
   int (*library_find)(int);
   int (*add)(int, const char *, int);
   int (*grab)(int);
+  int (*queue)(int, int);
+  int (*search_now)(const int *, int);
+  int (*command_status)(int);
 };
 
 constexpr svc_row k_svc[] = {
-    {vund_jackett_configure, vund_jackett_test, nullptr, nullptr, nullptr},
+    {vund_jackett_configure, vund_jackett_test, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr},
     {vund_sonarr_configure, vund_sonarr_test, vund_sonarr_library_find,
-     vund_sonarr_add_series, vund_sonarr_grab},
+     vund_sonarr_add_series, vund_sonarr_grab, vund_sonarr_queue,
+     vund_sonarr_search_episodes, vund_sonarr_command_status},
     {vund_radarr_configure, vund_radarr_test, vund_radarr_library_find,
-     vund_radarr_add_movie, vund_radarr_grab},
+     vund_radarr_add_movie, vund_radarr_grab, vund_radarr_queue,
+     vund_radarr_search_movies, vund_radarr_command_status},
 };
 static_assert(sizeof k_svc / sizeof k_svc[0] == VUND_SVC_COUNT,
               "one row per service");
@@ -660,8 +666,8 @@ jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
 }
 
 jint n_queue(JNIEnv *, jclass, jint svc, jint page, jint size) {
-  return svc == VUND_SVC_SONARR ? vund_sonarr_queue(page, size)
-                                : vund_radarr_queue(page, size);
+  const svc_row *r = svc_at(svc);
+  return r && r->queue ? r->queue(page, size) : VUND_ERR_INVALID_ARG;
 }
 jint n_queue_count(JNIEnv *, jclass) { return vund_queue_count(); }
 jint n_queue_total(JNIEnv *, jclass) { return vund_queue_total(); }
@@ -694,21 +700,21 @@ jbyteArray n_queue_json(JNIEnv *env, jclass) {
 
 // A null array is no ids; the library refuses it as it refuses none.
 jint n_search_now(JNIEnv *env, jclass, jint svc, jintArray ids) {
+  const svc_row *r = svc_at(svc);
+  if (!r || !r->search_now) return VUND_ERR_INVALID_ARG;
   jsize n = ids ? env->GetArrayLength(ids) : 0;
   int *v = static_cast<int *>(
       malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(int)));
   if (!v) return VUND_ERR_OOM;
   if (n > 0) env->GetIntArrayRegion(ids, 0, n, reinterpret_cast<jint *>(v));
-  int rc = svc == VUND_SVC_SONARR
-               ? vund_sonarr_search_episodes(ids ? v : nullptr, n)
-               : vund_radarr_search_movies(ids ? v : nullptr, n);
+  int rc = r->search_now(ids ? v : nullptr, n);
   free(v);
   return rc;
 }
 
 jint n_command_status(JNIEnv *, jclass, jint svc, jint id) {
-  return svc == VUND_SVC_SONARR ? vund_sonarr_command_status(id)
-                                : vund_radarr_command_status(id);
+  const svc_row *r = svc_at(svc);
+  return r && r->command_status ? r->command_status(id) : VUND_ERR_INVALID_ARG;
 }
 
 jbyteArray n_command_message(JNIEnv *env, jclass) {
