@@ -2,9 +2,9 @@
 // (what their download clients hold, with progress) and the commands that
 // make a service search now, with their state.
 //
-// A queue page is read like a release list: the answer's document is kept and
-// the entries point at its strings, so a page of 1000 entries costs a few
-// allocations.
+// A queue page is read like a release list: the answer is parsed in place
+// and kept with its document, and the entries point at its strings, so a
+// page of 1000 entries costs a few allocations.
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -146,7 +146,7 @@ int keep_message(vund_ctx *c, yyjson_val *root) {
   yyjson_val *m = vund_obj_iget(root, "message");
   if (!yyjson_is_str(m)) return OK;
   c->cmd_msg = vund_strdup(yyjson_get_str(m));
-  return c->cmd_msg ? OK : vund_fail(c, ERR_OOM, "out of memory");
+  return c->cmd_msg ? OK : vund_oom(c);
 }
 
 // Reads an answer that must be a JSON object into *doc (the answer is read
