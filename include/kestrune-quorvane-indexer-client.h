@@ -136,8 +136,8 @@ const char *vund_version(void);
  * storage. */
 const char *vund_strerror(int rc);
 /* Result code of the last operation call (configure, test, search, lookup,
- * library find, releases, add, search-or-add, offline parse, grab). Setting
- * and accessor calls leave it alone. */
+ * library find, releases, add, search-or-add, offline parse, grab, queue,
+ * search now, command state). Setting and accessor calls leave it alone. */
 int vund_last_rc(void);
 /* HTTP status of the last request sent during the last operation; 0 when
  * that operation sent none. A status outside the int range reads as
@@ -152,7 +152,7 @@ const char *vund_last_error(void);
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches,
- * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
+ * adds, grabs, queue pages and commands (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
  * out of range and stay valid until the log is next cleared (by an operation
  * that starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
