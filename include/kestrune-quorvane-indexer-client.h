@@ -125,6 +125,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #define VUND_MAX_ERROR_LEN 511
 #define VUND_MAX_WARNING_LEN 511
 #define VUND_MAX_LOG_TEXT_LEN 1023
+/* Entries of one download queue page, and the largest page asked for. */
+#define VUND_MAX_QUEUE 1000
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
@@ -132,10 +134,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
  * 1.0 library lacks: a host that must also run with 1.0 tests VUND_1_1 when
  * it builds and looks those functions up (dlsym) when it runs. */
 #define VUND_1_1 1
-
-/* Defined by headers that declare the functions marked "Since 1.2", which a
- * 1.1 library lacks; test VUND_1_2 when building and look those functions up
- * when running. */
+/* The same for the functions marked "Since 1.2", which a 1.0 or 1.1 library
+ * lacks. */
 #define VUND_1_2 1
 
 /* The library's version, VUND_VERSION of the headers it was built with;
@@ -147,8 +147,8 @@ const char *vund_version(void);
  * storage. */
 const char *vund_strerror(int rc);
 /* Result code of the last operation call (configure, test, search, lookup,
- * library find, releases, add, search-or-add, offline parse, grab). Setting
- * and accessor calls leave it alone. */
+ * library find, releases, add, search-or-add, offline parse, grab, queue,
+ * search now, command state). Setting and accessor calls leave it alone. */
 int vund_last_rc(void);
 /* HTTP status of the last request sent during the last operation; 0 when
  * that operation sent none. A status outside the int range reads as
@@ -163,7 +163,7 @@ const char *vund_last_error(void);
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches,
- * adds and grabs (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
+ * adds, grabs, queue pages and commands (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
  * out of range and stay valid until the log is next cleared (by an operation
  * that starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
@@ -555,6 +555,92 @@ typedef struct qenta_handler {
 const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
+
+/* ---- Download queue and search now --------------------------------------- */
+
+/* Since 1.2. Download queue of Sonarr or Radarr: one page of what the
+ * service's download clients hold for it (GET /api/v3/queue). page >= 1,
+ * page_size 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is
+ * sent. An empty queue is VUND_OK with no entries. The entries replace those
+ * of the previous queue call (released first, whatever the outcome); the
+ * result set is left alone. */
+int vund_sonarr_queue(int page, int page_size);
+int vund_radarr_queue(int page, int page_size);
+
+/* Since 1.2. The entries of the last queue call. Out of range (or before
+ * any): texts "", numbers -1. Texts stay valid until the next queue call or
+ * vund_reset(). vund_queue_total() is the number of entries the service
+ * holds on all pages (-1 unknown). Per entry: its id in the service's queue,
+ * the series (Sonarr) or movie (Radarr) id of its item, the episode's id
+ * (Sonarr; -1 for Radarr), the title, the state as the service sends it
+ * ("downloading", "queued", "paused", "completed", "delay", "warning",
+ * "failed", ...), how the service follows the download (trackedDownloadState:
+ * "downloading", "importPending", "failedPending", ...) and how well
+ * (trackedDownloadStatus: "ok", "warning", "error"), the protocol, the
+ * download client's name, the indexer, the client's download id, and the
+ * error (the service's error text, else its first status message; "" when
+ * none). */
+int vund_queue_count(void);
+int vund_queue_total(void);
+int vund_queue_id(int i);
+int vund_queue_item_id(int i);
+int vund_queue_episode_id(int i);
+const char *vund_queue_title(int i);
+const char *vund_queue_status(int i);
+const char *vund_queue_tracked_state(int i);
+const char *vund_queue_tracked_status(int i);
+const char *vund_queue_protocol(int i);
+const char *vund_queue_client(int i);
+const char *vund_queue_indexer(int i);
+const char *vund_queue_download_id(int i);
+const char *vund_queue_error(int i);
+
+/* Since 1.2. The entry's progress: bytes in all and still to fetch (-1
+ * unknown); done so far in thousandths, 0..1000 (-1 when a size is unknown
+ * or 0); the seconds the client expects to need still, and when it expects
+ * to finish in seconds since 1970-01-01 UTC (-1 unknown). */
+long long vund_queue_size(int i);
+long long vund_queue_size_left(int i);
+int vund_queue_permille(int i);
+long long vund_queue_time_left_s(int i);
+long long vund_queue_eta(int i);
+
+/* Since 1.2. The entries as one compact JSON document: service, page,
+ * page_size, count, total, entries (one object per entry, members named as
+ * the accessors above). All or nothing, as vund_result_json(). Valid until
+ * the next vund_queue_json() or vund_reset(). */
+const char *vund_queue_json(void);
+
+/* Since 1.2. Search now: the service searches the given episodes (Sonarr,
+ * EpisodeSearch) or movies (Radarr, MoviesSearch) at once, monitored or not,
+ * and grabs what it finds by its own rules. 1..1000 ids, each 1..INT_MAX,
+ * else VUND_ERR_INVALID_ARG and nothing is sent. Needs arming
+ * (VUND_ERR_NOT_ARMED, test log kept). Returns the command's id (> 0) for
+ * vund_*_command_status(). VUND_ERR_JSON when the answer carries no id: the
+ * command may still run. */
+int vund_sonarr_search_episodes(const int *ids, int n);
+int vund_radarr_search_movies(const int *ids, int n);
+
+/* A command's state, as vund_*_command_status() returns it. */
+#define VUND_CMD_QUEUED 0
+#define VUND_CMD_STARTED 1
+#define VUND_CMD_COMPLETED 2
+#define VUND_CMD_FAILED 3
+#define VUND_CMD_ABORTED 4
+#define VUND_CMD_CANCELLED 5
+#define VUND_CMD_ORPHANED 6
+#define VUND_CMD_UNKNOWN 7 /* a state text this library does not know */
+
+/* Since 1.2. State of a command of the service (GET /api/v3/command/<id>),
+ * id >= 1: one of the VUND_CMD_* values, or a negative result code (a
+ * command the service does not know: VUND_ERR_NOT_FOUND). */
+int vund_sonarr_command_status(int id);
+int vund_radarr_command_status(int id);
+
+/* Since 1.2. The service's message in the last command answer that was read
+ * (search now or state); "" when it had none. Valid until the next one or
+ * vund_reset(). */
+const char *vund_command_message(void);
 
 #ifdef __cplusplus
 }

@@ -62,6 +62,10 @@ void script() {
   r[url(2, "/api/v3/movie")] = {201, R"({"id":31})"};
   r[url(2, "/api/v3/release", "movieId=31")] = {200,
                                                 fixture("ops/releases.json")};
+  r[url(2, "/api/v3/queue", "page=1&pageSize=20")] = {
+      200, fixture("ops/radarr_queue.json")};
+  r[url(2, "/api/v3/command/778")] = {
+      200, fixture("ops/command_status_completed.json")};
 }
 
 // A library text and the calls that put it in place.
@@ -72,6 +76,12 @@ struct source {
 };
 
 void on_host_io() { vund_set_io(&g_io); }
+
+void radarr_queue() {
+  on_host_io();
+  vund_radarr_queue(1, 20);
+  vund_radarr_command_status(778);
+}
 
 void radarr_fetch() {
   on_host_io();
@@ -115,6 +125,10 @@ const source k_sources[] = {
      [] { return vund_result_field(0, "Guid"); }},
     {"imdb numeric", on_host_io, [] { return vund_imdb_numeric("tt0133093"); }},
     {"result json", jackett_parse, [] { return vund_result_json(); }},
+    {"queue title", radarr_queue, [] { return vund_queue_title(0); }},
+    {"queue error", radarr_queue, [] { return vund_queue_error(1); }},
+    {"queue json", radarr_queue, [] { return vund_queue_json(); }},
+    {"command message", radarr_queue, [] { return vund_command_message(); }},
     {"base url", on_host_io, [] { return vund_base_url(VUND_SVC_RADARR); }},
     {"scripted post body",
      [] {

@@ -90,6 +90,8 @@ std::string outcome(const hook_io &t) {
        std::to_string(vund_timeout_ms()) + "\n";
   for (int i = 0; i <= VUND_SVC_PROWLARR; i++)
     s += std::string("base ") + vund_base_url(i) + "\n";
+  s += std::string("queue ") + vund_queue_json() + "\ncommand " +
+       vund_command_message() + "\n";
   for (const std::string &u : t.asked) s += "asked " + u + "\n";
   for (const std::string &b : t.posts) s += "posted " + b + "\n";
   return s;
@@ -207,6 +209,20 @@ const struct {
     {"prowlarr_search_bad_kind",
      [] { return vund_prowlarr_search(9, nullptr, nullptr, nullptr); }},
     {"prowlarr_grab", [] { return vund_prowlarr_grab(0); }},
+    {"sonarr_queue", [] { return vund_sonarr_queue(1, 20); }},
+    {"radarr_queue", [] { return vund_radarr_queue(1, 20); }},
+    {"sonarr_search_episodes",
+     [] {
+       static const int ids[] = {42};
+       return vund_sonarr_search_episodes(ids, 1);
+     }},
+    {"radarr_search_movies",
+     [] {
+       static const int ids[] = {31};
+       return vund_radarr_search_movies(ids, 1);
+     }},
+    {"sonarr_command_status", [] { return vund_sonarr_command_status(5); }},
+    {"radarr_command_status", [] { return vund_radarr_command_status(5); }},
 };
 
 // Calls every changing export; each one that returns a code refuses with
@@ -233,10 +249,20 @@ TEST_F(Reentry, EveryChangingExportRefusesAtEveryRequest) {
       return series ? vund_sonarr_search_or_add("tt0944947", nullptr, 1, 3, "4")
                     : vund_radarr_search_or_add("tt0133093", "4");
     };
+    // a queue page and a command's message, which nothing below may touch
+    const std::string queue = url(1, "/api/v3/queue", "page=1&pageSize=20");
+    t.routes[queue] = {200, fixture("ops/sonarr_queue.json")};
+    t.routes[url(1, "/api/v3/command/5")] = {
+        200, R"({"status":"started","message":"m"})"};
+    ASSERT_EQ(vund_sonarr_queue(1, 20), VUND_OK);
+    ASSERT_EQ(vund_sonarr_command_status(5), VUND_CMD_STARTED);
+    ASSERT_EQ(vund_queue_count(), 3);
     rerun();
     t.at = -1;
     ASSERT_EQ(run(), VUND_OK);
     const std::string want = outcome(t);
+    ASSERT_NE(want.find("queue {\"service\":\"sonarr\""), std::string::npos);
+    ASSERT_NE(want.find("command m\n"), std::string::npos);
     const int requests = static_cast<int>(t.asked.size());
     ASSERT_GE(requests, 6);
     for (int k = 0; k < requests; k++) {
@@ -254,6 +280,27 @@ TEST_F(Reentry, EveryChangingExportRefusesAtEveryRequest) {
       EXPECT_EQ(outcome(t), want) << "request " << k;
     }
   }
+}
+
+// Inside the queue's own request the changing exports refuse too, and the
+// page read afterwards is the whole page.
+TEST_F(Reentry, QueueRequestRefusesAndReadsItsPage) {
+  const std::string queue = url(1, "/api/v3/queue", "page=1&pageSize=20");
+  t.routes[queue] = {200, fixture("ops/sonarr_queue.json")};
+  ASSERT_EQ(vund_sonarr_queue(1, 20), VUND_OK);
+  const std::string want = outcome(t);
+  rerun();
+  t.at = 0;
+  std::string bad = "hook did not run";
+  t.hook = [&] {
+    bad = call_all_changing();
+    // what a reader sees meanwhile: the previous page is already gone
+    if (vund_queue_count() != 0) bad += "entries while in flight";
+  };
+  EXPECT_EQ(vund_sonarr_queue(1, 20), VUND_OK);
+  EXPECT_EQ(bad, "");
+  EXPECT_EQ(vund_queue_count(), 3);
+  EXPECT_EQ(outcome(t), want);
 }
 
 // A failing operation keeps its own failure, not the refusal's message.

@@ -102,7 +102,9 @@ TEST(Tables, StrerrorNamesEveryRowAndNothingElse) {
 
 TEST(Tables, ToolExitStatusesAreDistinctAndListed) {
   const std::string help = help_text();
-  std::set<int> seen = {EXIT_TOOL, EXIT_USAGE, EXIT_UNKNOWN};
+  std::set<int> seen = {EXIT_TOOL, EXIT_USAGE, EXIT_UNKNOWN, EXIT_COMMAND};
+  EXPECT_NE(help.find("   4                         search-now --wait"),
+            std::string::npos);
   for (const row &r : k_results) {
     int e = exit_for(r.value);
     int want = r.value == VUND_OK        ? EXIT_OK

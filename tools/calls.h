@@ -21,6 +21,14 @@ struct svc_calls {
   const char *release_item;  // option naming the item: "series", "movie"
   bool release_seasons;      // --season and --episode apply
   int (*grab)(int row);
+  // The download queue, search now (ids named by search_option) and the
+  // state of a command.
+  int (*queue)(int page, int page_size);
+  int (*search_now)(const int *ids, int n);
+  const char *search_option;  // "episode-id", "movie"
+  const char *search_item;    // "episode", "movie"
+  const char *search_items;   // "episodes", "movies"
+  int (*command_status)(int id);
 };
 
 extern const svc_calls k_calls[VUND_SVC_COUNT];

@@ -11,11 +11,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 
+#include "frame/descriptor.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
+#include "report.h"
 
 namespace {
 
@@ -59,6 +64,58 @@ size_t on_data(char *data, size_t sz, size_t nm, void *ud) {
   b->n += len;
   b->p[b->n] = '\0';
   return len;
+}
+
+using clock_type = std::chrono::steady_clock;
+
+long long ms_since(clock_type::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             clock_type::now() - t0)
+      .count();
+}
+
+// The live status line of one request in flight.
+struct live_line {
+  const std::string *url = nullptr;
+  const grow_buf *b = nullptr;
+  clock_type::time_point t0;
+  long long drawn_at = -1;  // ms after t0, -1 before the first drawing
+};
+
+int stderr_width() {
+  struct winsize w;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 1)
+    return w.ws_col;
+  return 80;
+}
+
+void draw(const std::string &text) {
+  // one terminal line at most, or the carriage return cannot take it back
+  std::string t = text;
+  const size_t width = static_cast<size_t>(stderr_width() - 1);
+  size_t cols = 0, at = 0;
+  for (; at < t.size(); at++) {
+    if ((static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) continue;
+    if (cols++ == width) break;
+  }
+  t.resize(at);
+  fprintf(stderr, "\r\x1b[K%s", t.c_str());
+  fflush(stderr);
+}
+
+void clear_line() {
+  fputs("\r\x1b[K", stderr);
+  fflush(stderr);
+}
+
+// libcurl's progress callback: redraws at most ten times a second.
+int on_progress(void *ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  live_line *l = static_cast<live_line *>(ud);
+  const long long ms = ms_since(l->t0);
+  if (l->drawn_at >= 0 && ms - l->drawn_at < 100) return 0;
+  l->drawn_at = ms;
+  draw(status_text(*l->url, l->b->n, ms));
+  return 0;
 }
 
 char *dup_c(const std::string &s) {
@@ -168,6 +225,15 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &b);
   if (!x->opts.cacert.empty())
     curl_easy_setopt(h, CURLOPT_CAINFO, x->opts.cacert.c_str());
+  live_line live;
+  live.url = &u;
+  live.b = &b;
+  live.t0 = clock_type::now();
+  if (x->opts.status_line) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &live);
+  }
   if (body) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body);
@@ -179,6 +245,7 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
 
   auto t0 = std::chrono::steady_clock::now();
   CURLcode rc = curl_easy_perform(h);
+  if (live.drawn_at >= 0) clear_line();
   curl_slist_free_all(hdr);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -225,6 +292,32 @@ int io_post(void *ctx, const char *url, const char *body, const char *ct,
 void io_free(void *, void *p) { free(p); }
 
 }  // namespace
+
+std::string status_text(const std::string &url, size_t bytes, long long ms) {
+  std::string who = "request";
+  for (const vund_service &d : k_vund_services) {
+    const std::string base = vund_base_url(d.svc);
+    if (!base.empty() && url.compare(0, base.size(), base) == 0 &&
+        (url.size() == base.size() || url[base.size()] == '/')) {
+      who = d.name;
+      break;
+    }
+  }
+  // the step the library logged last; the path when it logged none
+  const int n = vund_test_log_count();
+  std::string what = n > 0 ? vund_test_log_text(n - 1) : "";
+  if (what.empty()) {
+    const size_t start = url.find("://");
+    const size_t path =
+        url.find('/', start == std::string::npos ? 0 : start + 3);
+    what = path == std::string::npos ? url : url.substr(path);
+    what = what.substr(0, what.find('?'));
+  }
+  char tail[64];
+  snprintf(tail, sizeof tail, " - %s, %.1f s", human_size(bytes).c_str(),
+           static_cast<double>(ms) / 1000.0);
+  return diag(who + ": " + what) + tail;
+}
 
 std::string size_text(size_t bytes) {
   static const char *const unit[] = {"GiB", "MiB", "KiB"};

@@ -16,7 +16,14 @@ struct curl_io_opts {
   bool verbose = false;  // one masked request line and one status line each
   std::string cacert;    // CA bundle for HTTPS; empty: the system's
   size_t max_answer = k_answer_limit_default;  // bytes, decoded
+  // One live line on stderr (a terminal) while a request is in flight:
+  // service, the step's test-log text, bytes received, elapsed time; cleared
+  // when the request returns.
+  bool status_line = false;
 };
+
+// The live line's text: "Jackett: Searching by title:x... - 12.0 KiB, 3.4 s".
+std::string status_text(const std::string &url, size_t bytes, long long ms);
 
 // "512 MiB", "64 KiB", "1000 bytes".
 std::string size_text(size_t bytes);

@@ -19,7 +19,8 @@ enum {
   EXIT_TOOL = 1,   // a file could not be read, libcurl failed to start
   EXIT_USAGE = 2,  // bad command line
   EXIT_PARTIAL = 3,
-  EXIT_RC_BASE = 10,                           // + |result code| for errors
+  EXIT_COMMAND = 4,   // search-now --wait: the command ended but not completed
+  EXIT_RC_BASE = 10,  // + |result code| for errors
   EXIT_UNKNOWN = EXIT_RC_BASE - k_rc_min + 1,  // a code outside the table
   EXIT_QENTA_BASE = 30,                        // + |QENTA_E_*| for validate
 };
@@ -70,6 +71,7 @@ inline void print_exit_codes(FILE *f) {
        "the tool failed (unreadable file, bad routes file, "
        "libcurl)");
   line(EXIT_USAGE, "", "usage error");
+  line(EXIT_COMMAND, "", "search-now --wait: the command did not complete");
 #define KI_LINE_(name, value, meaning) \
   if ((value) != VUND_OK) line(exit_for(value), #name, meaning);
   VUND_RESULT_MAP(KI_LINE_)

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <map>
@@ -105,6 +106,19 @@ const char k_usage[] =
     "                             release search, then the service fetches "
     "the\n"
     "                             row with that guid or number (1 = first)\n"
+    "  queue sonarr|radarr [--page N] [--page-size N]\n"
+    "                             the download queue with progress (default\n"
+    "                             page 1, 20 entries)\n"
+    "  search-now sonarr --episode-id ID... --arm [--wait]\n"
+    "  search-now radarr --movie ID... --arm [--wait]\n"
+    "                             the service searches the items now and "
+    "grabs\n"
+    "                             what it finds; --wait follows the "
+    "command's\n"
+    "                             state until it ends (within --deadline "
+    "when\n"
+    "                             given, checking every --poll MS, default "
+    "1000)\n"
     "  parse jackett|releases|torznab FILE\n"
     "                             offline parse of a stored answer (- = "
     "stdin)\n"
@@ -134,6 +148,11 @@ const char k_usage[] =
     "library\n"
     "                             call together (default 0: none)\n"
     "  --verbose, -v              each request (API key masked) on stderr\n"
+    "  --quiet, -q                no live status line on stderr while a "
+    "request\n"
+    "                             is in flight (none is shown with --json "
+    "or\n"
+    "                             when stderr is not a terminal)\n"
     "  --routes FILE              scripted answers (default: the sample\n"
     "                             routes.txt in the examples folder)\n"
     "  --examples DIR             folder of the sample answers\n"
@@ -145,7 +164,8 @@ const char k_usage[] =
     "                             apikey=, jackett_apikey= and passkey= in\n"
     "                             links print as ***. Diagnostics on stderr\n"
     "                             stay masked.\n"
-    "  --arm                      allow writes (add, search-or-add, grab)\n"
+    "  --arm                      allow writes (add, search-or-add, grab,\n"
+    "                             search-now)\n"
     "  --help, --version\n"
     "\n";
 
@@ -165,18 +185,21 @@ struct svc_opts {
 
 struct options {
   svc_opts svc[VUND_SVC_COUNT];
-  std::map<std::string, std::string> val;  // --name VALUE options
-  std::set<std::string> flags;             // --name flags
-  std::vector<std::string> pos;            // command and its words
+  std::map<std::string, std::string> val;  // --name VALUE options, the last
+  std::map<std::string, std::vector<std::string>> all;  // and every one
+  std::set<std::string> flags;                          // --name flags
+  std::vector<std::string> pos;                         // command and its words
 };
 
-const std::set<std::string> k_flag_opts = {
-    "json", "verbose", "arm", "scripted", "help", "version", "show-links"};
+const std::set<std::string> k_flag_opts = {"json",       "verbose", "arm",
+                                           "scripted",   "help",    "version",
+                                           "show-links", "wait",    "quiet"};
 const std::set<std::string> k_val_opts = {
-    "imdb",     "title",   "query",    "tvdb",       "tmdb",    "series",
-    "season",   "episode", "movie",    "root",       "profile", "timeout",
-    "cacert",   "routes",  "examples", "max-answer", "guid",    "pick",
-    "deadline", "via",     "kind"};
+    "imdb",     "title",   "query",     "tvdb",       "tmdb",    "series",
+    "season",   "episode", "movie",     "root",       "profile", "timeout",
+    "cacert",   "routes",  "examples",  "max-answer", "guid",    "pick",
+    "deadline", "page",    "page-size", "episode-id", "poll",    "via",
+    "kind"};
 
 int usage_error(const std::string &msg) {
   fprintf(stderr, "kestrune-indexer: %s\n(see kestrune-indexer --help)\n",
@@ -198,6 +221,7 @@ int parse_args(int argc, char **argv, options *o) {
       continue;
     }
     if (a == "-v") a = "--verbose";
+    if (a == "-q") a = "--quiet";
     if (a == "-h") a = "--help";
     if (a.compare(0, 2, "--") != 0) return usage_error("unknown option " + a);
     std::string name = a.substr(2), value;
@@ -249,6 +273,7 @@ int parse_args(int argc, char **argv, options *o) {
       }
     } else {
       o->val[name] = value;
+      o->all[name].push_back(value);
     }
   }
   return -1;
@@ -389,6 +414,7 @@ bool key_of(const svc_opts &so, int svc, std::string *key, std::string *err) {
 int open_http(run &r) {
   curl_io_opts co;
   co.verbose = has(r, "verbose");
+  co.status_line = !r.json && !has(r, "quiet") && isatty(STDERR_FILENO);
   co.cacert = opt(r, "cacert");
   if (has_opt(r, "max-answer") &&
       !to_size(opt(r, "max-answer"), 1024, SIZE_MAX / 2, &co.max_answer))
@@ -811,6 +837,198 @@ int cmd_grab(run &r) {
   return exit_for(rc);
 }
 
+// The queue's own document on success; a failure prints the library's
+// result document, whose rc is the outcome, as every other command does.
+int do_queue(run &r, int svc, int page, int page_size) {
+  int rc = k_calls[svc].queue(page, page_size);
+  report(r, rc);
+  if (r.json) {
+    mask_write_json(stdout,
+                    rc == VUND_OK ? vund_queue_json() : vund_result_json());
+    fputc('\n', stdout);
+    return rc;
+  }
+  if (rc != VUND_OK) return rc;
+  const int n = vund_queue_count(), total = vund_queue_total();
+  printf("%s queue: %d entr%s", k_vund_services[svc].name, n,
+         n == 1 ? "y" : "ies");
+  if (total >= 0 && total != n) printf(" of %d (page %d)", total, page);
+  printf("\n");
+  print_queue(stdout, r.width);
+  return rc;
+}
+
+int cmd_queue(run &r) {
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
+  if (e >= 0) return e;
+  if (r.o.pos.size() > 2) return usage_error("queue takes options only");
+  int page = 1, size = 20;
+  if ((e = int_opt(r, "page", false, 1, INT_MAX, &page)) >= 0) return e;
+  if ((e = int_opt(r, "page-size", false, 1, VUND_MAX_QUEUE, &size)) >= 0)
+    return e;
+  return exit_for(do_queue(r, svc, page, size));
+}
+
+const char *state_name(int st) {
+  static const char *const names[] = {"queued",   "started", "completed",
+                                      "failed",   "aborted", "cancelled",
+                                      "orphaned", "unknown"};
+  return st >= 0 && st <= VUND_CMD_UNKNOWN ? names[st] : "?";
+}
+
+bool state_ended(int st) {
+  return st != VUND_CMD_QUEUED && st != VUND_CMD_STARTED &&
+         st != VUND_CMD_UNKNOWN;
+}
+
+// A JSON string of s, escaped; the document it goes into is masked whole.
+std::string json_text(const std::string &s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char b[8];
+      snprintf(b, sizeof b, "\\u%04x", c);
+      o += b;
+    } else {
+      o += static_cast<char>(c);
+    }
+  }
+  return o + "\"";
+}
+
+long long now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// The ids of --episode-id or --movie: every occurrence, each a number or a
+// comma-separated list, then any further words of the command.
+int ids_arg(const run &r, const char *name, std::vector<int> *ids) {
+  std::vector<std::string> words;
+  auto it = r.o.all.find(name);
+  if (it != r.o.all.end()) words = it->second;
+  words.insert(words.end(), r.o.pos.begin() + 2, r.o.pos.end());
+  for (const std::string &w : words) {
+    size_t at = 0;
+    for (;;) {
+      size_t comma = w.find(',', at);
+      std::string one = w.substr(
+          at, comma == std::string::npos ? std::string::npos : comma - at);
+      int id = 0;
+      if (!to_int(one, 1, INT_MAX, &id))
+        return usage_error(std::string("--") + name +
+                           ": expected ids from 1 to 2147483647, not '" + one +
+                           "'");
+      ids->push_back(id);
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+  }
+  if (ids->empty())
+    return usage_error(std::string("search-now ") + r.o.pos[1] + " needs --" +
+                       name + " ID");
+  if (ids->size() > 1000)
+    return usage_error(std::string("--") + name + ": at most 1000 ids");
+  return -1;
+}
+
+int cmd_search_now(run &r) {
+  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
+  if (e >= 0) return e;
+  const svc_calls &call = k_calls[svc];
+  std::vector<int> ids;
+  if ((e = ids_arg(r, call.search_option, &ids)) >= 0) return e;
+  int poll = 1000, deadline = 0;
+  if ((e = int_opt(r, "poll", false, 10, 600000, &poll)) >= 0) return e;
+  if ((e = int_opt(r, "deadline", false, 0, INT_MAX, &deadline)) >= 0) return e;
+  auto search = [&] {
+    return call.search_now(ids.data(), static_cast<int>(ids.size()));
+  };
+  auto status = [&](int id) { return call.command_status(id); };
+  const char *name = k_vund_services[svc].name;
+  auto document = [&](int rc, int id, int st) {
+    if (!r.json) return;
+    const std::string doc =
+        "{\"service\":\"" + std::string(word(svc)) +
+        "\",\"rc\":" + std::to_string(rc) +
+        ",\"command_id\":" + std::to_string(id) +
+        ",\"state\":" + (st >= 0 ? json_text(state_name(st)) : "null") +
+        ",\"message\":" + json_text(vund_command_message()) + "}";
+    mask_write_json(stdout, doc);
+    fputc('\n', stdout);
+  };
+  if (!has(r, "arm")) {
+    fprintf(stderr,
+            "kestrune-indexer: search-now makes the service grab what it "
+            "finds; refusing without --arm\n");
+    if (r.json) {  // the library's own refusal, as a document
+      vund_arm_library_writes(0);
+      document(search(), 0, -1);
+    }
+    return exit_for(VUND_ERR_NOT_ARMED);
+  }
+  const long long t0 = now_ms();
+  vund_arm_library_writes(1);
+  const int id = search();
+  vund_arm_library_writes(0);
+  report(r, id > 0 ? VUND_OK : id);
+  if (id <= 0) {
+    document(id, 0, -1);
+    return exit_for(id);
+  }
+  if (!r.json)
+    printf("%s command %d: search of %zu %s started\n", name, id, ids.size(),
+           ids.size() == 1 ? call.search_item : call.search_items);
+  if (!has(r, "wait")) {
+    document(VUND_OK, id, -1);
+    return EXIT_OK;
+  }
+  int last = -1;
+  for (;;) {
+    const int st = status(id);
+    if (st < 0) {
+      report(r, st);
+      document(st, id, last);
+      return exit_for(st);
+    }
+    if (st != last) {
+      print_steps(r.steps);
+      fflush(r.steps);
+      if (!r.json) {
+        const std::string msg = vund_command_message();
+        printf("%s command %d: %s%s%s\n", name, id, state_name(st),
+               msg.empty() ? "" : ": ", screen(msg).c_str());
+      }
+      last = st;
+    }
+    if (state_ended(st)) {
+      document(st == VUND_CMD_COMPLETED ? VUND_OK : VUND_ERR_HTTP, id, st);
+      if (st == VUND_CMD_COMPLETED) return EXIT_OK;
+      fprintf(stderr, "error: %s command %d ended %s\n", name, id,
+              state_name(st));
+      return EXIT_COMMAND;
+    }
+    long long wait = poll;
+    if (deadline > 0) {
+      const long long left = t0 + deadline - now_ms();
+      if (left <= 0) {
+        fprintf(stderr,
+                "error: ERR_TRANSPORT: the deadline of %d ms (--deadline) "
+                "passed while %s command %d was %s\n",
+                deadline, name, id, state_name(st));
+        document(VUND_ERR_TRANSPORT, id, st);
+        return exit_for(VUND_ERR_TRANSPORT);
+      }
+      if (wait > left) wait = left;
+    }
+    usleep(static_cast<useconds_t>(wait * 1000));
+  }
+}
+
 int cmd_parse(run &r) {
   if (r.o.pos.size() != 3)
     return usage_error("parse: expected jackett|releases|torznab FILE");
@@ -927,20 +1145,22 @@ int cmd_demo(run &r) {
   search_args jackett;
   jackett.imdb = "tt8765432";
   jackett.title = "The Lantern Keeper";
-  head("1/5 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
+  head("1/6 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
   note(do_search(r, jackett));
   search_args prowlarr = jackett;
   prowlarr.svc = VUND_SVC_PROWLARR;
   prowlarr.kind = VUND_KIND_MOVIE;
-  head("2/5 Prowlarr search: movie tt8765432, title \"The Lantern Keeper\"");
+  head("2/6 Prowlarr search: movie tt8765432, title \"The Lantern Keeper\"");
   note(do_search(r, prowlarr));
-  head("3/5 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
+  head("3/6 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
   note(do_search_or_add(r, VUND_SVC_SONARR, "tt7654321", "Harbor Lights", 1, 3,
                         "HD-1080p"));
-  head("4/5 Radarr search-or-add: tt8765432, profile HD-1080p");
+  head("4/6 Radarr search-or-add: tt8765432, profile HD-1080p");
   note(do_search_or_add(r, VUND_SVC_RADARR, "tt8765432", "", 0, 0, "HD-1080p"));
-  head("5/5 Radarr grab: release #1 of that search");
+  head("5/6 Radarr grab: release #1 of that search");
   note(grab_row(VUND_SVC_RADARR, 0, grab_out(r)));
+  head("6/6 Radarr queue: the grabbed release downloading");
+  note(do_queue(r, VUND_SVC_RADARR, 1, 20));
   if (!r.json)
     printf("\n(scripted: sample answers from %s; nothing left this machine)\n",
            has_opt(r, "routes")
@@ -974,12 +1194,19 @@ int main(int argc, char **argv) {
   r.width = term_width();
   const std::string cmd = r.o.pos[0];
   static const std::map<std::string, int (*)(run &)> cmds = {
-      {"demo", cmd_demo},     {"test", cmd_test},
-      {"search", cmd_search}, {"lookup", cmd_lookup},
-      {"find", cmd_find},     {"releases", cmd_releases},
-      {"add", cmd_add},       {"search-or-add", cmd_search_or_add},
-      {"parse", cmd_parse},   {"validate", cmd_validate},
-      {"grab", cmd_grab}};
+      {"demo", cmd_demo},
+      {"test", cmd_test},
+      {"search", cmd_search},
+      {"lookup", cmd_lookup},
+      {"find", cmd_find},
+      {"releases", cmd_releases},
+      {"add", cmd_add},
+      {"search-or-add", cmd_search_or_add},
+      {"parse", cmd_parse},
+      {"validate", cmd_validate},
+      {"grab", cmd_grab},
+      {"queue", cmd_queue},
+      {"search-now", cmd_search_now}};
   auto it = cmds.find(cmd);
   if (it == cmds.end()) return usage_error("unknown command '" + cmd + "'");
   bool offline = cmd == "validate" || cmd == "parse";

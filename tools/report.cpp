@@ -138,6 +138,56 @@ std::string freeleech(int dvf) {
   return std::to_string(dvf / 10) + "%";
 }
 
+std::string progress_bar(int permille) {
+  constexpr int cells = 10;
+  if (permille < 0 || permille > 1000)
+    return "[" + std::string(cells, '?') + "]     -";
+  const int full = permille * cells / 1000;
+  char pct[16];
+  snprintf(pct, sizeof pct, "%5.1f%%", permille / 10.0);
+  return "[" + std::string(full, '#') + std::string(cells - full, '-') + "] " +
+         pct;
+}
+
+std::string duration(long long s) {
+  if (s < 0) return "-";
+  char buf[48];
+  const long long d = s / 86400, h = s / 3600 % 24, m = s / 60 % 60;
+  if (d > 0)
+    snprintf(buf, sizeof buf, "%lldd %02lld:%02lld:%02lld", d, h, m, s % 60);
+  else
+    snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", h, m, s % 60);
+  return buf;
+}
+
+void print_queue(FILE *f, int width) {
+  const int n = vund_queue_count();
+  if (n == 0) {
+    fprintf(f, "queue is empty\n");
+    return;
+  }
+  auto bytes = [](long long v) {
+    return v < 0 ? std::string("?")
+                 : human_size(static_cast<unsigned long long>(v));
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; i++) {
+    const long long size = vund_queue_size(i), left = vund_queue_size_left(i);
+    const std::string done =
+        size >= 0 && left >= 0 && left <= size ? bytes(size - left) : "?";
+    std::string state = vund_queue_status(i);
+    const std::string tracked = vund_queue_tracked_status(i);
+    if (!tracked.empty() && tracked != "ok") state += " (" + tracked + ")";
+    rows.push_back(
+        {std::to_string(i + 1), vund_queue_title(i),
+         progress_bar(vund_queue_permille(i)), done + " / " + bytes(size),
+         duration(vund_queue_time_left_s(i)), state, vund_queue_error(i)});
+  }
+  print_table(
+      f, {"#", "Title", "Progress", "Done / Total", "Left", "State", "Error"},
+      rows, 1, {0, 3, 4}, width);
+}
+
 int term_width() {
   if (!isatty(STDOUT_FILENO)) return 0;
   struct winsize w;

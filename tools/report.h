@@ -46,6 +46,13 @@ void print_indexers(FILE *f, int width);
 void print_lookup(FILE *f, int width);
 void print_profiles(FILE *f);
 
+// "[#####-----]  50.0%"; question marks when the progress is unknown.
+std::string progress_bar(int permille);
+// "0:04:05", "1d 02:03:04", "-" when s is negative.
+std::string duration(long long s);
+// The entries of the last queue call as a table on f.
+void print_queue(FILE *f, int width);
+
 // The test log, in order, as "  - KEY: text".
 void print_steps(FILE *f);
 // Warnings of the last operation on stderr.

@@ -24,6 +24,9 @@ enum vund_op {
   OP_SEARCH_OR_ADD,
   OP_GRAB,
   OP_PARSE,
+  OP_QUEUE,
+  OP_SEARCH_NOW,
+  OP_COMMAND_STATUS,
   OP_COUNT
 };
 struct vund_op_policy {
@@ -33,11 +36,19 @@ struct vund_op_policy {
   bool drop_set;   // the result set is released and the stage reset
 };
 inline constexpr vund_op_policy k_vund_op_policy[OP_COUNT] = {
-    {OP_CONFIGURE, false, false, false}, {OP_TEST, false, false, false},
-    {OP_SEARCH, false, false, false},    {OP_LOOKUP, false, true, false},
-    {OP_FIND, false, false, false},      {OP_RELEASES, false, true, false},
-    {OP_ADD, true, true, false},         {OP_SEARCH_OR_ADD, true, false, false},
-    {OP_GRAB, true, true, false},        {OP_PARSE, false, false, true},
+    {OP_CONFIGURE, false, false, false},
+    {OP_TEST, false, false, false},
+    {OP_SEARCH, false, false, false},
+    {OP_LOOKUP, false, true, false},
+    {OP_FIND, false, false, false},
+    {OP_RELEASES, false, true, false},
+    {OP_ADD, true, true, false},
+    {OP_SEARCH_OR_ADD, true, false, false},
+    {OP_GRAB, true, true, false},
+    {OP_PARSE, false, false, true},
+    {OP_QUEUE, false, true, false},
+    {OP_SEARCH_NOW, true, true, false},
+    {OP_COMMAND_STATUS, false, true, false},
 };
 constexpr bool vund_policy_in_order() {
   for (int i = 0; i < OP_COUNT; i++)
@@ -118,3 +129,5 @@ int vund_run_op_texts(const char *const (&in)[N], F op) {
 // The whole outcome as one JSON text, or "" when memory ran out or a text is
 // not well-formed UTF-8.
 const char *vund_rset_json(vund_ctx *c);
+// The last queue page as one JSON text by the same writer and rules.
+const char *vund_queue_json_write(vund_ctx *c);

@@ -280,4 +280,52 @@ const char *vund_rset_json(vund_ctx *c) {
   return c->json_out;
 }
 
+// The last queue page as one JSON text, by the same writer and rules: ""
+// when memory ran out, never a document with parts missing.
+const char *vund_queue_json_write(vund_ctx *c) {
+  free(c->queue_out);  // never valid after a new call, even a failing one
+  c->queue_out = nullptr;
+  const vund_queue &q = c->queue;
+  const bool read = q.svc != 0;
+  json_writer w;
+  vund_buf_reserve(&w, 256 + 768 * static_cast<size_t>(q.n));
+  w.raw("{");
+  w.member("service", read ? k_vund_services[q.svc].word : "");
+  w.member("page", int64_t{read ? q.page : -1});
+  w.member("page_size", int64_t{read ? q.page_size : -1});
+  w.member("count", int64_t{q.n});
+  w.member("total", int64_t{read ? q.total : -1});
+  w.put_key("entries");
+  w.raw("[");
+  for (int i = 0; w.ok() && i < q.n; i++) {
+    const vund_qentry &e = q.e[i];
+    w.sep();
+    w.raw("{");
+    w.member("id", int64_t{e.id});
+    w.member("item_id", int64_t{e.item_id});
+    w.member("episode_id", int64_t{e.episode_id});
+    w.member("title", e.title);
+    w.member("status", e.status);
+    w.member("tracked_state", e.tracked_state);
+    w.member("tracked_status", e.tracked_status);
+    w.member("protocol", e.protocol);
+    w.member("client", e.client);
+    w.member("indexer", e.indexer);
+    w.member("download_id", e.download_id);
+    w.member("error", e.error);
+    w.member("size", int64_t{e.size});
+    w.member("size_left", int64_t{e.size_left});
+    w.member("permille", int64_t{vund_queue_permille_of(e)});
+    w.member("time_left_s", int64_t{e.time_left_s});
+    w.member("eta", int64_t{e.eta});
+    w.raw("}");
+  }
+  w.raw("]}");
+  if (!w.ok() || !w.room(1)) return vund_empty;
+  w.p[w.n] = '\0';
+  c->queue_out = w.p;
+  w.p = nullptr;
+  return c->queue_out;
+}
+
 VUND_API const char *vund_result_json(void) { return vund_rset_json(&g_vund); }

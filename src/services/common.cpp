@@ -47,6 +47,9 @@ void vund_ctx_free(vund_ctx *c) {
   vund_qp_free(c);
   free(c->json_out);
   free(c->field_out);
+  vund_queue_free(&c->queue);
+  free(c->queue_out);
+  free(c->cmd_msg);
   *c = vund_ctx{};
   c->lkmatch = -1;
 }

@@ -21,6 +21,38 @@ struct vund_lrow {
   yyjson_val *raw;
 };
 
+// One entry of a download queue. Texts as in a row: the member's bytes in the
+// queue's document, a text made in its arena, or a constant.
+struct vund_qentry {
+  const char *title;
+  const char *status;
+  const char *tracked_state;
+  const char *tracked_status;
+  const char *protocol;
+  const char *client;
+  const char *indexer;
+  const char *download_id;
+  const char *error;
+  int id;          // -1 unknown, as every number below
+  int item_id;     // seriesId or movieId
+  int episode_id;  // Sonarr only
+  long long size;  // bytes
+  long long size_left;
+  long long time_left_s;
+  long long eta;  // Unix seconds
+};
+
+// The last queue call's page; zero-filled is "no queue read" (svc 0).
+struct vund_queue {
+  vund_rset store;  // the answer, its document and the arena of made texts
+  vund_qentry *e;
+  int n;
+  int total;  // totalRecords, -1 unknown
+  int page;   // as the answer gives them, -1 unknown
+  int page_size;
+  int svc;  // the service that answered, 0 none
+};
+
 // The whole state of the library: the frame and what the operations leave.
 // g_vund is the process-wide instance; the provider handler builds private
 // ones on its stack.
@@ -38,6 +70,9 @@ struct vund_ctx : vund_frame {
   int nqp;
   char *json_out;
   char *field_out;
+  vund_queue queue;
+  char *queue_out;  // the last vund_queue_json
+  char *cmd_msg;    // message of the last command answer
   char imdbnum[64];
 };
 
@@ -143,6 +178,20 @@ int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
 int vund_do_prowlarr_test(vund_ctx *c);
 int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
                             const char *title, const char *query);
+// ---- The download queue and the services' commands -------------------------
+
+void vund_queue_free(vund_queue *q);
+// Parses a queue page answer of svc into q (zero-filled first); with own
+// (see vund_rset_read) q takes the answer and reads it in place.
+int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
+                     size_t len, char **own = nullptr);
+// "d.hh:mm:ss" or "hh:mm:ss", with an optional fraction, in seconds; -1 when
+// unreadable.
+long long vund_timespan_s(const char *s);
+int vund_queue_permille_of(const vund_qentry &e);
+int vund_do_queue(vund_ctx *c, int svc, int page, int page_size);
+int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n);
+int vund_do_command_status(vund_ctx *c, int svc, int id);
 
 // Everything a private context owns.
 using vund_ctx_guard = vund_owner<vund_ctx, vund_ctx_free>;

@@ -906,10 +906,15 @@ class Grab(ToolCase):
     def test_demo_ends_with_a_scripted_grab(self):
         p = self.run_tool("demo")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        tail = p.stdout[p.stdout.index("== 5/5 Radarr grab"):]
+        tail = p.stdout[p.stdout.index("== 5/6 Radarr grab"):]
         self.assertIn("RadarrV3_Release_Grab: Grabbing release "
                       "The.Lantern.Keeper.2021.1080p.BluRay.x264", tail)
         self.assertIn("grabbed #1 through Radarr", tail)
+        # and the queue shows it downloading
+        tail = tail[tail.index("== 6/6 Radarr queue"):]
+        self.assertRegex(tail, r"The\.Lantern\.Keeper\.2021\.1080p\.BluRay\.x264 +"
+                               r"\[######----\]  65\.0%  5\.53 GiB / 8\.50 GiB"
+                               r" +0:07:12  downloading")
 
     def test_deadline_cuts_the_time_out_of_a_slow_request(self):
         # As in the time-out test: the answer waits for the test, so only an
@@ -1106,11 +1111,259 @@ class Prowlarr(ToolCase):
     def test_demo_searches_prowlarr(self):
         p = self.run_tool("demo")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        part = p.stdout[p.stdout.index("== 2/5 Prowlarr search"):
-                        p.stdout.index("== 3/5")]
+        part = p.stdout[p.stdout.index("== 2/6 Prowlarr search"):
+                        p.stdout.index("== 3/6")]
         self.assertIn("ProwlarrV1_Search_By_IMDbID: Searching by IMDb id:"
                       "{imdbid:tt8765432}...", part)
         self.assertIn("Prowlarr search (stage 1: IMDb id): 2 releases", part)
+
+
+class Queue(ToolCase):
+    """GET /api/v3/queue, printed as a table with progress or as JSON."""
+
+    def test_table_with_progress_and_paging(self):
+        s = self.service("sonarr", {("GET", "/api/v3/queue"): "sonarr-queue.json"})
+        p = self.run_tool(*s.args(), "queue", "sonarr", "--page", "3",
+                          "--page-size", "7")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assert_key(s)
+        self.assertEqual(s.calls(), [("GET", "/api/v3/queue")])
+        r = s.requests[0]
+        self.assertTrue(r.raw_query.endswith("&page=3&pageSize=7"), r.raw_query)
+        lines = p.stdout.splitlines()
+        self.assertIn("Sonarr queue: 3 entries", lines)
+        head = next(l for l in lines if l.startswith("#"))
+        self.assertEqual(head.split(),
+                         ["#", "Title", "Progress", "Done", "/", "Total", "Left",
+                          "State", "Error"])
+        rows = {
+            "1": r"\[#######---\]  75\.0% +1\.06 GiB / 1\.42 GiB +0:04:05  downloading$",
+            "2": r"\[----------\]   0\.0% +0 B / 2\.00 GiB +1d 02:03:04  queued$",
+            "3": r"\[##########\] 100\.0% +700\.0 MiB / 700\.0 MiB +-  "
+                 r"completed \(warning\)  Not an upgrade for existing episode file\(s\)$",
+        }
+        for num, pattern in rows.items():
+            line = next(l for l in lines if l.startswith(num + "  "))
+            self.assertRegex(line, pattern)
+        # the defaults: page 1 of 20
+        p = self.run_tool(*s.args(), "queue", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertTrue(s.requests[1].raw_query.endswith("&page=1&pageSize=20"))
+
+    def test_json_document_and_empty_queue(self):
+        empty = {"page": 1, "pageSize": 20, "totalRecords": 0, "records": []}
+        s = self.service("radarr", {("GET", "/api/v3/queue"):
+                                    lambda req: (200, json.dumps(empty).encode())})
+        p = self.run_tool(*s.args(), "--json", "queue", "radarr")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        doc = json.loads(p.stdout)
+        self.assertEqual(doc, {"service": "radarr", "page": 1, "page_size": 20,
+                               "count": 0, "total": 0, "entries": []})
+        p = self.run_tool(*s.args(), "queue", "radarr")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("queue is empty", p.stdout)
+
+        s = self.service("sonarr", {("GET", "/api/v3/queue"): "sonarr-queue.json"})
+        p = self.run_tool(*s.args(), "--json", "queue", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        doc = json.loads(p.stdout)
+        self.assertEqual((doc["count"], doc["total"]), (3, 3))
+        first = doc["entries"][0]
+        self.assertEqual(first["download_id"], "SABnzbd_nzo_kd4xq2")
+        self.assertEqual((first["size"], first["size_left"], first["permille"],
+                          first["time_left_s"], first["eta"]),
+                         (1522927616, 380731904, 750, 245, 1709648045))
+
+    def test_failures_and_refusals(self):
+        s = self.service("sonarr", {("GET", "/api/v3/queue"):
+                                    lambda req: (200, b"[]")})
+        p = self.run_tool(*s.args(), "--json", "queue", "sonarr")
+        self.assertEqual(p.returncode, 14, p.stderr)  # ERR_JSON
+        self.assertIn("Sonarr queue: not a paging object", p.stderr)
+        self.assertEqual(json.loads(p.stdout)["rc"], -4)
+        for bad in (["--page", "0"], ["--page-size", "1001"], ["--page-size", "x"]):
+            p = self.run_tool(*s.args(), "queue", "sonarr", *bad)
+            self.assertEqual(p.returncode, 2, bad)
+        p = self.run_tool(*s.args(), "queue", "jackett")
+        self.assertEqual(p.returncode, 2)
+        self.assertEqual(len(s.requests), 1)
+
+
+class SearchNow(ToolCase):
+    """POST /api/v3/command, then GET /api/v3/command/<id> with --wait."""
+
+    def command_routes(self, name, states, message=""):
+        """A stand-in that accepts the command as id 5117 and answers its
+        state from states, one per request, the last one repeated."""
+        seen = []
+        def post(req):
+            if req.param("apikey") != KEYS[name]:
+                return 401, b"{}"
+            return 201, fixture("command-episode-search.json")
+        def get(req):
+            if req.param("apikey") != KEYS[name]:
+                return 401, b"{}"
+            state = states[min(len(seen), len(states) - 1)]
+            seen.append(state)
+            body = {"id": 5117, "name": "EpisodeSearch", "status": state}
+            if message:
+                body["message"] = message
+            return 200, json.dumps(body).encode()
+        return {("POST", "/api/v3/command"): post,
+                ("GET", "/api/v3/command/5117"): get}
+
+    def test_sonarr_episodes_are_posted_and_followed(self):
+        s = self.service("sonarr", self.command_routes(
+            "sonarr", ["queued", "queued", "started", "started", "completed"],
+            "Completed"))
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--episode-id", "42",
+                          "--episode-id", "43,44", "45", "--arm", "--wait",
+                          "--poll", "20")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(s)
+        post = s.requests[0]
+        self.assertEqual(post.method, "POST")
+        self.assertEqual(json.loads(post.body),
+                         {"name": "EpisodeSearch", "episodeIds": [42, 43, 44, 45]})
+        self.assertEqual(post.headers.get("Content-Type"), "application/json")
+        self.assertEqual(s.calls()[1:], [("GET", "/api/v3/command/5117")] * 5)
+        # each state once, as it changes
+        states = [l for l in p.stdout.splitlines() if l.startswith("Sonarr command 5117: ")]
+        self.assertEqual(states, ["Sonarr command 5117: search of 4 episodes started",
+                                  "Sonarr command 5117: queued: Completed",
+                                  "Sonarr command 5117: started: Completed",
+                                  "Sonarr command 5117: completed: Completed"])
+
+    def test_radarr_movies_without_wait_and_json(self):
+        s = self.service("radarr", self.command_routes("radarr", ["queued"]))
+        p = self.run_tool(*s.args(), "--json", "search-now", "radarr",
+                          "--movie", "31", "--arm")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(json.loads(s.requests[0].body),
+                         {"name": "MoviesSearch", "movieIds": [31]})
+        self.assertEqual(len(s.requests), 1)
+        self.assertEqual(json.loads(p.stdout),
+                         {"service": "radarr", "rc": 0, "command_id": 5117,
+                          "state": None, "message": ""})
+
+    def test_refused_without_arm_or_ids(self):
+        s = self.service("sonarr", self.command_routes("sonarr", ["queued"]))
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--episode-id", "42")
+        self.assertEqual(p.returncode, 18, p.stderr)  # ERR_NOT_ARMED
+        self.assertIn("refusing without --arm", p.stderr)
+        p = self.run_tool(*s.args(), "--json", "search-now", "sonarr",
+                          "--episode-id", "42")
+        self.assertEqual(p.returncode, 18, p.stderr)
+        self.assertEqual(json.loads(p.stdout)["rc"], -8)
+        for bad in ([], ["--episode-id", "0"], ["--episode-id", "4,x"],
+                    ["--movie", "5"]):
+            p = self.run_tool(*s.args(), "search-now", "sonarr", *bad, "--arm")
+            self.assertEqual(p.returncode, 2, bad)
+        self.assertEqual(s.requests, [])
+
+    def test_wait_ends_with_the_command_or_the_deadline(self):
+        s = self.service("sonarr", self.command_routes(
+            "sonarr", ["started", "failed"], "Search for 'x' failed"))
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--episode-id", "42",
+                          "--arm", "--wait", "--poll", "20")
+        self.assertEqual(p.returncode, 4, p.stdout + p.stderr)
+        self.assertIn("Sonarr command 5117: failed: Search for 'x' failed", p.stdout)
+        self.assertIn("ended failed", p.stderr)
+
+        s = self.service("sonarr", self.command_routes("sonarr", ["started"]))
+        t0 = time.monotonic()
+        p = self.run_tool(*s.args(), "--json", "--deadline", "300", "search-now",
+                          "sonarr", "--episode-id", "42", "--arm", "--wait",
+                          "--poll", "50")
+        self.assertLess(time.monotonic() - t0, 30)
+        self.assertEqual(p.returncode, 11, p.stderr)  # ERR_TRANSPORT
+        self.assertIn("deadline of 300 ms", p.stderr)
+        self.assertEqual(json.loads(p.stdout),
+                         {"service": "sonarr", "rc": -1, "command_id": 5117,
+                          "state": "started", "message": ""})
+        self.assertGreaterEqual(len(s.requests), 2)
+
+        gone = {("POST", "/api/v3/command"):
+                lambda req: (201, b'{"id": 9, "status": "queued"}')}
+        s = self.service("radarr", gone)
+        p = self.run_tool(*s.args(), "search-now", "radarr", "--movie", "1",
+                          "--arm", "--wait", "--poll", "20")
+        self.assertEqual(p.returncode, 16, p.stderr)  # ERR_NOT_FOUND
+        self.assertIn("Radarr command status: no command 9", p.stderr)
+
+
+class LiveStatus(ToolCase):
+    """The live status line while a request is in flight, driven under a
+    pseudo-terminal as a person at a terminal sees it."""
+
+    def slow_queue(self):
+        def answer(req):
+            time.sleep(1.2)
+            return 200, fixture("sonarr-queue.json")
+        return self.service("sonarr", {("GET", "/api/v3/queue"): answer})
+
+    def run_on_pty(self, *args):
+        """Runs the tool with stderr on a pseudo-terminal; gives the exit
+        status, stdout and what the terminal received."""
+        import pty
+        master, slave = pty.openpty()
+        p = subprocess.Popen([TOOL, *args], stdout=subprocess.PIPE,
+                             stderr=slave, stdin=subprocess.DEVNULL,
+                             env=self.tool_env(None))
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the tool closed its side
+                break
+            if not chunk:
+                break
+            seen += chunk
+        out = p.stdout.read().decode()
+        p.wait(60)
+        p.stdout.close()
+        os.close(master)
+        return p.returncode, out, seen.decode("utf-8", "replace")
+
+    def test_shown_on_a_terminal_and_cleared(self):
+        def slow_search(req):
+            time.sleep(1.2)
+            return 200, fixture("jackett-results.json")
+        jackett = self.service("jackett", {
+            ("GET", "/api/v2.0/indexers/all/results"): slow_search})
+        cases = [
+            (self.slow_queue(), ["queue", "sonarr"],
+             "Sonarr: Reading queue page 1 (20 a page)", "Sonarr queue: 3 entries"),
+            # a search over many indexers: the step's text and the key hidden
+            (jackett, ["search", "--query", "lantern"],
+             "Jackett: Searching by query:lantern...", "Jackett search"),
+        ]
+        for s, command, line, shown_after in cases:
+            rc, out, tty = self.run_on_pty(*s.args(), *command)
+            self.assertEqual(rc, 0, tty)
+            self.assert_hidden(out + tty)
+            shown = re.findall(re.escape("\r\x1b[K" + line) +
+                               r" - [0-9.]+ [KMG]?i?B, ([0-9]+\.[0-9]) s", tty)
+            self.assertTrue(shown, repr(tty[:400]))
+            # redrawn while the answer is awaited, the elapsed time growing
+            self.assertGreaterEqual(float(shown[-1]), 1.0, shown)
+            self.assertLess(float(shown[0]), float(shown[-1]), shown)
+            self.assertTrue(tty.endswith("\r\x1b[K"), repr(tty[-200:]))
+            # cleared before anything else is written: the output is untouched
+            self.assertNotIn("\x1b", out)
+            self.assertIn(shown_after, out)
+
+    def test_not_with_json_quiet_or_a_pipe(self):
+        s = self.slow_queue()
+        for opt in ("--json", "--quiet", "-q"):
+            rc, out, tty = self.run_on_pty(*s.args(), opt, "queue", "sonarr")
+            self.assertEqual(rc, 0, tty)
+            self.assertNotIn("\x1b[K", tty, opt)
+            self.assertNotIn("Reading queue page 1 (20 a page) - ", tty, opt)
+        p = self.run_tool(*s.args(), "queue", "sonarr")
+        self.assertEqual(p.returncode, 0)
+        self.assertNotIn("\x1b", p.stderr + p.stdout)
 
 
 if __name__ == "__main__":

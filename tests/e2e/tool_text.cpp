@@ -418,6 +418,34 @@ TEST(TermSafe, ControlsSeparatorsAndBidiBecomeQuestionMarks) {
   for (const auto &c : cases) EXPECT_EQ(term_safe(c.in), c.want) << c.in;
 }
 
+TEST(QueueColumns, ProgressBarAndDuration) {
+  struct {
+    int permille;
+    const char *want;
+  } bars[] = {
+      {0, "[----------]   0.0%"},    {1, "[----------]   0.1%"},
+      {99, "[----------]   9.9%"},   {100, "[#---------]  10.0%"},
+      {650, "[######----]  65.0%"},  {999, "[#########-]  99.9%"},
+      {1000, "[##########] 100.0%"}, {-1, "[??????????]     -"},
+      {1001, "[??????????]     -"},
+  };
+  for (const auto &b : bars)
+    EXPECT_EQ(progress_bar(b.permille), b.want) << b.permille;
+  struct {
+    long long s;
+    const char *want;
+  } times[] = {
+      {0, "0:00:00"},
+      {245, "0:04:05"},
+      {86399, "23:59:59"},
+      {86400, "1d 00:00:00"},
+      {93784, "1d 02:03:04"},
+      {-1, "-"},
+      {10675199LL * 86400 + 10085, "10675199d 02:48:05"},
+  };
+  for (const auto &t : times) EXPECT_EQ(duration(t.s), t.want) << t.s;
+}
+
 TEST(ToSize, SuffixesAndBounds) {
   struct {
     const char *in;

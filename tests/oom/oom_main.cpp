@@ -186,7 +186,19 @@ outcome observe(const out_t &o) {
     << " qp=" << vund_quality_profile_count();
   for (int i = 0; i < vund_quality_profile_count(); i++)
     c << " " << vund_quality_profile_id(i) << esc(vund_quality_profile_name(i));
-  c << "\nposts=" << g_posted.size() << "\n";
+  c << "\nqueue=" << vund_queue_count() << " total=" << vund_queue_total()
+    << " cmdmsg=" << esc(vund_command_message()) << "\n";
+  for (int i = 0; i < vund_queue_count(); i++)
+    c << " " << vund_queue_id(i) << " " << vund_queue_item_id(i) << " "
+      << vund_queue_episode_id(i) << esc(vund_queue_title(i))
+      << esc(vund_queue_status(i)) << esc(vund_queue_tracked_state(i))
+      << esc(vund_queue_tracked_status(i)) << esc(vund_queue_protocol(i))
+      << esc(vund_queue_client(i)) << esc(vund_queue_indexer(i))
+      << esc(vund_queue_download_id(i)) << esc(vund_queue_error(i))
+      << vund_queue_size(i) << " " << vund_queue_size_left(i) << " "
+      << vund_queue_permille(i) << " " << vund_queue_time_left_s(i) << " "
+      << vund_queue_eta(i) << "\n";
+  c << "posts=" << g_posted.size() << "\n";
   for (const std::string &p : g_posted) c << " " << p << "\n";
   r.core = c.str();
   r.posted = g_posted;
@@ -250,6 +262,14 @@ const char *const k_unreadable[] = {
     "Sonarr add: the answer carries no id",
     "Radarr add: the answer carries no id",
     "Prowlarr indexer list: not a JSON array",
+    "Sonarr queue: not JSON",
+    "Radarr queue: not JSON",
+    "Sonarr EpisodeSearch: the answer carries no command id; the command may "
+    "still run",
+    "Radarr MoviesSearch: the answer carries no command id; the command may "
+    "still run",
+    "Sonarr command status: not a JSON object",
+    "Radarr command status: not a JSON object",
 };
 
 bool unreadable(const std::string &err) {
@@ -968,6 +988,61 @@ std::vector<scenario> scenarios() {
          o.rc = vund_sonarr_search_or_add("tt0944947", "Game of Thrones", 1, 3,
                                           "HD-1080p");
        }});
+  // the download queue, search now and a command's state
+  const std::string sq = fixture("ops/sonarr_queue.json");
+  const std::string rq = fixture("ops/radarr_queue.json");
+  const std::string kSQueue = url(1, "/api/v3/queue", "page=1&pageSize=20");
+  const std::string kRQueue = url(2, "/api/v3/queue", "page=2&pageSize=2");
+  // numbers where texts belong are made into texts
+  const std::string odd_queue =
+      R"({"totalRecords":2,"records":[{"id":5,"downloadId":123456789,)"
+      R"("title":18446744073709551615,"protocol":-3,"indexer":2.5},7]})";
+  add({"sonarr_queue", OP, VUND_OK, [=] { R(kSQueue, 200, sq); }, host_setup,
+       [](out_t &o) { o.rc = vund_sonarr_queue(1, 20); }});
+  add({"radarr_queue_replaces", OP, VUND_OK, [=] { R(kRQueue, 200, rq); },
+       [=] {
+         host_setup();
+         vund_radarr_queue(2, 2);
+       },
+       [](out_t &o) { o.rc = vund_radarr_queue(2, 2); }});
+  add({"sonarr_queue_number_texts", OP, VUND_OK,
+       [=] { R(kSQueue, 200, odd_queue); }, host_setup,
+       [](out_t &o) { o.rc = vund_sonarr_queue(1, 20); }});
+  add({"queue_json", JSONDOC, VUND_OK, [=] { R(kSQueue, 200, sq); },
+       [] {
+         host_setup();
+         vund_sonarr_queue(1, 20);
+       },
+       [](out_t &o) {
+         vund_queue_json();  // the first answer is freed by the second
+         o.text = vund_queue_json();
+       }});
+  add({"sonarr_search_episodes", OP, 5117,
+       [=] {
+         R(url(1, "/api/v3/command"), 201,
+           fixture("ops/command_episode_search.json"), true);
+       },
+       host_setup,
+       [](out_t &o) {
+         static const int ids[] = {42, 43};
+         o.rc = vund_sonarr_search_episodes(ids, 2);
+       }});
+  add({"radarr_search_movies", OP, 12,
+       [=] {
+         R(url(2, "/api/v3/command"), 201,
+           R"({"id":12,"status":"queued","message":"Queued"})", true);
+       },
+       host_setup,
+       [](out_t &o) {
+         static const int ids[] = {31};
+         o.rc = vund_radarr_search_movies(ids, 1);
+       }});
+  add({"radarr_command_status", OP, VUND_CMD_COMPLETED,
+       [=] {
+         R(url(2, "/api/v3/command/778"), 200,
+           fixture("ops/command_status_completed.json"));
+       },
+       host_setup, [](out_t &o) { o.rc = vund_radarr_command_status(778); }});
   return v;
 }
 

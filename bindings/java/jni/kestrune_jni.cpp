@@ -218,16 +218,22 @@ struct svc_row {
   int (*library_find)(int);
   int (*add)(int, const char *, int);
   int (*grab)(int);
+  int (*queue)(int, int);
+  int (*search_now)(const int *, int);
+  int (*command_status)(int);
 };
 
 constexpr svc_row k_svc[] = {
-    {vund_jackett_configure, vund_jackett_test, nullptr, nullptr, nullptr},
+    {vund_jackett_configure, vund_jackett_test, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr},
     {vund_sonarr_configure, vund_sonarr_test, vund_sonarr_library_find,
-     vund_sonarr_add_series, vund_sonarr_grab},
+     vund_sonarr_add_series, vund_sonarr_grab, vund_sonarr_queue,
+     vund_sonarr_search_episodes, vund_sonarr_command_status},
     {vund_radarr_configure, vund_radarr_test, vund_radarr_library_find,
-     vund_radarr_add_movie, vund_radarr_grab},
+     vund_radarr_add_movie, vund_radarr_grab, vund_radarr_queue,
+     vund_radarr_search_movies, vund_radarr_command_status},
     {vund_prowlarr_configure, vund_prowlarr_test, nullptr, nullptr,
-     vund_prowlarr_grab},
+     vund_prowlarr_grab, nullptr, nullptr, nullptr},
 };
 static_assert(sizeof k_svc / sizeof k_svc[0] == VUND_SVC_COUNT,
               "one row per service");
@@ -670,6 +676,62 @@ jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
   return rc;
 }
 
+jint n_queue(JNIEnv *, jclass, jint svc, jint page, jint size) {
+  const svc_row *r = svc_at(svc);
+  return r && r->queue ? r->queue(page, size) : VUND_ERR_INVALID_ARG;
+}
+jint n_queue_count(JNIEnv *, jclass) { return vund_queue_count(); }
+jint n_queue_total(JNIEnv *, jclass) { return vund_queue_total(); }
+
+jobjectArray n_queue_strings(JNIEnv *env, jclass, jint i) {
+  const char *s[9] = {vund_queue_title(i),         vund_queue_status(i),
+                      vund_queue_tracked_state(i), vund_queue_tracked_status(i),
+                      vund_queue_protocol(i),      vund_queue_client(i),
+                      vund_queue_indexer(i),       vund_queue_download_id(i),
+                      vund_queue_error(i)};
+  jobjectArray a = str_array(env, 9);
+  for (jsize n = 0; a && n < 9; n++)
+    if (!put(env, a, n, s[n])) return nullptr;
+  return a;
+}
+
+jlongArray n_queue_numbers(JNIEnv *env, jclass, jint i) {
+  jlong v[8] = {vund_queue_id(i),          vund_queue_item_id(i),
+                vund_queue_episode_id(i),  vund_queue_size(i),
+                vund_queue_size_left(i),   vund_queue_permille(i),
+                vund_queue_time_left_s(i), vund_queue_eta(i)};
+  jlongArray a = env->NewLongArray(8);
+  if (a) env->SetLongArrayRegion(a, 0, 8, v);
+  return a;
+}
+
+jbyteArray n_queue_json(JNIEnv *env, jclass) {
+  return bytes(env, vund_queue_json());
+}
+
+// A null array is no ids; the library refuses it as it refuses none.
+jint n_search_now(JNIEnv *env, jclass, jint svc, jintArray ids) {
+  const svc_row *r = svc_at(svc);
+  if (!r || !r->search_now) return VUND_ERR_INVALID_ARG;
+  jsize n = ids ? env->GetArrayLength(ids) : 0;
+  int *v = static_cast<int *>(
+      malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(int)));
+  if (!v) return VUND_ERR_OOM;
+  if (n > 0) env->GetIntArrayRegion(ids, 0, n, reinterpret_cast<jint *>(v));
+  int rc = r->search_now(ids ? v : nullptr, n);
+  free(v);
+  return rc;
+}
+
+jint n_command_status(JNIEnv *, jclass, jint svc, jint id) {
+  const svc_row *r = svc_at(svc);
+  return r && r->command_status ? r->command_status(id) : VUND_ERR_INVALID_ARG;
+}
+
+jbyteArray n_command_message(JNIEnv *env, jclass) {
+  return bytes(env, vund_command_message());
+}
+
 #define M(name, sig, fn)                               \
   {                                                    \
     const_cast<char *>(name), const_cast<char *>(sig), \
@@ -735,6 +797,15 @@ const JNINativeMethod k_methods[] = {
     M("indexerNumbers", "(I)[I", n_indexer_numbers),
     M("resultJson", "()" B, n_result_json),
     M("validate", "(" B B BB ")I", n_validate),
+    M("queue", "(III)I", n_queue),
+    M("queueCount", "()I", n_queue_count),
+    M("queueTotal", "()I", n_queue_total),
+    M("queueStrings", "(I)" BB, n_queue_strings),
+    M("queueNumbers", "(I)[J", n_queue_numbers),
+    M("queueJson", "()" B, n_queue_json),
+    M("searchNow", "(I[I)I", n_search_now),
+    M("commandStatus", "(II)I", n_command_status),
+    M("commandMessage", "()" B, n_command_message),
 };
 
 jclass global_class(JNIEnv *env, const char *name) {

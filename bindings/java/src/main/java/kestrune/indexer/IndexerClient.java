@@ -66,7 +66,7 @@ public final class IndexerClient {
   /**
    * The library's version.
    *
-   * @return the version text ("1.1.0")
+   * @return the version text ("1.2.0")
    */
   @Nonnull
   public static String version() {
@@ -585,6 +585,72 @@ public final class IndexerClient {
   }
 
   /**
+   * One page of Sonarr's download queue, what its download clients hold for
+   * it, into {@link Result#queue()}, with each download's progress. An empty
+   * queue is OK with no entries.
+   *
+   * @param page the page, from 1
+   * @param pageSize entries a page, 1 to 1000
+   * @return the outcome with the entries and {@link Result#queueTotal()}
+   */
+  @Nonnull
+  public Result sonarrQueue(int page, int pageSize) {
+    return call(Result.QUEUE, () -> Native.queue(Service.SONARR.index(), page, pageSize));
+  }
+
+  /**
+   * One page of Radarr's download queue, as {@link #sonarrQueue}.
+   *
+   * @param page the page, from 1
+   * @param pageSize entries a page, 1 to 1000
+   * @return the outcome with the entries and {@link Result#queueTotal()}
+   */
+  @Nonnull
+  public Result radarrQueue(int page, int pageSize) {
+    return call(Result.QUEUE, () -> Native.queue(Service.RADARR.index(), page, pageSize));
+  }
+
+  /**
+   * Has Sonarr search these episodes now, monitored or not, and grab what it
+   * finds by its own rules. Needs arming. ERR_JSON means the answer carried
+   * no command id: the command may still run.
+   *
+   * @param episodeIds 1 to 1000 episode ids, each 1 or more
+   * @return the outcome, the command's id in {@link Result#id()} for {@link #commandStatus}
+   */
+  @Nonnull
+  public Result sonarrSearchEpisodes(@Nullable int... episodeIds) {
+    return searchNow(Service.SONARR, episodeIds);
+  }
+
+  /**
+   * Has Radarr search these movies now, as {@link #sonarrSearchEpisodes}.
+   *
+   * @param movieIds 1 to 1000 movie ids, each 1 or more
+   * @return the outcome, the command's id in {@link Result#id()} for {@link #commandStatus}
+   */
+  @Nonnull
+  public Result radarrSearchMovies(@Nullable int... movieIds) {
+    return searchNow(Service.RADARR, movieIds);
+  }
+
+  /**
+   * The state of a Sonarr or Radarr command, such as a search now. A command
+   * the service does not know is ERR_NOT_FOUND.
+   *
+   * @param s {@link Service#SONARR} or {@link Service#RADARR}
+   * @param commandId the command's id, from 1
+   * @return the outcome with {@link Result#commandState()} and {@link Result#commandMessage()}
+   */
+  @Nonnull
+  public Result commandStatus(@Nonnull Service s, int commandId) {
+    if (s != Service.SONARR && s != Service.RADARR) {
+      return Result.local(ResultCode.ERR_INVALID_ARG, "commands are Sonarr's and Radarr's");
+    }
+    return call(Result.COMMAND, () -> Native.commandStatus(s.index(), commandId));
+  }
+
+  /**
    * Parses a stored Jackett answer as a live search would.
    *
    * @param json the answer
@@ -732,6 +798,11 @@ public final class IndexerClient {
       return null;
     };
     return call(0, guard, () -> Native.grab(svc, release == null ? -1 : release.index));
+  }
+
+  private Result searchNow(Service s, int[] ids) {
+    final int[] copy = ids == null ? null : ids.clone();
+    return call(Result.ID | Result.COMMAND, () -> Native.searchNow(s.index(), copy));
   }
 
   private String[] keys() {

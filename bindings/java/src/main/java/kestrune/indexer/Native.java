@@ -231,4 +231,25 @@ final class Native {
   static native byte[] resultJson();
 
   static native int validate(byte[] runtimeType, byte[] settings, byte[][] out);
+
+  /** Since 1.2: the download queue, search now and a command's state. */
+  static native int queue(int svc, int page, int pageSize);
+
+  static native int queueCount();
+
+  static native int queueTotal();
+
+  /** Title, status, tracked state and status, protocol, client, indexer, download id, error. */
+  static native byte[][] queueStrings(int i);
+
+  /** Id, item id, episode id, size, size left, permille, time left, eta. */
+  static native long[] queueNumbers(int i);
+
+  static native byte[] queueJson();
+
+  static native int searchNow(int svc, int[] ids);
+
+  static native int commandStatus(int svc, int id);
+
+  static native byte[] commandMessage();
 }

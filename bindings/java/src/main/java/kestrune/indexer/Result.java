@@ -6,6 +6,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import javax.annotation.Nonnull;
+import javax.annotation.Nullable;
 
 /**
  * The whole outcome of one client call, read from the library before the
@@ -17,6 +18,8 @@ public final class Result {
   static final int LOOKUP = 2; // lookup rows and match
   static final int PROFILES = 4; // root folder and quality profiles
   static final int ID = 8; // the return value is a library id
+  static final int QUEUE = 16; // download queue entries
+  static final int COMMAND = 32; // a command: its id (with ID) or its state
 
   private final int rc;
   private final ResultCode code;
@@ -36,6 +39,11 @@ public final class Result {
   private final String rootFolder;
   private final List<QualityProfile> qualityProfiles;
   private final String json;
+  private final List<QueueEntry> queue;
+  private final int queueTotal;
+  private final String queueJson;
+  private final CommandState commandState;
+  private final String commandMessage;
 
   private Result(Builder b) {
     rc = b.rc;
@@ -56,6 +64,11 @@ public final class Result {
     rootFolder = b.rootFolder;
     qualityProfiles = Collections.unmodifiableList(b.qualityProfiles);
     json = b.json;
+    queue = Collections.unmodifiableList(b.queue);
+    queueTotal = b.queueTotal;
+    queueJson = b.queueJson;
+    commandState = b.commandState;
+    commandMessage = b.commandMessage;
   }
 
   /**
@@ -149,9 +162,10 @@ public final class Result {
   }
 
   /**
-   * Library id of a find (0: not in the library) or an add; -1 otherwise.
+   * Library id of a find (0: not in the library) or an add, or the command id
+   * of a search now; -1 otherwise.
    *
-   * @return library id of a find (0: not in the library) or an add; -1 otherwise
+   * @return that id; -1 otherwise
    */
   public int id() {
     return id;
@@ -248,6 +262,56 @@ public final class Result {
     return json;
   }
 
+  /**
+   * Entries of a queue call's page (at most 1000); empty for other calls.
+   *
+   * @return the entries, in the service's order
+   */
+  @Nonnull
+  public List<QueueEntry> queue() {
+    return queue;
+  }
+
+  /**
+   * Entries the service holds on all pages.
+   *
+   * @return that number; -1 when unknown or not a queue call
+   */
+  public int queueTotal() {
+    return queueTotal;
+  }
+
+  /**
+   * The library's queue document of a successful queue call (service, page,
+   * page_size, count, total, entries), keys masked.
+   *
+   * @return the document; "" for other calls and failures
+   */
+  @Nonnull
+  public String queueJson() {
+    return queueJson;
+  }
+
+  /**
+   * State of the command a status call asked for.
+   *
+   * @return the state; null for other calls and failures
+   */
+  @Nullable
+  public CommandState commandState() {
+    return commandState;
+  }
+
+  /**
+   * The service's message of a search now or status call.
+   *
+   * @return the message; "" when none
+   */
+  @Nonnull
+  public String commandMessage() {
+    return commandMessage;
+  }
+
   @Override
   public String toString() {
     StringBuilder b = new StringBuilder("Result{").append(codeName);
@@ -258,6 +322,8 @@ public final class Result {
     if (!releases.isEmpty()) b.append(", releases=").append(releases.size());
     if (!indexers.isEmpty()) b.append(", indexers=").append(indexers.size());
     if (!lookup.isEmpty()) b.append(", lookup=").append(lookup.size());
+    if (!queue.isEmpty()) b.append(", queue=").append(queue.size());
+    if (commandState != null) b.append(", command=").append(commandState);
     if (!warnings.isEmpty()) b.append(", warnings=").append(warnings.size());
     return b.append('}').toString();
   }
@@ -274,9 +340,15 @@ public final class Result {
     Builder b = new Builder();
     b.rc = rc;
     boolean isId = (parts & ID) != 0 && rc >= 0;
+    // a status call answers the state, 0 to 7, where others answer a code
+    boolean isState = (parts & COMMAND) != 0 && (parts & ID) == 0 && rc >= 0;
+    if (isState) {
+      b.commandState = CommandState.of(rc);
+      isId = true;
+    }
     b.code = isId ? ResultCode.OK : ResultCode.of(rc);
     b.codeName = text(Native.strerror(isId ? 0 : rc));
-    b.id = isId ? rc : -1;
+    b.id = isId && !isState ? rc : -1;
     b.message = Secrets.mask(text(Native.lastError()), keys);
     b.httpStatus = Native.lastHttpCode();
     byte[] te = Native.takeTransportError();
@@ -315,6 +387,19 @@ public final class Result {
         b.qualityProfiles.add(new QualityProfile(ids[i], text(names[i])));
       }
     }
+    if ((parts & QUEUE) != 0) {
+      int n = Native.queueCount();
+      for (int i = 0; i < n; i++) {
+        byte[][] raw = Native.queueStrings(i);
+        String[] t = new String[raw.length];
+        for (int k = 0; k < raw.length; k++) t[k] = text(raw[k]);
+        t[8] = Secrets.mask(t[8], keys); // a client's error may quote a URL
+        b.queue.add(new QueueEntry(t, Native.queueNumbers(i)));
+      }
+      b.queueTotal = rc == 0 ? Native.queueTotal() : -1;
+      b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson()), keys) : "";
+    }
+    if ((parts & COMMAND) != 0) b.commandMessage = Secrets.mask(text(Native.commandMessage()), keys);
     return new Result(b);
   }
 
@@ -373,5 +458,10 @@ public final class Result {
     String rootFolder = "";
     final List<QualityProfile> qualityProfiles = new ArrayList<>();
     String json = "";
+    final List<QueueEntry> queue = new ArrayList<>();
+    int queueTotal = -1;
+    String queueJson = "";
+    CommandState commandState;
+    String commandMessage = "";
   }
 }

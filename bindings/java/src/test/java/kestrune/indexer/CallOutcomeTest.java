@@ -39,6 +39,10 @@ public class CallOutcomeTest {
             (Function<IndexerClient, Result>) c -> c.radarrReleases(0)},
         {"add unarmed", ResultCode.ERR_NOT_ARMED,
             (Function<IndexerClient, Result>) c -> c.radarrAddMovie(550011, "/data/movies", 4)},
+        {"queue page 0", ResultCode.ERR_INVALID_ARG,
+            (Function<IndexerClient, Result>) c -> c.radarrQueue(0, 20)},
+        {"search now unarmed", ResultCode.ERR_NOT_ARMED,
+            (Function<IndexerClient, Result>) c -> c.radarrSearchMovies(17)},
         {"unconfigured search", ResultCode.ERR_NOT_CONFIGURED,
             (Function<IndexerClient, Result>) c -> new IndexerClient(new HttpTransport()).jackettSearchQuery("x")},
     };
@@ -46,6 +50,7 @@ public class CallOutcomeTest {
       assertEquals(ResultCode.OK, client.radarrReleases(17).code());
       assertEquals(ResultCode.OK, client.radarrLookupImdb("tt8765432").code());
       assertEquals(ResultCode.OK, client.radarrTest().code());
+      assertEquals(ResultCode.OK, client.radarrQueue(1, 20).code());
       @SuppressWarnings("unchecked")
       Result r = ((Function<IndexerClient, Result>) k[2]).apply(client);
       String what = k[0] + ": " + r;
@@ -56,6 +61,9 @@ public class CallOutcomeTest {
       assertEquals(what, -1, r.lookupMatch());
       assertEquals(what, "", r.rootFolder());
       assertEquals(what, 0, r.qualityProfiles().size());
+      assertEquals(what, 0, r.queue().size());
+      assertEquals(what, -1, r.queueTotal());
+      assertEquals(what, -1, r.id());
       assertTrue(what + " " + r.json(), !r.json().contains("Lantern"));
     }
   }
