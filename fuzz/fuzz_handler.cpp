@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   if (n < 1) return 0;
-  static const char *const k_rt[] = {"JACKETT", "SONARR", "RADARR"};
+  static const char *const k_rt[] = {"JACKETT", "SONARR", "RADARR", "PROWLARR"};
   const uint8_t sel = d[0];
   d++;
   n--;
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   const int rc0 = vund_last_rc();
   const std::string base0 = vund_base_url(1);
 
-  const qenta_handler *h = vund_qenta_handler(k_rt[sel % 3]);
+  const qenta_handler *h = vund_qenta_handler(k_rt[sel % 4]);
   if (!h || !h->validate || h->list || h->stream_url || h->download ||
       h->caps != VUND_QENTA_CAPS)
     fz::die("handler record");

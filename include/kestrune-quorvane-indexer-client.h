@@ -4,9 +4,10 @@
  * for the functions marked "Since 1.1" or "Since 1.2" beside their topic,
  * VUND_1.1 or VUND_1.2).
  *
- * The library finds and obtains releases of films and series through three
+ * The library finds and obtains releases of films and series through four
  * services: Jackett (indexer proxy, API v2.0 and Torznab), Sonarr (series,
- * API v3) and Radarr (movies, API v3). It performs no network I/O itself:
+ * API v3), Radarr (movies, API v3) and, since 1.2, Prowlarr (indexer
+ * manager, API v1). It performs no network I/O itself:
  * the host installs a transport (kestrune-io.h) and every request goes
  * through it.
  *
@@ -28,7 +29,8 @@
  *     arguments before it releases or replaces anything, so a row's title,
  *     a lookup row's IMDb id, a warning or the last error may be passed
  *     straight back (vund_radarr_search_or_add(vund_lookup_imdb(0), NULL)).
- *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2.
+ *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2,
+ *     VUND_SVC_PROWLARR 3 (since 1.2).
  *   - Called back from inside a transport function, every function that
  *     changes the library's state refuses with VUND_ERR_INVALID_ARG (or does
  *     nothing when it returns nothing) and the running request is not
@@ -84,7 +86,16 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #define VUND_SVC_JACKETT 0
 #define VUND_SVC_SONARR 1
 #define VUND_SVC_RADARR 2
-#define VUND_SVC_COUNT 3
+/* Since 1.2: a 1.1 library answers vund_base_url(3) "" and
+ * vund_default_port(3) 0. */
+#define VUND_SVC_PROWLARR 3
+/* The services of this version (3 in a 1.1 library). */
+#define VUND_SVC_COUNT 4
+
+/* Since 1.2: what a Prowlarr search looks for (vund_prowlarr_search). */
+#define VUND_KIND_ANY 0
+#define VUND_KIND_SERIES 1
+#define VUND_KIND_MOVIE 2
 
 /* Indexer status (vund_indexer_status): the state code Jackett reports for
  * an indexer, passed through as it comes (0 when absent or unusable).
@@ -175,11 +186,16 @@ void vund_reset(void);
 int vund_jackett_configure(const char *h, int p, int s, const char *k);
 int vund_sonarr_configure(const char *h, int p, int s, const char *k);
 int vund_radarr_configure(const char *h, int p, int s, const char *k);
-/* Base URL of a configured service ("http://host:port"); "" for an index
- * outside 0..2 or an unconfigured service. Valid until the service is
+
+/* Since 1.2. Prowlarr, the indexer manager (API v1), configured as the
+ * others: h, p, s, k as above, default port 9696. */
+int vund_prowlarr_configure(const char *h, int p, int s, const char *k);
+
+/* Base URL of a configured service ("http://host:port"); "" for an unknown
+ * index or an unconfigured service. Valid until the service is
  * configured again or vund_reset(). */
 const char *vund_base_url(int svc);
-/* Default port of a service; 0 for an index outside 0..2. */
+/* Default port of a service (Prowlarr: 9696); 0 for an unknown index. */
 int vund_default_port(int svc);
 
 /* ---- Transport selection and time-out ---------------------------------- */
@@ -249,6 +265,15 @@ int vund_jackett_test(void);
  * VUND_ERR_EMPTY when either is missing (both stay readable). */
 int vund_sonarr_test(void);
 int vund_radarr_test(void);
+
+/* Since 1.2. Prowlarr: lists the enabled indexers (GET /api/v1/indexer) into
+ * the indexer entries of the result set, id the decimal text of Prowlarr's
+ * id, status VUND_INDEXER_LISTED; then marks VUND_INDEXER_FAILED the ones
+ * Prowlarr has disabled for failing (GET /api/v1/indexerstatus). Passes with
+ * a warning when no indexer is enabled or when the status request fails (the
+ * entries then stay listed). Test-log keys "ProwlarrV1_<step>". */
+int vund_prowlarr_test(void);
+
 /* Root folder of the last fetch, trailing separators removed; "" before any.
  * Valid until the next test or search-or-add that fetches it. */
 const char *vund_rootfolder(void);
@@ -271,8 +296,27 @@ int vund_jackett_search_imdb(const char *imdb, const char *title,
                              const char *query);
 /* Free-query search; NULL or "" gives VUND_ERR_INVALID_ARG without request. */
 int vund_jackett_search_query(const char *query);
-/* Step that produced the current rows: 0 none, 1 IMDb id, 2 title, 3 query. */
+/* Step that produced the current rows: 0 none, 1 IMDb id, 2 title, 3 query;
+ * the same value as vund_search_stage(), which a Prowlarr search sets too. */
 int vund_jackett_stage(void);
+
+/* Since 1.2. Search every Prowlarr indexer, stopping at the first step with
+ * rows: 1. by IMDb id (kind VUND_KIND_SERIES or VUND_KIND_MOVIE only), sent as
+ * {imdbid:tt0133093} whatever form imdb has; 2. by title, rows that carry
+ * another IMDb id dropped when imdb was given; 3. by the free query.
+ * kind outside VUND_KIND_ANY..VUND_KIND_MOVIE, or nothing to search with:
+ * VUND_ERR_INVALID_ARG, nothing sent. Nothing found: VUND_ERR_EMPTY. Every
+ * chosen indexer unavailable (HTTP 400 with a message): VUND_ERR_INDEXERS
+ * with Prowlarr's message; HTTP 429 (the indexers limit the rate):
+ * VUND_ERR_HTTP. Rows are read through the result accessors as every other
+ * row; their links and magnets are Prowlarr's own proxy links, which carry
+ * its API key (apikey=): mask them in anything shown or logged. */
+int vund_prowlarr_search(int kind, const char *imdb, const char *title,
+                         const char *query);
+
+/* Since 1.2. Step (1, 2, 3, or 0 for none) that produced the current rows, of
+ * a Jackett or a Prowlarr search; the same as vund_jackett_stage(). */
+int vund_search_stage(void);
 
 /* ---- Series and movie lookup --------------------------------------------- */
 
@@ -352,6 +396,13 @@ int vund_radarr_search_or_add(const char *imdb, const char *profile);
  * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
 int vund_sonarr_grab(int i);
 int vund_radarr_grab(int i);
+
+/* Since 1.2. Hand row i of the set of a Prowlarr search back to Prowlarr,
+ * which sends it to its own download client (POST /api/v1/search with guid
+ * and indexerId), under the rules of vund_sonarr_grab(). Prowlarr forgets a
+ * search after 30 minutes: HTTP 404 is VUND_ERR_NOT_FOUND, search again; 409
+ * (the indexer failed) is VUND_ERR_HTTP. */
+int vund_prowlarr_grab(int i);
 
 /* ---- Offline parsing and the result set -------------------------------- */
 
@@ -456,7 +507,8 @@ typedef int (*qenta_op_fn)(const kestrune_io *io, const char *a, const char *b,
  * calls the operations it points to. The records of this library serve one
  * service each and support validate only. */
 typedef struct qenta_handler {
-  /* The runtime type the record serves: "JACKETT", "SONARR" or "RADARR". */
+  /* The runtime type the record serves: "JACKETT", "SONARR", "RADARR" or
+   * "PROWLARR". */
   const char *runtime_type;
   /* Capability bits: VUND_QENTA_CAPS in every record. */
   unsigned int caps;
@@ -496,8 +548,10 @@ typedef struct qenta_handler {
   qenta_op_fn download;   /* NULL: not supported */
 } qenta_handler;
 
-/* Handler record for "JACKETT", "SONARR" or "RADARR" (exact case); NULL for
- * anything else. Records have static storage. */
+/* Handler record for "JACKETT", "SONARR", "RADARR" or "PROWLARR" (exact case;
+ * the Prowlarr record needs a 1.2 library, default port 9696, its test is
+ * vund_prowlarr_test()); NULL for anything else. Records have static
+ * storage. */
 const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);

@@ -88,7 +88,8 @@ TEST_F(Frame, ConfigureComposesBaseUrl) {
   EXPECT_EQ(vund_radarr_configure("r.lan", -1, 0, "k"), VUND_OK);
   EXPECT_STREQ(vund_base_url(2), "http://r.lan:7878");
 
-  EXPECT_STREQ(vund_base_url(3), "");
+  EXPECT_STREQ(vund_base_url(3), "");  // Prowlarr, not configured
+  EXPECT_STREQ(vund_base_url(4), "");
   EXPECT_STREQ(vund_base_url(-1), "");
   EXPECT_EQ(vund_default_port(0), 9117);
   EXPECT_EQ(vund_default_port(1), 8989);

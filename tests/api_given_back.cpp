@@ -152,6 +152,16 @@ const source k_sources[] = {
        on_host_io();
      },
      [] { return vund_fake_last_post_url(); }},
+    {"prowlarr row link",
+     [] {
+       vund_use_fake();
+       set(url(3, "/api/v1/search", "query=x&type=search"), 200,
+           fixture("ops/prowlarr_search.json"));
+       ASSERT_EQ(vund_prowlarr_search(VUND_KIND_ANY, nullptr, nullptr, "x"),
+                 VUND_OK);
+       on_host_io();
+     },
+     [] { return vund_result_link(0); }},
 };
 
 // An export that takes a text; what it answers besides the context.
@@ -191,6 +201,12 @@ const target k_targets[] = {
      [](const char *s) { return num(vund_radarr_search_or_add(s, s)); }},
     {"radarr_search_or_add imdb",
      [](const char *s) { return num(vund_radarr_search_or_add(s, nullptr)); }},
+    {"prowlarr_configure host and key",
+     [](const char *s) { return num(vund_prowlarr_configure(s, 0, 0, s)); }},
+    {"prowlarr_search",
+     [](const char *s) {
+       return num(vund_prowlarr_search(VUND_KIND_MOVIE, s, s, s));
+     }},
     {"parse_jackett", [](const char *s) { return num(vund_parse_jackett(s)); }},
     {"parse_arr_releases",
      [](const char *s) { return num(vund_parse_arr_releases(s)); }},

@@ -160,6 +160,7 @@ TEST(OpsJackettSearch, ClassificationByFailedIndexers) {
     EXPECT_EQ(vund_last_rc(), t.rc);
     EXPECT_STREQ(vund_last_error(), t.msg);
     EXPECT_EQ(vund_jackett_stage(), t.stage);
+    EXPECT_EQ(vund_search_stage(), t.stage);
     EXPECT_EQ(vund_result_count(), static_cast<int>(t.rows.size()));
     EXPECT_EQ(log_keys(),
               std::vector<std::string>{"JackettV2_Lookup_By_Query"});

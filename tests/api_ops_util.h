@@ -1,5 +1,5 @@
-// Shared set-up of the service-operation tests: three configured services on
-// the scripted transport, and the exact URLs the library must send.
+// Shared set-up of the service-operation tests: configured services on the
+// scripted transport, and the exact URLs the library must send.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +32,8 @@ inline const char *base(int svc) {
       return "http://10.0.0.1:9117";
     case 1:
       return "http://10.0.0.2:8989";
+    case 3:
+      return "http://10.0.0.4:9696";
     default:
       return "http://10.0.0.3:7878";
   }
@@ -54,14 +56,15 @@ inline const std::string kTmdbLookup =
     url(2, "/api/v3/movie/lookup/tmdb", "tmdbId=603");
 inline const std::string kMoviePost = url(2, "/api/v3/movie");
 
-// Fresh context and routes, all three services configured, scripted
-// transport selected, writes disarmed.
+// Fresh context and routes, every service configured, scripted transport
+// selected, writes disarmed.
 inline void start() {
   vund_reset();
   vund_fake_reset();
   ASSERT_EQ(vund_jackett_configure("10.0.0.1", 0, 0, kKey), VUND_OK);
   ASSERT_EQ(vund_sonarr_configure("10.0.0.2", 0, 0, kKey), VUND_OK);
   ASSERT_EQ(vund_radarr_configure("10.0.0.3", 0, 0, kKey), VUND_OK);
+  ASSERT_EQ(vund_prowlarr_configure("10.0.0.4", 0, 0, kKey), VUND_OK);
   vund_use_fake();
 }
 

@@ -88,7 +88,7 @@ std::string outcome(const hook_io &t) {
        std::to_string(vund_quality_profile_count()) + "\n";
   s += "armed " + std::to_string(vund_library_writes_armed()) + " timeout " +
        std::to_string(vund_timeout_ms()) + "\n";
-  for (int i = 0; i < 3; i++)
+  for (int i = 0; i <= VUND_SVC_PROWLARR; i++)
     s += std::string("base ") + vund_base_url(i) + "\n";
   s += std::string("queue ") + vund_queue_json() + "\ncommand " +
        vund_command_message() + "\n";
@@ -201,6 +201,14 @@ const struct {
     {"set_deadline_ms", [] { return vund_set_deadline_ms(5), kVoid; }},
     {"sonarr_grab", [] { return vund_sonarr_grab(0); }},
     {"radarr_grab", [] { return vund_radarr_grab(0); }},
+    {"prowlarr_configure",
+     [] { return vund_prowlarr_configure("other", 1, 1, "k"); }},
+    {"prowlarr_test", [] { return vund_prowlarr_test(); }},
+    {"prowlarr_search",
+     [] { return vund_prowlarr_search(VUND_KIND_MOVIE, "tt1", "t", "q"); }},
+    {"prowlarr_search_bad_kind",
+     [] { return vund_prowlarr_search(9, nullptr, nullptr, nullptr); }},
+    {"prowlarr_grab", [] { return vund_prowlarr_grab(0); }},
     {"sonarr_queue", [] { return vund_sonarr_queue(1, 20); }},
     {"radarr_queue", [] { return vund_radarr_queue(1, 20); }},
     {"sonarr_search_episodes",

@@ -199,7 +199,7 @@ TEST_F(Dispatch, RefusalsSendNothing) {
   kestrune_io none{&h, nullptr, host_io::post, nullptr};
   const char *no_io = "no transport installed (vund_set_io / vund_use_curl)";
 
-  EXPECT_EQ(vund_http(&c, 3, 0, "/p", nullptr, nullptr, "x", &out),
+  EXPECT_EQ(vund_http(&c, VUND_SVC_COUNT, 0, "/p", nullptr, nullptr, "x", &out),
             ERR_INVALID_ARG);
   EXPECT_STREQ(c.err, "unknown service");
   EXPECT_EQ(vund_http(&c, -1, 0, "/p", nullptr, nullptr, "x", &out),

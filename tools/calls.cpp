@@ -28,5 +28,8 @@ constexpr svc_calls k_calls[VUND_SVC_COUNT] = {
      radarr_search_or_add, radarr_releases, "movie", false, vund_radarr_grab,
      vund_radarr_queue, vund_radarr_search_movies, "movie", "movie", "movies",
      vund_radarr_command_status},
+    {VUND_SVC_PROWLARR, vund_prowlarr_configure, vund_prowlarr_test, nullptr,
+     false, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+     vund_prowlarr_grab, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 static_assert(vund_rows_in_order(k_calls), "one row per service, in order");

@@ -58,6 +58,9 @@ constexpr unsigned library_services() {
   return set;
 }
 constexpr unsigned k_svc_library = library_services();
+// The services that search indexers: search --via, and their tests list them.
+constexpr unsigned k_svc_indexers =
+    k_svc_bit(VUND_SVC_JACKETT) | k_svc_bit(VUND_SVC_PROWLARR);
 
 const char k_usage[] =
     "usage: kestrune-indexer [options] COMMAND [arguments]\n"
@@ -65,14 +68,20 @@ const char k_usage[] =
     "Commands:\n"
     "  demo                       scripted run on the sample answers: a "
     "Jackett\n"
-    "                             search, a Sonarr and a Radarr "
-    "search-or-add,\n"
-    "                             a grab\n"
-    "  test jackett|sonarr|radarr connection test (indexers; root folder and\n"
+    "                             and a Prowlarr search, a Sonarr and a "
+    "Radarr\n"
+    "                             search-or-add, a grab\n"
+    "  test jackett|sonarr|radarr|prowlarr\n"
+    "                             connection test (indexers; root folder and\n"
     "                             quality profiles)\n"
     "  search --imdb ID [--title T] [--query Q]\n"
     "  search --query Q           Jackett search: IMDb id, then title, then "
     "query\n"
+    "  search --via prowlarr [--kind any|series|movie] [--imdb ID] [--title "
+    "T]\n"
+    "         [--query Q]         Prowlarr search, the same three steps (the "
+    "IMDb\n"
+    "                             id with --kind series or movie only)\n"
     "  lookup sonarr --imdb ID [--title T]\n"
     "  lookup radarr --imdb ID    series or movie lookup\n"
     "  find sonarr --tvdb ID\n"
@@ -92,6 +101,8 @@ const char k_usage[] =
     "  grab sonarr --series ID --season N [--episode N] (--guid G|--pick N) "
     "--arm\n"
     "  grab radarr --movie ID (--guid G|--pick N) --arm\n"
+    "  grab prowlarr [--kind K] [--imdb ID] [--title T] [--query Q]\n"
+    "                (--guid G|--pick N) --arm\n"
     "                             release search, then the service fetches "
     "the\n"
     "                             row with that guid or number (1 = first)\n"
@@ -111,15 +122,15 @@ const char k_usage[] =
     "  parse jackett|releases|torznab FILE\n"
     "                             offline parse of a stored answer (- = "
     "stdin)\n"
-    "  validate jackett|sonarr|radarr FILE\n"
+    "  validate jackett|sonarr|radarr|prowlarr FILE\n"
     "                             provider validation of a settings JSON file\n"
     "                             over HTTP (--scripted: from the routes "
     "file)\n"
     "\n"
     "Services (any --SVC-host selects the HTTP transport; with none, every\n"
     "command runs on the scripted sample answers of the routes file):\n"
-    "  --SVC-host HOST            SVC is jackett, sonarr or radarr\n"
-    "  --SVC-port N               default 9117, 8989, 7878\n"
+    "  --SVC-host HOST            SVC is jackett, sonarr, radarr or prowlarr\n"
+    "  --SVC-port N               default 9117, 8989, 7878, 9696\n"
     "  --SVC-https                use HTTPS\n"
     "  --SVC-key-env NAME         read the API key from variable NAME\n"
     "  --SVC-key KEY              the API key itself (visible in shell "
@@ -187,7 +198,8 @@ const std::set<std::string> k_val_opts = {
     "imdb",     "title",   "query",     "tvdb",       "tmdb",    "series",
     "season",   "episode", "movie",     "root",       "profile", "timeout",
     "cacert",   "routes",  "examples",  "max-answer", "guid",    "pick",
-    "deadline", "page",    "page-size", "episode-id", "poll"};
+    "deadline", "page",    "page-size", "episode-id", "poll",    "via",
+    "kind"};
 
 int usage_error(const std::string &msg) {
   fprintf(stderr, "kestrune-indexer: %s\n(see kestrune-indexer --help)\n",
@@ -521,32 +533,90 @@ void show_releases(run &r, const char *what) {
   if (n > 0) print_releases(stdout, r.width);
 }
 
-int do_search(run &r, const std::string &imdb, const std::string &title,
-              const std::string &query) {
-  int rc =
-      imdb.empty() && title.empty()
-          ? vund_jackett_search_query(query.c_str())
-          : vund_jackett_search_imdb(imdb.empty() ? nullptr : imdb.c_str(),
-                                     title.empty() ? nullptr : title.c_str(),
-                                     query.empty() ? nullptr : query.c_str());
+// What a search looks for and through which service.
+struct search_args {
+  int svc = VUND_SVC_JACKETT;  // or VUND_SVC_PROWLARR
+  int kind = VUND_KIND_ANY;    // Prowlarr's
+  std::string imdb, title, query;
+};
+
+// The search of a; its steps and rows printed. Returns the library's code.
+int search_once(run &r, const search_args &a) {
+  int rc;
+  if (a.svc == VUND_SVC_PROWLARR)
+    rc = vund_prowlarr_search(a.kind, or_null(a.imdb), or_null(a.title),
+                              or_null(a.query));
+  else
+    rc = a.imdb.empty() && a.title.empty()
+             ? vund_jackett_search_query(a.query.c_str())
+             : vund_jackett_search_imdb(or_null(a.imdb), or_null(a.title),
+                                        or_null(a.query));
   report(r, rc);
   if (!r.json) {
-    show_releases(r, (std::string("Jackett search (stage ") +
-                      std::to_string(vund_jackett_stage()) + ": " +
-                      stage_name(vund_jackett_stage()) + ")")
+    show_releases(r, (std::string(k_vund_services[a.svc].name) +
+                      " search (stage " + std::to_string(vund_search_stage()) +
+                      ": " + stage_name(vund_search_stage()) + ")")
                          .c_str());
     if (vund_indexer_count() > 0) print_indexers(stdout, r.width);
   }
+  return rc;
+}
+
+int do_search(run &r, const search_args &a) {
+  int rc = search_once(r, a);
   print_json(r);
   return rc;
 }
 
+// --kind of a Prowlarr search; -1 when fine, else the exit code of a usage
+// error.
+int kind_opt(const run &r, int *kind) {
+  if (!has_opt(r, "kind")) return -1;
+  static const char *const k_kinds[] = {"any", "series", "movie"};
+  static_assert(
+      VUND_KIND_ANY == 0 && VUND_KIND_SERIES == 1 && VUND_KIND_MOVIE == 2,
+      "kinds in index order");
+  const std::string k = opt(r, "kind");
+  for (int i = 0; i < 3; i++)
+    if (k == k_kinds[i]) {
+      *kind = i;
+      return -1;
+    }
+  return usage_error("--kind: expected any, series or movie, not '" + k + "'");
+}
+
+// --via, --kind, --imdb, --title and --query; -1 when fine, else the exit
+// code of a usage error.
+int search_opts(const run &r, search_args *a) {
+  const std::string via = has_opt(r, "via") ? opt(r, "via") : "jackett";
+  if (via == word(VUND_SVC_PROWLARR))
+    a->svc = VUND_SVC_PROWLARR;
+  else if (via != word(VUND_SVC_JACKETT))
+    return usage_error("--via: expected jackett or prowlarr, not '" + via +
+                       "'");
+  if (has_opt(r, "kind") && a->svc != VUND_SVC_PROWLARR)
+    return usage_error("--kind is for --via prowlarr");
+  int e = kind_opt(r, &a->kind);
+  if (e >= 0) return e;
+  a->imdb = opt(r, "imdb");
+  a->title = opt(r, "title");
+  a->query = opt(r, "query");
+  return -1;
+}
+
 int cmd_search(run &r) {
   if (r.o.pos.size() > 1) return usage_error("search takes options only");
-  if (!has_opt(r, "imdb") && !has_opt(r, "query"))
+  search_args a;
+  int e = search_opts(r, &a);
+  if (e >= 0) return e;
+  if (a.svc == VUND_SVC_PROWLARR) {
+    if (!has_opt(r, "imdb") && !has_opt(r, "title") && !has_opt(r, "query"))
+      return usage_error(
+          "search --via prowlarr needs --imdb ID, --title T or --query TEXT");
+  } else if (!has_opt(r, "imdb") && !has_opt(r, "query")) {
     return usage_error("search needs --imdb ID or --query TEXT");
-  return exit_for(
-      do_search(r, opt(r, "imdb"), opt(r, "title"), opt(r, "query")));
+  }
+  return exit_for(do_search(r, a));
 }
 
 int cmd_test(run &r) {
@@ -555,7 +625,7 @@ int cmd_test(run &r) {
   int rc = k_calls[svc].test();
   report(r, rc);
   if (!r.json) {
-    if (svc == VUND_SVC_JACKETT)
+    if (k_svc_indexers & k_svc_bit(svc))
       print_indexers(stdout, r.width);
     else
       print_profiles(stdout);
@@ -722,10 +792,25 @@ grab_output grab_out(run &r) {
 
 // Release search, the row chosen by guid or number, and its grab.
 int cmd_grab(run &r) {
-  int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
+  int svc = 0,
+      e = svc_arg(r, 1, k_svc_library | k_svc_bit(VUND_SVC_PROWLARR), &svc);
   if (e >= 0) return e;
   grab_args a;
-  if ((e = release_args(r, svc, &a.id, &a.season, &a.episode)) >= 0) return e;
+  // Prowlarr's rows come from its own search, with the search's options.
+  const bool by_search = !k_calls[svc].releases;
+  search_args s;
+  s.svc = svc;
+  if (by_search) {
+    if ((e = kind_opt(r, &s.kind)) >= 0) return e;
+    s.imdb = opt(r, "imdb");
+    s.title = opt(r, "title");
+    s.query = opt(r, "query");
+    if (s.imdb.empty() && s.title.empty() && s.query.empty())
+      return usage_error(std::string("grab ") + word(svc) +
+                         " needs --imdb ID, --title T or --query TEXT");
+  } else if ((e = release_args(r, svc, &a.id, &a.season, &a.episode)) >= 0) {
+    return e;
+  }
   if (has_opt(r, "guid") == has_opt(r, "pick"))
     return usage_error("grab needs one of --guid G and --pick N");
   a.guid = opt(r, "guid");
@@ -736,9 +821,14 @@ int cmd_grab(run &r) {
            r, [&] { return k_calls[svc].grab(0); },
            "makes the service fetch a release")) >= 0)
     return e;
-  int rc = k_calls[svc].releases(a.id, a.season, a.episode);
-  report(r, rc);
-  show_releases(r, releases_title(svc).c_str());
+  int rc;
+  if (by_search) {
+    rc = search_once(r, s);
+  } else {
+    rc = k_calls[svc].releases(a.id, a.season, a.episode);
+    report(r, rc);
+    show_releases(r, releases_title(svc).c_str());
+  }
   if (rc == VUND_OK) {
     const int row = grab_choose(a);
     rc = row < 0 ? VUND_ERR_NOT_FOUND : grab_row(svc, row, grab_out(r));
@@ -994,7 +1084,8 @@ int cmd_validate(run &r) {
   int svc = 0, e = svc_arg(r, 1, k_svc_any, &svc);
   if (e >= 0) return e;
   if (r.o.pos.size() != 3)
-    return usage_error("validate: expected jackett|sonarr|radarr FILE");
+    return usage_error(
+        "validate: expected jackett|sonarr|radarr|prowlarr FILE");
   std::string settings, err;
   if (!read_file(r.o.pos[2], &settings, &err)) {
     fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
@@ -1051,16 +1142,24 @@ int cmd_demo(run &r) {
   auto head = [&](const char *t) {
     if (!r.json) printf("%s== %s ==\n", t[0] == '1' ? "" : "\n", t);
   };
-  head("1/5 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
-  note(do_search(r, "tt8765432", "The Lantern Keeper", ""));
-  head("2/5 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
+  search_args jackett;
+  jackett.imdb = "tt8765432";
+  jackett.title = "The Lantern Keeper";
+  head("1/6 Jackett search: IMDb tt8765432, title \"The Lantern Keeper\"");
+  note(do_search(r, jackett));
+  search_args prowlarr = jackett;
+  prowlarr.svc = VUND_SVC_PROWLARR;
+  prowlarr.kind = VUND_KIND_MOVIE;
+  head("2/6 Prowlarr search: movie tt8765432, title \"The Lantern Keeper\"");
+  note(do_search(r, prowlarr));
+  head("3/6 Sonarr search-or-add: tt7654321 \"Harbor Lights\" S01E03");
   note(do_search_or_add(r, VUND_SVC_SONARR, "tt7654321", "Harbor Lights", 1, 3,
                         "HD-1080p"));
-  head("3/5 Radarr search-or-add: tt8765432, profile HD-1080p");
+  head("4/6 Radarr search-or-add: tt8765432, profile HD-1080p");
   note(do_search_or_add(r, VUND_SVC_RADARR, "tt8765432", "", 0, 0, "HD-1080p"));
-  head("4/5 Radarr grab: release #1 of that search");
+  head("5/6 Radarr grab: release #1 of that search");
   note(grab_row(VUND_SVC_RADARR, 0, grab_out(r)));
-  head("5/5 Radarr queue: the grabbed release downloading");
+  head("6/6 Radarr queue: the grabbed release downloading");
   note(do_queue(r, VUND_SVC_RADARR, 1, 20));
   if (!r.json)
     printf("\n(scripted: sample answers from %s; nothing left this machine)\n",

@@ -27,7 +27,7 @@ struct scripted_set {
 };
 
 // Reads a routes file. Lines, blank ones and '#' comments aside:
-//   service jackett|sonarr|radarr HOST PORT http|https KEY
+//   service jackett|sonarr|radarr|prowlarr HOST PORT http|https KEY
 //   URL STATUS FILE        (FILE relative to the routes file)
 //   URL fail [TEXT]
 // false with "file:line: reason" in err on the first bad line.

@@ -196,6 +196,33 @@ VUND_API int vund_jackett_search_query(const char *query) {
 
 VUND_API int vund_jackett_stage(void) { return g_vund.stage; }
 
+VUND_API int vund_search_stage(void) { return g_vund.stage; }
+
+// ---- Prowlarr (since 1.2)
+// -------------------------------------------------------------
+
+VUND_API int vund_prowlarr_configure(const char *h, int p, int s,
+                                     const char *k) {
+  return cfg(VUND_SVC_PROWLARR, h, p, s, k);
+}
+
+VUND_API int vund_prowlarr_test(void) {
+  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_PROWLARR].test);
+}
+
+VUND_API int vund_prowlarr_search(int kind, const char *imdb, const char *title,
+                                  const char *query) {
+  return vund_run_op_texts<OP_SEARCH>(
+      {imdb, title, query}, [=](vund_ctx *c, const char *const *a) {
+        return vund_do_prowlarr_search(c, kind, a[0], a[1], a[2]);
+      });
+}
+
+VUND_API int vund_prowlarr_grab(int i) {
+  return vund_run_op<OP_GRAB>(
+      [=](vund_ctx *c) { return vund_do_grab(c, VUND_SVC_PROWLARR, i); });
+}
+
 // ---- Lookups
 // -------------------------------------------------------------------------
 

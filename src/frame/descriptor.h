@@ -22,15 +22,23 @@ struct vund_service {
   const char *ext_label;   // "TVDB": the external id in texts
   const char *ext_option;  // "tvdb": the external id as a tool option
   const char *add_log_id;  // the external id as the add step's log spells it
+  // POST that hands one row of the service's own search back to it; nullptr
+  // when the service has no grab.
+  const char *grab_path;
 };
 
 inline constexpr vund_service k_vund_services[VUND_SVC_COUNT] = {
     {VUND_SVC_JACKETT, "Jackett", "jackett", "JACKETT", "JackettV2", 9117,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {VUND_SVC_SONARR, "Sonarr", "sonarr", "SONARR", "SonarrV3", 8989, "series",
-     "Series", "/api/v3/series", "tvdbId", "TVDB", "tvdb", "tvdbId"},
+     "Series", "/api/v3/series", "tvdbId", "TVDB", "tvdb", "tvdbId",
+     "/api/v3/release"},
     {VUND_SVC_RADARR, "Radarr", "radarr", "RADARR", "RadarrV3", 7878, "movie",
-     "Movie", "/api/v3/movie", "tmdbId", "TMDb", "tmdb", "tmdbid"},
+     "Movie", "/api/v3/movie", "tmdbId", "TMDb", "tmdb", "tmdbid",
+     "/api/v3/release"},
+    {VUND_SVC_PROWLARR, "Prowlarr", "prowlarr", "PROWLARR", "ProwlarrV1", 9696,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     "/api/v1/search"},
 };
 
 // True when every row of a table indexed by VUND_SVC_* names its own index

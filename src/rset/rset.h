@@ -106,7 +106,8 @@ struct vund_rset {
   int nidx;
   int idxcap;
   int errored;
-  int svc;  // 1 or 2 when a Sonarr or Radarr release search made it, else 0
+  int svc;           // the service whose own search made it (Sonarr, Radarr,
+                     // Prowlarr), which alone can grab its rows; else 0
   unsigned svc_gen;  // that service's gen when it answered
   vund_arena arena;
 };

@@ -625,15 +625,16 @@ static char *grab_body(yyjson_val *guid, int indexer) {
 }
 
 int vund_do_grab(vund_ctx *c, int svc, int i) {
-  const vund_service &sd = vund_arr_service(svc);
-  svc = sd.svc;
+  const vund_service *d = vund_service_of(svc);
+  if (!d || !d->grab_path)
+    return vund_fail(c, ERR_INVALID_ARG, "grab: the service has no grab");
+  const vund_service &sd = *d;
   const char *name = sd.name;
   if (const int rc = vund_need_arm(c)) return rc;
   if (c->rs.svc != svc)
-    return vund_fail(c, ERR_INVALID_ARG,
-                     "%s grab: the current results are not from a %s "
-                     "release search",
-                     name, name);
+    return vund_fail(
+        c, ERR_INVALID_ARG, "%s grab: the current results are not from a %s %s",
+        name, name, svc == VUND_SVC_PROWLARR ? "search" : "release search");
   if (i < 0 || i >= c->rs.n)
     return vund_fail(c, ERR_INVALID_ARG, "%s grab: no row %d (%d rows)", name,
                      i, c->rs.n);
@@ -657,8 +658,8 @@ int vund_do_grab(vund_ctx *c, int svc, int i) {
   vund_logf(c, step_key(sd, "Release_Grab").k, "Grabbing release %s",
             w.title ? w.title : "");
   vund_heap<char> answer;
-  int rc = vund_http(c, svc, 1, "/api/v3/release", nullptr, body.p, "grab",
-                     &answer.p);
+  int rc =
+      vund_http(c, svc, 1, sd.grab_path, nullptr, body.p, "grab", &answer.p);
   if (rc == ERR_HTTP && c->last_http == 404)
     return vund_fail(c, ERR_NOT_FOUND,
                      "%s grab: HTTP 404, %s no longer holds that release "

@@ -126,5 +126,6 @@ constexpr vund_service_ops k_vund_ops[VUND_SVC_COUNT] = {
      vund_do_sonarr_releases},
     {VUND_SVC_RADARR, radarr_test, radarr_lookup, &vund_lrow::tmdb,
      radarr_releases},
+    {VUND_SVC_PROWLARR, vund_do_prowlarr_test, nullptr, nullptr, nullptr},
 };
 static_assert(vund_rows_in_order(k_vund_ops), "one row per service, in order");

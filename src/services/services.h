@@ -169,6 +169,15 @@ int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
                           const char *title, int season, int episode,
                           const char *profile);
 
+// ---- Prowlarr --------------------------------------------------------------
+
+// Its search answer (a bare array of releases), read as vund_rset_parse_arr
+// reads a release list, with Prowlarr's categories and indexer flags.
+int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
+                        size_t len, char **own = nullptr);
+int vund_do_prowlarr_test(vund_ctx *c);
+int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
+                            const char *title, const char *query);
 // ---- The download queue and the services' commands -------------------------
 
 void vund_queue_free(vund_queue *q);

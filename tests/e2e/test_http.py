@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""kestrune-indexer over real HTTP against local stand-ins for Jackett, Sonarr
-and Radarr (one http.server each on 127.0.0.1, free ports). Every request the
+"""kestrune-indexer over real HTTP against local stand-ins for Jackett, Sonarr,
+Radarr and Prowlarr (one http.server each on 127.0.0.1, free ports). Every request the
 stand-ins receive is recorded, and the tests check paths, query parameters,
 the API key, POST bodies and content types, as well as the tool's output and
 exit codes.
@@ -32,6 +32,7 @@ KEYS = {
     "jackett": "jk e2e/+&=%?",
     "sonarr": "sn-Key+/ 1",
     "radarr": "rd:key#&x",
+    "prowlarr": "pw;key &/=1",
 }
 
 
@@ -905,12 +906,12 @@ class Grab(ToolCase):
     def test_demo_ends_with_a_scripted_grab(self):
         p = self.run_tool("demo")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        tail = p.stdout[p.stdout.index("== 4/5 Radarr grab"):]
+        tail = p.stdout[p.stdout.index("== 5/6 Radarr grab"):]
         self.assertIn("RadarrV3_Release_Grab: Grabbing release "
                       "The.Lantern.Keeper.2021.1080p.BluRay.x264", tail)
         self.assertIn("grabbed #1 through Radarr", tail)
         # and the queue shows it downloading
-        tail = tail[tail.index("== 5/5 Radarr queue"):]
+        tail = tail[tail.index("== 6/6 Radarr queue"):]
         self.assertRegex(tail, r"The\.Lantern\.Keeper\.2021\.1080p\.BluRay\.x264 +"
                                r"\[######----\]  65\.0%  5\.53 GiB / 8\.50 GiB"
                                r" +0:07:12  downloading")
@@ -937,6 +938,184 @@ class Grab(ToolCase):
         # 100000 ms time-out (a loaded machine may overrun by a little)
         self.assertLess(int(m.group(1)), 10000)
         self.assertEqual(s.calls(), [("GET", "/api/v3/release")])
+
+
+def prowlarr_release(port, guid, title, indexer_id, indexer, **more):
+    """One row of Prowlarr's search answer: its download and magnet links are
+    its own proxy links, with its key after apikey=."""
+    k = enc(KEYS["prowlarr"])
+    row = {"guid": guid, "title": title, "indexerId": indexer_id,
+           "indexer": indexer, "size": 4294967296, "seeders": 9, "leechers": 2,
+           "protocol": "torrent", "publishDate": "2024-05-01T10:00:00Z",
+           "downloadUrl": f"http://127.0.0.1:{port}/{indexer_id}/download"
+                          f"?apikey={k}&link=QUJD&file={guid}",
+           "magnetUrl": f"http://127.0.0.1:{port}/{indexer_id}/download"
+                        f"?apikey={k}&link=bWFn&file={guid}",
+           "categories": [{"id": 2040, "name": "Movies/HD", "subCategories": []}],
+           "indexerFlags": []}
+    row.update(more)
+    return row
+
+
+class Prowlarr(ToolCase):
+    """Test, search, grab and validation against a Prowlarr stand-in."""
+
+    INDEXERS = json.dumps([
+        {"id": 1, "name": "Alder", "enable": True, "protocol": "torrent"},
+        {"id": 2, "name": "Birch", "enable": False, "protocol": "torrent"},
+        {"id": 5, "name": "Cedar", "enable": True, "protocol": "usenet"},
+    ]).encode()
+    STATUS = json.dumps([{"id": 1, "indexerId": 5,
+                          "disabledTill": "2026-12-24T20:00:00Z"}]).encode()
+
+    def stand_in(self, search=None, grab_status=200, status=None):
+        svc = self.service("prowlarr", {})
+        rows = [prowlarr_release(svc.port, "alder-88", "Quiet.Meridian.2019.1080p",
+                                 1, "Alder", imdbId=1112223,
+                                 indexerFlags=["freeleech"]),
+                prowlarr_release(svc.port, "cedar-12", "Quiet Meridian 2019 2160p",
+                                 5, "Cedar", imdbId=0)]
+        def answer(req):
+            if req.param("apikey") != KEYS["prowlarr"]:
+                return 401, b'{"message": "Unauthorized"}'
+            if req.path == "/api/v1/indexer":
+                return 200, self.INDEXERS
+            if req.path == "/api/v1/indexerstatus":
+                return status or (200, self.STATUS)
+            if req.method == "POST":
+                return grab_status, b'{"message": "from the stand-in"}'
+            return search(req) if search else (200, json.dumps(rows).encode())
+        for route in (("GET", "/api/v1/indexer"), ("GET", "/api/v1/indexerstatus"),
+                      ("GET", "/api/v1/search"), ("POST", "/api/v1/search")):
+            svc.routes[route] = answer
+        return svc
+
+    def test_connection_test_lists_enabled_indexers(self):
+        p_svc = self.stand_in()
+        p = self.run_tool(*p_svc.args(), "test", "prowlarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(p_svc.calls(), [("GET", "/api/v1/indexer"),
+                                         ("GET", "/api/v1/indexerstatus")])
+        self.assert_key(p_svc)
+        self.assertIn("Alder", p.stdout)
+        self.assertNotIn("Birch", p.stdout)  # disabled
+        self.assertRegex(p.stdout, r"5 +Cedar +failed")
+        # a status request that fails leaves the test passing, with a warning
+        p_svc = self.stand_in(status=(500, b"{}"))
+        p = self.run_tool("--json", *p_svc.args(), "test", "prowlarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        doc = json.loads(p.stdout)
+        self.assertEqual([x["status"] for x in doc["indexers"]], [2, 2])
+        self.assertIn("indexer status not read", doc["warnings"][0])
+
+    def test_search_steps_and_their_queries(self):
+        def search(req):
+            # only the title step finds rows
+            return 200, (b"[]" if req.param("query") != "Quiet Meridian" else
+                         json.dumps([prowlarr_release(1, "t", "Quiet.Meridian", 1,
+                                                      "Alder")]).encode())
+        p_svc = self.stand_in(search)
+        p = self.run_tool(*p_svc.args(), "search", "--via", "prowlarr", "--kind",
+                          "series", "--imdb", "1112223", "--title", "Quiet Meridian",
+                          "--query", "qm & co")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(p_svc)
+        key = "apikey=" + enc(KEYS["prowlarr"])
+        self.assertEqual([r.raw_query for r in p_svc.requests],
+                         [key + "&query=%7Bimdbid%3Att1112223%7D&type=tvsearch",
+                          key + "&query=Quiet%20Meridian&type=tvsearch"])
+        self.assertIn("Prowlarr search (stage 2: title): 1 release", p.stdout)
+        # the free query goes out as type search
+        p_svc = self.stand_in(lambda req: (200, b"[]"))
+        p = self.run_tool("--json", *p_svc.args(), "search", "--via", "prowlarr",
+                          "--query", "qm & co")
+        self.assertEqual(p.returncode, 17, p.stdout + p.stderr)
+        self.assertEqual(p_svc.requests[0].raw_query,
+                         key + "&query=qm%20%26%20co&type=search")
+        self.assertEqual(json.loads(p.stdout)["rc"], -7)
+
+    def test_unavailable_indexers_and_rate_limit(self):
+        for status, body, code, text in (
+                (400, b'{"message": "All selected indexers are unavailable"}', 22,
+                 "All selected indexers are unavailable"),
+                (429, b'{"message": "slow down"}', 12, "limit the rate")):
+            with self.subTest(status):
+                p_svc = self.stand_in(lambda req: (status, body))
+                p = self.run_tool(*p_svc.args(), "search", "--via", "prowlarr",
+                                  "--query", "qm")
+                self.assertEqual(p.returncode, code, p.stdout + p.stderr)
+                self.assertIn(text, p.stderr)
+
+    def test_proxy_links_are_masked_unless_shown(self):
+        p_svc = self.stand_in()
+        args = [*p_svc.args(), "search", "--via", "prowlarr", "--kind", "movie",
+                "--imdb", "tt1112223"]
+        p = self.run_tool("--json", "-v", *args)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        row = json.loads(p.stdout)["results"][0]
+        self.assertEqual(row["link"], f"http://127.0.0.1:{p_svc.port}/1/download"
+                                      "?apikey=***&link=QUJD&file=alder-88")
+        self.assertEqual(row["magnet"], f"http://127.0.0.1:{p_svc.port}/1/download"
+                                        "?apikey=***&link=bWFn&file=alder-88")
+        self.assertEqual((row["category_desc"], row["download_volume_factor"]),
+                         ("Movies/HD", 0))
+        self.assertIn("apikey=***&query=%7Bimdbid", p.stderr)  # verbose
+        p = self.run_tool(*args)
+        self.assertIn("Quiet.Meridian.2019.1080p", p.stdout)
+        # whole for a downloader, and still masked on stderr
+        p = self.run_tool("--json", "--show-links", "-v", *args, keys_hidden=False)
+        row = json.loads(p.stdout)["results"][0]
+        self.assertIn("?apikey=" + enc(KEYS["prowlarr"]) + "&link=QUJD", row["link"])
+        self.assert_hidden(p.stderr)
+
+    def test_grab_posts_guid_and_indexer_id(self):
+        p_svc = self.stand_in()
+        p = self.run_tool(*p_svc.args(), "grab", "prowlarr", "--kind", "movie",
+                          "--imdb", "tt1112223", "--pick", "2", "--arm")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(p_svc.calls(), [("GET", "/api/v1/search"),
+                                         ("POST", "/api/v1/search")])
+        grab = p_svc.requests[1]
+        self.assertEqual(sorted(grab.query), ["apikey"])
+        self.assertEqual(grab.headers.get("Content-Type"), "application/json")
+        self.assertEqual(post_members(grab.body),
+                         [("guid", "cedar-12"), ("indexerId", 5)])
+        self.assertIn("grabbed #2 through Prowlarr: Quiet Meridian 2019 2160p",
+                      p.stdout)
+        # a forgotten search, and no --arm
+        p_svc = self.stand_in(grab_status=404)
+        p = self.run_tool(*p_svc.args(), "grab", "prowlarr", "--query", "qm",
+                          "--guid", "alder-88", "--arm")
+        self.assertEqual(p.returncode, 16, p.stdout + p.stderr)
+        self.assertIn("search again", p.stderr)
+        p = self.run_tool(*p_svc.args(), "grab", "prowlarr", "--query", "qm",
+                          "--pick", "1")
+        self.assertEqual(p.returncode, 18)
+        self.assertEqual(len(p_svc.requests), 2)
+
+    def test_settings_validate_with_the_connection_test(self):
+        p_svc = self.stand_in()
+        f = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+        json.dump({"Host": "127.0.0.1", "Port": str(p_svc.port),
+                   "APIKey": KEYS["prowlarr"], "ID": "p1"}, f)
+        f.close()
+        self.addCleanup(os.unlink, f.name)
+        p = self.run_tool("validate", "prowlarr", f.name)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(json.loads(p.stdout),
+                         {"RuntimeType": "PROWLARR",
+                          "URL": f"http://127.0.0.1:{p_svc.port}"})
+        self.assertEqual(p_svc.calls(), [("GET", "/api/v1/indexer"),
+                                         ("GET", "/api/v1/indexerstatus")])
+
+    def test_demo_searches_prowlarr(self):
+        p = self.run_tool("demo")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        part = p.stdout[p.stdout.index("== 2/6 Prowlarr search"):
+                        p.stdout.index("== 3/6")]
+        self.assertIn("ProwlarrV1_Search_By_IMDbID: Searching by IMDb id:"
+                      "{imdbid:tt8765432}...", part)
+        self.assertIn("Prowlarr search (stage 1: IMDb id): 2 releases", part)
 
 
 class Queue(ToolCase):

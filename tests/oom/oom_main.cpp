@@ -39,7 +39,8 @@ constexpr const char *kKeyEnc = "oom%20key%2F%2B";
 
 const char *base(int svc) {
   static const char *const b[] = {
-      "http://10.0.0.1:9117", "http://10.0.0.2:8989", "http://[fe80::3]:7878"};
+      "http://10.0.0.1:9117", "http://10.0.0.2:8989", "http://[fe80::3]:7878",
+      "http://10.0.0.4:9696"};
   return b[svc];
 }
 
@@ -101,6 +102,7 @@ void configure_all() {
   vund_jackett_configure("10.0.0.1", 0, 0, kKey);
   vund_sonarr_configure("10.0.0.2", 0, 0, kKey);
   vund_radarr_configure("fe80::3", 0, 0, kKey);
+  vund_prowlarr_configure("10.0.0.4", 0, 0, kKey);
 }
 
 void host_setup() {
@@ -144,7 +146,7 @@ outcome observe(const out_t &o) {
   c << "last=" << vund_last_rc() << " http=" << vund_last_http_code()
     << " err=" << esc(vund_last_error()) << " stage=" << vund_jackett_stage()
     << " armed=" << vund_library_writes_armed() << "\n";
-  for (int s = 0; s < 3; s++)
+  for (int s = 0; s <= VUND_SVC_PROWLARR; s++)
     c << "base" << s << "=" << vund_base_url(s) << "\n";
   for (int i = 0; i < o.nrcs; i++) c << "rcs" << i << "=" << o.rcs[i] << "\n";
   int n = vund_result_count();
@@ -259,6 +261,7 @@ const char *const k_unreadable[] = {
     "Sonarr episode list: not a JSON array",
     "Sonarr add: the answer carries no id",
     "Radarr add: the answer carries no id",
+    "Prowlarr indexer list: not a JSON array",
     "Sonarr queue: not JSON",
     "Radarr queue: not JSON",
     "Sonarr EpisodeSearch: the answer carries no command id; the command may "
@@ -902,6 +905,80 @@ std::vector<scenario> scenarios() {
                                    "HD-1080p");
        },
        [](out_t &o) { o.rc = vund_sonarr_grab(0); }});
+  // Prowlarr: its test, a search of three steps, a refused one, the grab and
+  // the handler
+  const std::string pidx = fixture("ops/prowlarr_indexers.json");
+  const std::string pstatus = fixture("ops/prowlarr_indexerstatus.json");
+  const std::string psearch = fixture("ops/prowlarr_search.json");
+  const std::string kPIdx = url(3, "/api/v1/indexer");
+  const std::string kPStatus = url(3, "/api/v1/indexerstatus");
+  const std::string kPSearch = url(3, "/api/v1/search");
+  const std::string p_other =
+      R"([{"guid":"o","title":"other","imdbId":99,"indexerId":1},)"
+      R"({"guid":"k","title":"kept","imdbId":0,"indexerId":1}])";
+  add({"prowlarr_configure", OP, VUND_OK, none, none, [](out_t &o) {
+         o.rc = vund_prowlarr_configure("fe80::4", 9697, 1, kKey);
+       }});
+  add({"prowlarr_test", OP, VUND_OK,
+       [=] {
+         R(kPIdx, 200, pidx);
+         R(kPStatus, 200, pstatus);
+       },
+       host_setup, [](out_t &o) { o.rc = vund_prowlarr_test(); }});
+  add({"prowlarr_test_status_fails", OP, VUND_OK,
+       [=] {
+         R(kPIdx, 200, pidx);
+         R(kPStatus, 500, "{}");
+       },
+       host_setup, [](out_t &o) { o.rc = vund_prowlarr_test(); }});
+  add({"prowlarr_search_3_steps", OP, VUND_OK,
+       [=] {
+         R(kPSearch + "&query=%7Bimdbid%3Att0133093%7D&type=movie", 200, "[]");
+         R(kPSearch + "&query=The%20Matrix&type=movie", 200, p_other);
+         R(kPSearch + "&query=matrix&type=search", 200, psearch);
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_prowlarr_search(VUND_KIND_MOVIE, "tt0133093", "The Matrix",
+                                     "matrix");
+         o.rcs[o.nrcs++] = vund_search_stage();
+       }});
+  add({"prowlarr_search_filtered", OP, VUND_OK,
+       [=] { R(kPSearch + "&query=The%20Matrix&type=tvsearch", 200, p_other); },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_prowlarr_search(VUND_KIND_SERIES, "nm1", "The Matrix",
+                                     nullptr);
+       }});
+  add({"prowlarr_search_indexers_unavailable", OP, VUND_ERR_INDEXERS,
+       [=] {
+         R(kPSearch + "&query=matrix&type=search", 400,
+           R"({"message":"All selected indexers are unavailable"})");
+       },
+       host_setup,
+       [](out_t &o) {
+         o.rc = vund_prowlarr_search(VUND_KIND_ANY, nullptr, nullptr, "matrix");
+       }});
+  add({"prowlarr_grab", OP, VUND_OK,
+       [=] {
+         R(kPSearch + "&query=matrix&type=search", 200, psearch);
+         R(url(3, "/api/v1/search"), 200, psearch, true);
+       },
+       [] {
+         host_setup();
+         vund_prowlarr_search(VUND_KIND_ANY, nullptr, nullptr, "matrix");
+       },
+       [](out_t &o) { o.rc = vund_prowlarr_grab(1); }});
+  add({"handler_prowlarr", HANDLER, QENTA_OK,
+       [=] {
+         R(v_base + ":9696/api/v1/indexer?apikey=" + kKeyEnc, 200, pidx);
+         R(v_base + ":9696/api/v1/indexerstatus?apikey=" + kKeyEnc, 200,
+           pstatus);
+       },
+       global,
+       [=](out_t &o) {
+         validate("PROWLARR", R"({"Host":"10.0.0.5","APIKey":"oom key/+"})", o);
+       }});
   add({"sonarr_search_or_add_deadline", OP, VUND_OK, sonarr_new,
        [] {
          host_setup();

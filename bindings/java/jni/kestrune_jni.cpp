@@ -210,7 +210,8 @@ jobjectArray n_test_log(JNIEnv *env, jclass) {
 void n_reset(JNIEnv *, jclass) { vund_reset(); }
 
 // One row per service, in the library's order: what the per-service
-// native methods call. Jackett has no library, releases or grab.
+// native methods call. Jackett has no library, releases or grab; Prowlarr
+// has a grab but no library.
 struct svc_row {
   int (*configure)(const char *, int, int, const char *);
   int (*test)();
@@ -231,6 +232,8 @@ constexpr svc_row k_svc[] = {
     {vund_radarr_configure, vund_radarr_test, vund_radarr_library_find,
      vund_radarr_add_movie, vund_radarr_grab, vund_radarr_queue,
      vund_radarr_search_movies, vund_radarr_command_status},
+    {vund_prowlarr_configure, vund_prowlarr_test, nullptr, nullptr,
+     vund_prowlarr_grab, nullptr, nullptr, nullptr},
 };
 static_assert(sizeof k_svc / sizeof k_svc[0] == VUND_SVC_COUNT,
               "one row per service");
@@ -324,7 +327,15 @@ jint n_search_query(JNIEnv *env, jclass, jbyteArray query) {
   return vund_jackett_search_query(q.p);
 }
 
-jint n_stage(JNIEnv *, jclass) { return vund_jackett_stage(); }
+jint n_stage(JNIEnv *, jclass) { return vund_search_stage(); }
+
+jint n_prowlarr_search(JNIEnv *env, jclass, jint kind, jbyteArray imdb,
+                       jbyteArray title, jbyteArray query) {
+  CS(i, imdb);
+  CS(t, title);
+  CS(q, query);
+  return vund_prowlarr_search(kind, i.p, t.p, q.p);
+}
 
 jint n_sonarr_lookup(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title) {
   CS(i, imdb);
@@ -754,7 +765,8 @@ const JNINativeMethod k_methods[] = {
     M("qualityProfileNames", "()" BB, n_qp_names),
     M("jackettSearchImdb", "(" B B B ")I", n_search_imdb),
     M("jackettSearchQuery", "(" B ")I", n_search_query),
-    M("jackettStage", "()I", n_stage),
+    M("searchStage", "()I", n_stage),
+    M("prowlarrSearch", "(I" B B B ")I", n_prowlarr_search),
     M("sonarrLookup", "(" B B ")I", n_sonarr_lookup),
     M("radarrLookupImdb", "(" B ")I", n_radarr_lookup),
     M("lookupCount", "()I", n_lookup_count),

@@ -261,6 +261,20 @@ public final class IndexerClient {
   }
 
   /**
+   * Configures Prowlarr, as {@link #jackettConfigure} (default port 9696).
+   *
+   * @param host host name or address
+   * @param port port; 0 or below for the default
+   * @param https true for HTTPS
+   * @param apiKey the API key
+   * @return the call's outcome
+   */
+  @Nonnull
+  public Result prowlarrConfigure(@Nullable String host, int port, boolean https, @Nullable String apiKey) {
+    return configure(Service.PROWLARR, host, port, https, apiKey);
+  }
+
+  /**
    * Configures a service, as {@link #jackettConfigure}.
    *
    * @param s the service
@@ -319,6 +333,18 @@ public final class IndexerClient {
   }
 
   /**
+   * Tests Prowlarr: lists its enabled indexers into {@link Result#indexers()},
+   * the ones it has disabled for failing with status 1 (failed). Passes with
+   * a warning when none is enabled or when their status cannot be read.
+   *
+   * @return the outcome, the indexers in {@link Result#indexers()}
+   */
+  @Nonnull
+  public Result prowlarrTest() {
+    return call(Result.ROWS, () -> Native.test(Service.PROWLARR.index()));
+  }
+
+  /**
    * Searches all Jackett indexers by IMDb id, then by title, then by free
    * query, stopping at the first step with rows ({@link Result#stage()}).
    *
@@ -341,6 +367,44 @@ public final class IndexerClient {
   @Nonnull
   public Result jackettSearchQuery(@Nullable String query) {
     return call(Result.ROWS, () -> Native.jackettSearchQuery(Native.c(query)));
+  }
+
+  /**
+   * Searches every Prowlarr indexer: by IMDb id (kind series or movie only),
+   * then by title (rows of another IMDb id dropped when {@code imdb} is
+   * given), then by free query, stopping at the first step with rows
+   * ({@link Result#stage()}). Nothing to search with: ERR_INVALID_ARG,
+   * nothing sent. The releases' links are Prowlarr's own download links,
+   * which carry its API key: keep them out of logs.
+   *
+   * @param kind what to look for
+   * @param imdb the IMDb id in any form ("tt0133093", "133093"); {@code null} to skip that step
+   * @param title the title; {@code null} to skip that step
+   * @param query a free query; {@code null} to skip that step
+   * @return the outcome with the rows
+   */
+  @Nonnull
+  public Result prowlarrSearch(@Nonnull SearchKind kind, @Nullable String imdb, @Nullable String title,
+      @Nullable String query) {
+    if (kind == null) throw new NullPointerException("kind");
+    return prowlarrSearch(kind.value(), imdb, title, query);
+  }
+
+  /**
+   * As {@link #prowlarrSearch(SearchKind, String, String, String)}, with the
+   * library's number of the kind.
+   *
+   * @param kind 0 any, 1 series, 2 movie; any other number is refused
+   * @param imdb the IMDb id; {@code null} to skip that step
+   * @param title the title; {@code null} to skip that step
+   * @param query a free query; {@code null} to skip that step
+   * @return the outcome with the rows
+   */
+  @Nonnull
+  public Result prowlarrSearch(int kind, @Nullable String imdb, @Nullable String title,
+      @Nullable String query) {
+    return call(Result.ROWS,
+        () -> Native.prowlarrSearch(kind, Native.c(imdb), Native.c(title), Native.c(query)));
   }
 
   /**
@@ -507,6 +571,20 @@ public final class IndexerClient {
   }
 
   /**
+   * As {@link #sonarrGrab}, for a row of this client's latest
+   * {@link #prowlarrSearch}: Prowlarr hands it to its own download client
+   * (POST /api/v1/search). ERR_NOT_FOUND: Prowlarr's search cache (30
+   * minutes) no longer holds it; ERR_HTTP with status 409: the indexer failed.
+   *
+   * @param release a row of the latest Prowlarr search
+   * @return the outcome
+   */
+  @Nonnull
+  public Result prowlarrGrab(@Nullable Release release) {
+    return grab(Service.PROWLARR, release);
+  }
+
+  /**
    * One page of Sonarr's download queue, what its download clients hold for
    * it, into {@link Result#queue()}, with each download's progress. An empty
    * queue is OK with no entries.
@@ -606,11 +684,11 @@ public final class IndexerClient {
   }
 
   /**
-   * Validates a settings JSON for "JACKETT", "SONARR" or "RADARR" with a
+   * Validates a settings JSON for "JACKETT", "SONARR", "RADARR" or "PROWLARR" with a
    * connection test through this client's transport; the client's own
    * services are untouched.
    *
-   * @param runtimeType "JACKETT", "SONARR" or "RADARR"
+   * @param runtimeType "JACKETT", "SONARR", "RADARR" or "PROWLARR"
    * @param settingsJson the settings
    * @return the handler's code and answer
    */
@@ -707,7 +785,7 @@ public final class IndexerClient {
   }
 
   private Result grab(Service s, Release release) {
-    final String name = s == Service.SONARR ? "Sonarr" : "Radarr";
+    final String name = s.title();
     final int svc = s.index();
     Guard guard = () -> {
       if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");

@@ -150,7 +150,11 @@ final class Native {
 
   static native int jackettSearchQuery(byte[] query);
 
-  static native int jackettStage();
+  /** The step of the last Jackett or Prowlarr search (since 1.2). */
+  static native int searchStage();
+
+  /** Since 1.2: kind 0 any, 1 series, 2 movie. */
+  static native int prowlarrSearch(int kind, byte[] imdb, byte[] title, byte[] query);
 
   static native int sonarrLookup(byte[] imdb, byte[] title);
 
@@ -205,7 +209,7 @@ final class Native {
 
   static native byte[] resultField(int i, byte[] name);
 
-  /** Since 1.1: grab row i of the current set; svc 1 Sonarr, 2 Radarr. */
+  /** Since 1.1: grab row i of the current set; svc 1 Sonarr, 2 Radarr; since 1.2: 3 Prowlarr. */
   static native int grab(int svc, int i);
 
   /** The library's number of services. */

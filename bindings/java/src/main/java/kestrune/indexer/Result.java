@@ -172,9 +172,11 @@ public final class Result {
   }
 
   /**
-   * Step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query.
+   * Step of a Jackett or Prowlarr search that produced the rows: 0 none, 1 IMDb id, 2 title, 3
+   * query.
    *
-   * @return step of a Jackett search that produced the rows: 0 none, 1 IMDb id, 2 title, 3 query
+   * @return step of a Jackett or Prowlarr search that produced the rows: 0 none, 1 IMDb id, 2
+   *     title, 3 query
    */
   public int stage() {
     return stage;
@@ -357,7 +359,7 @@ public final class Result {
       b.testLog.add(new LogStep(text(log[i]), Secrets.mask(text(log[i + 1]), keys)));
     }
     if ((parts & ROWS) != 0) {
-      b.stage = Native.jackettStage();
+      b.stage = Native.searchStage();
       readReleases(b.releases, rowFields, set);
       int n = Native.indexerCount();
       for (int i = 0; i < n; i++) {

@@ -78,7 +78,8 @@ public class SecretsTest {
             c.jackettSearchImdb("tt1", "T", "q"), c.sonarrLookup("tt1", "T"), c.radarrLookupImdb("tt1"),
             c.sonarrLibraryFind(5), c.radarrLibraryFind(5), c.sonarrReleases(1, 1, 1), c.radarrReleases(1),
             c.sonarrAddSeries(5, "/tv", 1), c.radarrAddMovie(5, "/m", 1),
-            c.sonarrSearchOrAdd("tt1", "T", 1, 1, "HD"), c.radarrSearchOrAdd("tt1", "HD")}) {
+            c.sonarrSearchOrAdd("tt1", "T", 1, 1, "HD"), c.radarrSearchOrAdd("tt1", "HD"),
+            c.prowlarrTest(), c.prowlarrSearch(SearchKind.MOVIE, "tt1", "T", "q")}) {
           all.addAll(texts(r));
         }
         all.add(c.validate("SONARR", "{\"Host\":\"h.invalid\",\"APIKey\":\"" + key.replace("\"", "") + "\"}").toString());
