@@ -127,6 +127,11 @@ static void release_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
 
 int vund_rset_parse_arr(vund_frame *c, vund_rset *r, const char *body,
                         size_t len, char **own) {
+  return vund_rset_parse_list(c, r, body, len, own, release_row);
+}
+
+int vund_rset_parse_list(vund_frame *c, vund_rset *r, const char *body,
+                         size_t len, char **own, vund_row_fill fill) {
   *r = vund_rset{};
   const int got = vund_rset_read(r, body, len, own);
   if (got < 0) return vund_oom(c);
@@ -137,7 +142,7 @@ int vund_rset_parse_arr(vund_frame *c, vund_rset *r, const char *body,
                      yyjson_get_type_desc(root));
   int oom = 0;
   const size_t skipped =
-      vund_walk_rows(c, r, root, release_row, &oom, [](vund_frame *x) {
+      vund_walk_rows(c, r, root, fill, &oom, [](vund_frame *x) {
         vund_warnf(x, "more than %d releases, the rest dropped",
                    k_vund_max_rows);
       });

@@ -324,25 +324,7 @@ int search_once(vund_ctx *c, const char *text, const char *type,
 
 int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
                         size_t len, char **own) {
-  *r = vund_rset{};
-  const int got = vund_rset_read(r, body, len, own);
-  if (got < 0) return vund_oom(c);
-  if (!got) return vund_fail(c, ERR_JSON, "release list is not JSON");
-  yyjson_val *root = yyjson_doc_get_root(r->doc);
-  if (!yyjson_is_arr(root))
-    return vund_fail(c, ERR_JSON, "release list is %s, not an array",
-                     yyjson_get_type_desc(root));
-  int oom = 0;
-  const size_t skipped =
-      vund_walk_rows(c, r, root, prowlarr_row, &oom, [](vund_frame *x) {
-        vund_warnf(x, "more than %d releases, the rest dropped",
-                   k_vund_max_rows);
-      });
-  if (oom) return vund_oom(c);
-  if (skipped)
-    vund_warnf(c, "%d non-object release rows ignored",
-               vund_count_int(skipped));
-  return OK;
+  return vund_rset_parse_list(c, r, body, len, own, prowlarr_row);
 }
 
 int vund_do_prowlarr_test(vund_ctx *c) {

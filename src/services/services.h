@@ -141,6 +141,13 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
 
 int vund_rset_parse_arr(vund_frame *c, vund_rset *r, const char *body,
                         size_t len, char **own = nullptr);
+// Fills row w from one object of a release list.
+using vund_row_fill = void (*)(vund_frame *c, vund_rset *r, vund_row *w,
+                               yyjson_val *o, int *oom);
+// A bare array of releases, each object read by fill; the messages and
+// limits of a release list.
+int vund_rset_parse_list(vund_frame *c, vund_rset *r, const char *body,
+                         size_t len, char **own, vund_row_fill fill);
 int vund_do_arr_test(vund_ctx *c, int svc);
 int vund_arr_fetch_root(vund_ctx *c, int svc);
 int vund_arr_fetch_profiles(vund_ctx *c, int svc);
