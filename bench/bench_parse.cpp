@@ -12,7 +12,8 @@
 //   json      vund_result_json of the parsed set;
 //   mutdoc    the same document the long way, for comparison: a yyjson
 //             mutable document of what the accessors give, written by yyjson
-//             (test-support/json_ref.h; the library's writer gives the same bytes);
+//             (test-support/json_ref.h; the library's writer gives the same
+//             bytes);
 //   write     yyjson_write of the input document, the speed to compare the
 //             result JSON with (output bytes per second).
 // Each figure is the time per row, the fastest of five repetitions (the
@@ -775,15 +776,16 @@ op_figure measure_operation(int k, int rows) {
   const char *url;
   if (k == JACKETT) {
     vund_jackett_configure("127.0.0.1", 0, 0, "k");
-    url = "http://127.0.0.1:9117/api/v2.0/indexers/all/results?apikey=k&Query=x";
+    url =
+        "http://127.0.0.1:9117/api/v2.0/indexers/all/results?apikey=k&Query=x";
   } else {
     vund_radarr_configure("127.0.0.1", 0, 0, "k");
     url = "http://127.0.0.1:7878/api/v3/release?apikey=k&movieId=1";
   }
   vund_fake_set(url, 200, text.c_str());
   heap::start();
-  const int rc = k == JACKETT ? vund_jackett_search_query("x")
-                              : vund_radarr_releases(1);
+  const int rc =
+      k == JACKETT ? vund_jackett_search_query("x") : vund_radarr_releases(1);
   const long long kept = heap::live;
   heap::stop();
   const long long peak = heap::peak;

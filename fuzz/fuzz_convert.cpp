@@ -3,8 +3,8 @@
 // vund_parse_iso and vund_imdb_norm with several buffer sizes.
 #include <math.h>
 
-#include "fuzz_common.h"
 #include "api/api.h"
+#include "fuzz_common.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // operation under a deadline of 10 ms times the third byte, and then the
 // records start after that byte. The clock is the target's own: each request
 // takes 25 ms.
-#include "fuzz_common.h"
 #include "api/api.h"
+#include "fuzz_common.h"
 
 namespace {
 

@@ -163,9 +163,9 @@ const char *vund_last_error(void);
 int vund_warning_count(void);
 const char *vund_warning(int i);
 /* Test log: keyed steps of tests, searches, lookups, release searches,
- * adds, grabs, queue pages and commands (at most VUND_MAX_LOG_ENTRIES). Keys and texts give "" for i
- * out of range and stay valid until the log is next cleared (by an operation
- * that starts a new log) or vund_reset(). */
+ * adds, grabs, queue pages and commands (at most VUND_MAX_LOG_ENTRIES). Keys
+ * and texts give "" for i out of range and stay valid until the log is next
+ * cleared (by an operation that starts a new log) or vund_reset(). */
 int vund_test_log_count(void);
 const char *vund_test_log_key(int i);
 const char *vund_test_log_text(int i);

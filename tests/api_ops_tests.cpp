@@ -273,4 +273,3 @@ TEST(OpsArrTest, ProfileIdBeyondIntIsPassedOver) {
 }
 
 }  // namespace
-

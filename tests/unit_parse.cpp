@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
 #include "api/api.h"
+#include "support.h"
 
 namespace {
 

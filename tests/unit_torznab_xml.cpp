@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "support.h"
 #include "api/api.h"
+#include "support.h"
 
 namespace {
 

@@ -195,11 +195,11 @@ const std::set<std::string> k_flag_opts = {"json",       "verbose", "arm",
                                            "scripted",   "help",    "version",
                                            "show-links", "wait",    "quiet"};
 const std::set<std::string> k_val_opts = {
-    "imdb",     "title",   "query",     "tvdb",       "tmdb",    "series",
-    "season",   "episode", "movie",     "root",       "profile", "timeout",
-    "cacert",   "routes",  "examples",  "max-answer", "guid",    "pick",
-    "deadline", "page",    "page-size", "episode-id", "poll",    "via",
-    "kind"};
+    "imdb",       "title",      "query",   "tvdb",     "tmdb",
+    "series",     "season",     "episode", "movie",    "root",
+    "profile",    "timeout",    "cacert",  "routes",   "examples",
+    "max-answer", "guid",       "pick",    "deadline", "page",
+    "page-size",  "episode-id", "poll",    "via",      "kind"};
 
 int usage_error(const std::string &msg) {
   fprintf(stderr, "kestrune-indexer: %s\n(see kestrune-indexer --help)\n",

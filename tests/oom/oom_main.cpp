@@ -649,8 +649,8 @@ std::vector<scenario> scenarios() {
        }});
   // a lookup row Sonarr v3 would refuse: its language profile fetched first
   std::string slook_v3 = slook;
-  for (size_t at; (at = slook_v3.find("\"languageProfileId\": 1")) !=
-                  std::string::npos;)
+  for (size_t at;
+       (at = slook_v3.find("\"languageProfileId\": 1")) != std::string::npos;)
     slook_v3.replace(at, 22, "\"languageProfileId\": 0");
   add({"sonarr_add_series_language_profile", OP, 57,
        [=] {
