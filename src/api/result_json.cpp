@@ -46,6 +46,38 @@ constexpr bool special(uint64_t x) {
   return ((x - ones * 0x20) | (quote - ones) | (bslash - ones) | x) & highs;
 }
 
+// Texts longer than this are measured before they are written.
+constexpr size_t k_measure_above = 4096;
+
+// Bytes the len bytes of s take as the inside of a JSON string; SIZE_MAX
+// when they are not well-formed UTF-8.
+size_t escaped_len(const char *s, size_t len) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  const unsigned char *end = u + len;
+  size_t k = 0;
+  while (u < end) {
+    switch (k_esc.kind[*u]) {
+      case k_plain:
+        k++, u++;
+        break;
+      case k_short:
+        k += 2, u++;
+        break;
+      case k_hex:
+        k += 6, u++;
+        break;
+      default: {
+        size_t sub = 0;
+        const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
+                                        static_cast<size_t>(end - u), &sub);
+        if (!m) return SIZE_MAX;
+        k += m, u += m;
+      }
+    }
+  }
+  return k;
+}
+
 // Writes the outcome in one pass into one growing buffer. bad turns on for
 // good on exhausted memory or a text that is not well-formed UTF-8 (which
 // yyjson's writer refuses): the caller then gives "" and nothing partial.
@@ -86,7 +118,11 @@ struct json_writer : vund_buf {
   // The len bytes of s as a JSON string; null is "".
   void put_str(const char *s, size_t len) {
     if (!s) s = vund_empty;
-    if (len > (SIZE_MAX - 8) / 6 || !room(len * 6 + 3)) {
+    // Room for the worst case (every byte as \u00XX) is cheap for a short
+    // text; a long one is measured, so that its worst case is never the
+    // block refused where the real size would be granted.
+    const size_t need = len <= k_measure_above ? len * 6 : escaped_len(s, len);
+    if (need > SIZE_MAX - 8 || !room(need + 3)) {
       bad = 1;
       return;
     }

@@ -21,6 +21,7 @@ long g_at;
 bool g_sticky;
 long g_count;
 long g_failed;
+size_t g_cap;
 
 // Open-addressing set of tracked blocks, linear probing with backward-shift
 // deletion; static storage so that it never allocates itself.
@@ -74,8 +75,12 @@ bool set_remove(void *q) {
 
 bool tracking() { return g_track && !g_suspend; }
 
-bool should_fail() {
+bool should_fail(size_t n) {
   if (!g_armed || g_suspend) return false;
+  if (g_cap && n > g_cap) {
+    g_failed++;
+    return true;
+  }
   g_count++;
   if (g_count == g_at || (g_sticky && g_at > 0 && g_count > g_at)) {
     g_failed++;
@@ -94,6 +99,7 @@ void plan(long at, bool sticky) {
   g_count = 0;
   g_failed = 0;
 }
+void cap(size_t n) { g_cap = n; }
 void arm() { g_armed = true; }
 void disarm() { g_armed = false; }
 long attempts() { return g_count; }
@@ -112,14 +118,14 @@ suspend::~suspend() { g_suspend--; }
 extern "C" {
 
 void *malloc(size_t n) {
-  if (should_fail()) return nullptr;
+  if (should_fail(n)) return nullptr;
   void *p = __libc_malloc(n);
   if (p && tracking()) set_add(p);
   return p;
 }
 
 void *calloc(size_t a, size_t b) {
-  if (should_fail()) return nullptr;
+  if (should_fail(b && a > SIZE_MAX / b ? SIZE_MAX : a * b)) return nullptr;
   void *p = __libc_calloc(a, b);
   if (p && tracking()) set_add(p);
   return p;
@@ -131,7 +137,7 @@ void *realloc(void *p, size_t n) {
     free(p);
     return nullptr;
   }
-  if (should_fail()) return nullptr;  // p stays valid, as with a real failure
+  if (should_fail(n)) return nullptr;  // p stays valid, as with a real failure
   void *q = __libc_realloc(p, n);
   if (q) {
     bool was = set_remove(p);

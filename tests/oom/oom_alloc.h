@@ -10,6 +10,10 @@ namespace oom {
 // Failure plan of the next armed window: allocation number `at` (1-based)
 // fails; with `sticky` every later one fails too.
 void plan(long at, bool sticky);
+// While armed, every allocation of more than n bytes fails as well
+// (0, the default, sets no bound): a heap that has room, but not for a
+// block that large.
+void cap(size_t n);
 void arm();
 void disarm();
 long attempts();     // allocation calls counted in armed windows since plan()

@@ -1048,6 +1048,37 @@ std::vector<scenario> scenarios() {
 
 }  // namespace
 
+// A text far larger than any block the heap still grants at its worst-case
+// escaped size (six bytes a byte), while the document itself fits: the
+// result JSON must still be had, whole.
+int long_text_under_a_bounded_heap() {
+  // 4 MiB, a quote every 4 KiB so that the writer has escapes to make
+  std::string body = "{\"Results\":[{\"Title\":\"";
+  for (size_t i = 0; i < (4u << 20); i++) body += i % 4096 ? "a" : "\\\"";
+  body += "\"}]}";
+  if (vund_parse_jackett(body.c_str()) < 0) {
+    fprintf(stderr, "FAIL long text: parse gave %s\n", vund_last_error());
+    return 1;
+  }
+  const std::string normal = vund_result_json();
+  oom::plan(0, false);
+  oom::cap(16u << 20);  // the worst case of the title is 24 MiB
+  oom::arm();
+  const std::string got = vund_result_json();
+  oom::disarm();
+  oom::cap(0);
+  teardown();
+  oom::forget_live();
+  if (normal.empty() || got != normal) {
+    fprintf(stderr,
+            "FAIL long text: result JSON %s under a 16 MiB block bound\n",
+            got.empty() ? "lost" : "changed");
+    return 1;
+  }
+  printf("%-32s whole under a 16 MiB block bound\n", "long text");
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *only = argc > 1 ? argv[1] : nullptr;
   std::vector<scenario> all = scenarios();
@@ -1085,6 +1116,7 @@ int main(int argc, char **argv) {
            single, sticky, kinds.c_str());
     fflush(stdout);
   }
+  if (!only) t.bad += long_text_under_a_bounded_heap();
   printf("%d scenarios, %d failures\n", t.scenarios, t.bad);
   return t.bad ? 1 : 0;
 }
