@@ -5,27 +5,10 @@ import static org.junit.Assert.assertTrue;
 
 import java.util.List;
 import java.util.function.Function;
-import org.junit.After;
-import org.junit.Before;
 import org.junit.Test;
 
 /** A Result holds what its own call produced, and a grab hands over exactly its row. */
-public class CallOutcomeTest {
-  private TestServer server;
-  private IndexerClient client;
-
-  @Before
-  public void start() throws Exception {
-    server = TestServer.samples();
-    client = server.client(new HttpTransport());
-    client.setTimeoutMs(10000);
-  }
-
-  @After
-  public void stop() {
-    server.close();
-  }
-
+public class CallOutcomeTest extends LoopbackFixture {
   @Test
   public void refusedCallsCarryNoEarlierParts() {
     // Each case runs after calls that leave rows, lookup rows and profiles

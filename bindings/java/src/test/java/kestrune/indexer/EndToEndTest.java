@@ -6,27 +6,10 @@ import static org.junit.Assert.assertTrue;
 
 import java.util.ArrayList;
 import java.util.List;
-import org.junit.After;
-import org.junit.Before;
 import org.junit.Test;
 
 /** The binding over real HTTP (HttpTransport) against the sample answers. */
-public class EndToEndTest {
-  private TestServer server;
-  private IndexerClient client;
-
-  @Before
-  public void start() throws Exception {
-    server = TestServer.samples();
-    client = server.client(new HttpTransport());
-    client.setTimeoutMs(10000);
-  }
-
-  @After
-  public void stop() {
-    server.close();
-  }
-
+public class EndToEndTest extends LoopbackFixture {
   private static List<String> keys(Result r) {
     List<String> k = new ArrayList<>();
     for (LogStep s : r.testLog()) k.add(s.key());

@@ -6,29 +6,12 @@ import static org.junit.Assert.assertTrue;
 import java.net.SocketTimeoutException;
 import java.util.ArrayList;
 import java.util.List;
-import org.junit.After;
-import org.junit.Before;
 import org.junit.Test;
 
 /** Grabbing a release through Sonarr and Radarr, and one time budget per call. */
-public class GrabDeadlineTest {
+public class GrabDeadlineTest extends LoopbackFixture {
   private static final String SONARR_GRAB = "/api/v3/release?apikey=" + TestServer.SONARR_KEY;
   private static final String RADARR_GRAB = "/api/v3/release?apikey=" + TestServer.RADARR_KEY;
-
-  private TestServer server;
-  private IndexerClient client;
-
-  @Before
-  public void start() throws Exception {
-    server = TestServer.samples();
-    client = server.client(new HttpTransport());
-    client.setTimeoutMs(10000);
-  }
-
-  @After
-  public void stop() {
-    server.close();
-  }
 
   private List<TestServer.Request> grabs() {
     List<TestServer.Request> out = new ArrayList<>();

@@ -7,29 +7,17 @@ import static org.junit.Assert.assertTrue;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
-import org.junit.After;
 import org.junit.Before;
 import org.junit.Test;
 
 /** Prowlarr through the binding: its test, search, grab and validation. */
-public class ProwlarrTest {
+public class ProwlarrTest extends LoopbackFixture {
   private static final String KEY = "demo-prowlarr-key";
   private static final String GRAB = "/api/v1/search?apikey=" + KEY;
 
-  private TestServer server;
-  private IndexerClient client;
-
   @Before
-  public void start() throws Exception {
-    server = TestServer.samples();
-    client = server.client(new HttpTransport());
-    client.setTimeoutMs(10000);
+  public void configureProwlarr() {
     assertEquals(ResultCode.OK, client.prowlarrConfigure("127.0.0.1", server.port(), false, KEY).code());
-  }
-
-  @After
-  public void stop() {
-    server.close();
   }
 
   private List<TestServer.Request> posts() {

@@ -4,29 +4,12 @@ import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertTrue;
 
-import org.junit.After;
-import org.junit.Before;
 import org.junit.Test;
 
 /** The download queue, search now and a command's state over real HTTP. */
-public class QueueTest {
+public class QueueTest extends LoopbackFixture {
   private static final String SONARR_COMMAND = "/api/v3/command?apikey=" + TestServer.SONARR_KEY;
   private static final String RADARR_COMMAND = "/api/v3/command?apikey=" + TestServer.RADARR_KEY;
-
-  private TestServer server;
-  private IndexerClient client;
-
-  @Before
-  public void start() throws Exception {
-    server = TestServer.samples();
-    client = server.client(new HttpTransport());
-    client.setTimeoutMs(10000);
-  }
-
-  @After
-  public void stop() {
-    server.close();
-  }
 
   @Test
   public void radarrQueueEntriesCarryTheirProgress() {
