@@ -16,10 +16,13 @@ const char *vund_rc_name(int rc) {
   return "ERR_UNKNOWN";
 }
 
-// vsnprintf cuts at a byte count; a cut text must not end in part of a
-// character. Texts the host passed in (titles, roots) may be ill-formed:
-// each such sequence becomes U+FFFD, so every diagnostic is UTF-8.
-static void cut_formatted(char *buf, size_t cap, int full) {
+// Formats into buf. vsnprintf cuts at a byte count; a cut text must not end in
+// part of a character. Texts the host passed in (titles, roots) may be
+// ill-formed: each such sequence becomes U+FFFD, so every diagnostic is UTF-8.
+static void format_cut(char *buf, size_t cap, const char *fmt, va_list ap)
+    __attribute__((format(printf, 3, 0)));
+static void format_cut(char *buf, size_t cap, const char *fmt, va_list ap) {
+  const int full = vsnprintf(buf, cap, fmt, ap);
   size_t n = strlen(buf);
   if (full >= 0 && static_cast<size_t>(full) >= cap) {
     n = vund_utf8_cut(buf, cap - 1);
@@ -50,9 +53,8 @@ void vund_begin(vund_frame *c) {
 int vund_fail(vund_frame *c, int rc, const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  const int full = vsnprintf(c->err, sizeof c->err, fmt, ap);
+  format_cut(c->err, sizeof c->err, fmt, ap);
   va_end(ap);
-  cut_formatted(c->err, sizeof c->err, full);
   c->last_rc = rc;
   return rc;
 }
@@ -64,9 +66,8 @@ void vund_warnf(vund_frame *c, const char *fmt, ...) {
   char tmp[VUND_WARN_CAP];
   va_list ap;
   va_start(ap, fmt);
-  const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
+  format_cut(tmp, sizeof tmp, fmt, ap);
   va_end(ap);
-  cut_formatted(tmp, sizeof tmp, full);
   char *w = vund_strdup(tmp);
   if (w) c->warn[c->nwarn++] = w;  // an unallocatable warning is dropped
 }
@@ -76,9 +77,8 @@ void vund_logf(vund_frame *c, const char *key, const char *fmt, ...) {
   char tmp[VUND_LOG_TEXT_CAP];
   va_list ap;
   va_start(ap, fmt);
-  const int full = vsnprintf(tmp, sizeof tmp, fmt, ap);
+  format_cut(tmp, sizeof tmp, fmt, ap);
   va_end(ap);
-  cut_formatted(tmp, sizeof tmp, full);
   char *k = vund_strdup(key);
   char *t = vund_strdup(tmp);
   if (!k || !t) {

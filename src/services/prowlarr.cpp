@@ -320,6 +320,23 @@ int search_once(vund_ctx *c, const char *text, const char *type,
   return OK;
 }
 
+// One step of the search: logged, asked, its rows stored (those of another
+// IMDb id dropped when filter is given); *found when any remain, which ends
+// the search at this stage.
+int search_step(vund_ctx *c, const char *step, const char *what,
+                const char *term, const char *type, const char *filter,
+                int stage, bool *found) {
+  vund_logf(c, step_key(k_sd, step).k, "Searching by %s:%s...", what, term);
+  vund_rset_guard fresh;
+  int rc = search_once(c, term, type, &fresh.r);
+  if (rc != OK) return rc;
+  vund_set_store(c, fresh);
+  if (filter) vund_rset_filter_imdb(c, &c->rs, filter);
+  *found = c->rs.n > 0;
+  if (*found) c->stage = stage;
+  return OK;
+}
+
 }  // namespace
 
 int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
@@ -395,44 +412,24 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
   if (!c->svc[k_svc].set)
     return vund_fail(c, ERR_NOT_CONFIGURED, "Prowlarr is not configured");
 
+  bool found = false;
+  int rc;
   if (by_imdb) {
     char token[96];
     imdb_token(num, token);
-    vund_logf(c, step_key(k_sd, "Search_By_IMDbID").k,
-              "Searching by IMDb id:%s...", token);
-    vund_rset_guard fresh;
-    int rc = search_once(c, token, k_type[kind], &fresh.r);
-    if (rc != OK) return rc;
-    vund_set_store(c, fresh);
-    if (c->rs.n > 0) {
-      c->stage = 1;
-      return OK;
-    }
+    rc = search_step(c, "Search_By_IMDbID", "IMDb id", token, k_type[kind],
+                     nullptr, 1, &found);
+    if (rc != OK || found) return rc;
   }
   if (t) {
-    vund_logf(c, step_key(k_sd, "Search_By_Title").k,
-              "Searching by title:%s...", t);
-    vund_rset_guard fresh;
-    int rc = search_once(c, t, k_type[kind], &fresh.r);
-    if (rc != OK) return rc;
-    vund_set_store(c, fresh);
-    if (imdb && *imdb) vund_rset_filter_imdb(c, &c->rs, num);
-    if (c->rs.n > 0) {
-      c->stage = 2;
-      return OK;
-    }
+    rc = search_step(c, "Search_By_Title", "title", t, k_type[kind],
+                     imdb && *imdb ? num : nullptr, 2, &found);
+    if (rc != OK || found) return rc;
   }
   if (q) {
-    vund_logf(c, step_key(k_sd, "Search_By_Query").k,
-              "Searching by query:%s...", q);
-    vund_rset_guard fresh;
-    int rc = search_once(c, q, "search", &fresh.r);
-    if (rc != OK) return rc;
-    vund_set_store(c, fresh);
-    if (c->rs.n > 0) {
-      c->stage = 3;
-      return OK;
-    }
+    rc = search_step(c, "Search_By_Query", "query", q, "search", nullptr, 3,
+                     &found);
+    if (rc != OK || found) return rc;
   }
   return vund_fail(c, ERR_EMPTY, "Prowlarr: no results");
 }
