@@ -1,8 +1,8 @@
 /*
  * kestrune-quorvane-indexer-client.h - public interface of
  * libkestrune-quorvane-indexer-client.so (symbol versions VUND_1.0 and,
- * for the functions marked "Since 1.1" or "Since 1.2" beside their topic,
- * VUND_1.1 or VUND_1.2).
+ * for the functions marked "Since 1.1", "Since 1.2" or "Since 1.3" beside
+ * their topic, VUND_1.1, VUND_1.2 or VUND_1.3).
  *
  * The library finds and obtains releases of films and series through four
  * services: Jackett (indexer proxy, API v2.0 and Torznab), Sonarr (series,
@@ -137,6 +137,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 /* The same for the functions marked "Since 1.2", which a 1.0 or 1.1 library
  * lacks. */
 #define VUND_1_2 1
+/* The same for the functions marked "Since 1.3". */
+#define VUND_1_3 1
 
 /* The library's version, VUND_VERSION of the headers it was built with;
  * static storage. A host that finds it different from its own VUND_VERSION
@@ -197,6 +199,10 @@ int vund_prowlarr_configure(const char *h, int p, int s, const char *k);
 const char *vund_base_url(int svc);
 /* Default port of a service (Prowlarr: 9696); 0 for an unknown index. */
 int vund_default_port(int svc);
+
+/* Since 1.3. The number of services of this library (VUND_SVC_COUNT of the
+ * headers it was built with): every index below it is a service. */
+int vund_service_count(void);
 
 /* ---- Transport selection and time-out ---------------------------------- */
 

@@ -74,6 +74,8 @@ VUND_API const char *vund_base_url(int svc) {
 
 VUND_API int vund_default_port(int svc) { return vund_svc_default_port(svc); }
 
+VUND_API int vund_service_count(void) { return VUND_SVC_COUNT; }
+
 // ---- Transport selection and time-out
 // -------------------------------------------
 

@@ -66,7 +66,7 @@ public final class IndexerClient {
   /**
    * The library's version.
    *
-   * @return the version text ("1.2.0")
+   * @return the version text ("1.3.0")
    */
   @Nonnull
   public static String version() {
