@@ -644,9 +644,18 @@ int vund_sonarr_command_status(int id);
 int vund_radarr_command_status(int id);
 
 /* Since 1.2. The service's message in the last command answer that was read
- * (search now or state); "" when it had none. Valid until the next one or
- * vund_reset(). */
+ * (a search now's answer with a command id, or a state answer with a
+ * status); "" when it had none or before any. A call that reads no such
+ * answer (refused, failed request, an answer of another form) leaves it as
+ * it was. Valid until the next command answer is read or vund_reset(). */
 const char *vund_command_message(void);
+
+/* Since 1.3. The result member of that same answer, under the same rules
+ * (only reading a command answer replaces it; vund_reset() clears it):
+ * 1 "successful", -1 "unsuccessful", 0 "unknown", absent or any other text
+ * (letter case ignored). A command can end VUND_CMD_COMPLETED and still be
+ * unsuccessful: it ran to its end without doing its work. */
+int vund_command_result(void);
 
 #ifdef __cplusplus
 }

@@ -141,12 +141,29 @@ int state_of(yyjson_val *s) {
   return VUND_CMD_UNKNOWN;
 }
 
-// Keeps the answer's message (a string member) for vund_command_message.
-int keep_message(vund_ctx *c, yyjson_val *root) {
+// The command's outcome from its result text, in any letter case: 1
+// successful, -1 unsuccessful, 0 unknown or absent.
+int result_of(yyjson_val *r) {
+  if (!yyjson_is_str(r)) return 0;
+  const char *s = yyjson_get_str(r);
+  const size_t n = yyjson_get_len(r);
+  if (n == strlen("successful") && vund_ieq(s, "successful")) return 1;
+  if (n == strlen("unsuccessful") && vund_ieq(s, "unsuccessful")) return -1;
+  return 0;
+}
+
+// A command answer was read: its message (a string member) and result
+// replace the last ones, for vund_command_message and vund_command_result.
+// Nothing else may touch them, so a refused call leaves the host's text
+// valid.
+int keep_answer(vund_ctx *c, yyjson_val *root) {
   yyjson_val *m = vund_obj_iget(root, "message");
-  if (!yyjson_is_str(m)) return OK;
-  c->cmd_msg = vund_strdup(yyjson_get_str(m));
-  return c->cmd_msg ? OK : vund_oom(c);
+  char *msg = yyjson_is_str(m) ? vund_strdup(yyjson_get_str(m)) : nullptr;
+  const bool nomem = yyjson_is_str(m) && !msg;
+  free(c->cmd_msg);
+  c->cmd_msg = msg;
+  c->cmd_result = nomem ? 0 : result_of(vund_obj_iget(root, "result"));
+  return nomem ? vund_oom(c) : OK;
 }
 
 // Reads an answer that must be a JSON object into *doc (the answer is read
@@ -325,8 +342,6 @@ static const search_command &command_of(int svc) {
 int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
   const vund_service &sd = vund_arr_service(svc);
   const search_command &cmd = command_of(sd.svc);
-  free(c->cmd_msg);
-  c->cmd_msg = nullptr;
   if (vund_need_arm(c) != OK) return ERR_NOT_ARMED;
   if (!ids || n < 1 || n > k_max_ids)
     return vund_fail(c, ERR_INVALID_ARG, "%s %s: %d ids (1 to %d)", sd.name,
@@ -360,14 +375,12 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
                      "%s %s: the answer carries no command id; the command "
                      "may still run",
                      sd.name, cmd.name);
-  rc = keep_message(c, yyjson_doc_get_root(doc));
+  rc = keep_answer(c, yyjson_doc_get_root(doc));
   return rc == OK ? id : rc;
 }
 
 int vund_do_command_status(vund_ctx *c, int svc, int id) {
   const vund_service &sd = vund_arr_service(svc);
-  free(c->cmd_msg);
-  c->cmd_msg = nullptr;
   if (id < 1)
     return vund_fail(c, ERR_INVALID_ARG, "%s command status: id %d (from 1)",
                      sd.name, id);
@@ -394,6 +407,6 @@ int vund_do_command_status(vund_ctx *c, int svc, int id) {
                      "%s command status: the answer carries no "
                      "status",
                      sd.name);
-  rc = keep_message(c, root);
+  rc = keep_answer(c, root);
   return rc == OK ? state_of(st) : rc;
 }
