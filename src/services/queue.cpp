@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "services/services.h"
 
@@ -71,20 +72,42 @@ const char *text_of(vund_ctx *c, vund_rset *st, yyjson_val *v, const char *k) {
   return vund_field_text(c, st, v, k, &oom).p;
 }
 
-// errorMessage, else the first message of the first statusMessages entry.
+// First non-empty text among the elements of the array a; null when none.
+yyjson_val *first_text(yyjson_val *a) {
+  size_t idx, max;
+  yyjson_val *v;
+  yyjson_arr_foreach(a, idx, max, v) {
+    if (yyjson_is_str(v) && yyjson_get_len(v) > 0) return v;
+  }
+  return nullptr;
+}
+
+// errorMessage when it says something, else the first message of any
+// statusMessages entry (an import-blocked entry's first entry often has
+// none), else the first entry's title that is not empty.
 yyjson_val *error_member(yyjson_val *o) {
   yyjson_val *e = vund_obj_iget(o, "errorMessage");
   if (yyjson_is_str(e) && yyjson_get_len(e) > 0) return e;
   yyjson_val *sm = vund_obj_iget(o, "statusMessages");
-  yyjson_val *first = yyjson_is_arr(sm) ? yyjson_arr_get_first(sm) : nullptr;
-  yyjson_val *msgs = vund_obj_iget(first, "messages");
-  yyjson_val *m = yyjson_is_arr(msgs) ? yyjson_arr_get_first(msgs) : nullptr;
-  return yyjson_is_str(m) ? m : nullptr;
+  if (!yyjson_is_arr(sm)) return nullptr;
+  size_t idx, max;
+  yyjson_val *entry;
+  yyjson_arr_foreach(sm, idx, max, entry) {
+    yyjson_val *msgs = vund_obj_iget(entry, "messages");
+    if (yyjson_val *m = yyjson_is_arr(msgs) ? first_text(msgs) : nullptr)
+      return m;
+  }
+  yyjson_arr_foreach(sm, idx, max, entry) {
+    yyjson_val *t = vund_obj_iget(entry, "title");
+    if (yyjson_is_str(t) && yyjson_get_len(t) > 0) return t;
+  }
+  return nullptr;
 }
 
 // Fills e from the record o; false only when memory is exhausted.
+// now: the clock at the call, in Unix seconds.
 bool read_entry(vund_ctx *c, vund_queue *q, int svc, yyjson_val *o,
-                vund_qentry *e) {
+                long long now, vund_qentry *e) {
   vund_rset *st = &q->store;
   struct {
     const char *vund_qentry::*f;
@@ -115,6 +138,9 @@ bool read_entry(vund_ctx *c, vund_queue *q, int svc, yyjson_val *o,
   yyjson_val *tl = vund_obj_iget(o, "timeleft");
   e->time_left_s = yyjson_is_str(tl) ? vund_timespan_s(yyjson_get_str(tl)) : -1;
   e->eta = unix_s(vund_obj_iget(o, "estimatedCompletionTime"));
+  // timeleft is deprecated: without it the completion time tells
+  if ((!tl || yyjson_is_null(tl)) && e->eta >= 0 && now >= 0)
+    e->time_left_s = e->eta > now ? e->eta - now : 0;
   return true;
 }
 
@@ -258,6 +284,7 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
     q->e = static_cast<vund_qentry *>(malloc(room * sizeof(vund_qentry)));
     if (!q->e) return vund_oom(c);
   }
+  const long long now = static_cast<long long>(time(nullptr));
   size_t idx, max, skipped = 0;
   yyjson_val *o;
   yyjson_arr_foreach(records, idx, max, o) {
@@ -272,7 +299,7 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
     }
     vund_qentry *e = &q->e[q->n];
     *e = vund_qentry{};
-    if (!read_entry(c, q, sd.svc, o, e)) return vund_oom(c);
+    if (!read_entry(c, q, sd.svc, o, now, e)) return vund_oom(c);
     q->n++;
   }
   if (skipped)
