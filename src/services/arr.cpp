@@ -77,6 +77,7 @@ enum {
   R_SEASON,
   R_EPISODES,
   R_FULL_SEASON,
+  R_FILES,
   R_COUNT
 };
 
@@ -85,7 +86,8 @@ static constexpr const char *k_release_names[R_COUNT] = {
     "downloadUrl",  "infoUrl",      "magnetUrl",      "infoHash",
     "tmdbId",       "tvdbId",       "imdbId",         "size",
     "seeders",      "leechers",     "categories",     "publishDate",
-    "indexerFlags", "seasonNumber", "episodeNumbers", "fullSeason"};
+    "indexerFlags", "seasonNumber", "episodeNumbers", "fullSeason",
+    "files"};
 static constexpr vund_key_set<R_COUNT> k_release_keys(k_release_names);
 
 #define TEXT_(f, j) \
@@ -114,7 +116,7 @@ static void release_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   vund_size_field(w, m[R_SIZE]);
   w->seeders = vund_opt_int(m[R_SEEDERS], -1);
   w->peers = vund_opt_int(m[R_LEECHERS], -1);
-  w->files = -1;
+  w->files = vund_opt_int(m[R_FILES], -1);
   if (!vund_cats_field(r, w, m[R_CATEGORIES])) *oom = 1;
   w->pub = vund_time_field(m[R_PUBLISH_DATE]);
   w->dvf = flags_dvf(m[R_FLAGS]);
