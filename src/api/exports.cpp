@@ -46,12 +46,21 @@ VUND_API const char *vund_test_log_text(int i) {
 // ---- Service configuration
 // -----------------------------------------------------
 
+// Out of memory, even for the copies of its arguments, a configuration
+// leaves the service unconfigured: a host that ignores the error must not
+// go on talking to the old host with the old key.
 static int cfg(int svc, const char *host, int port, int https,
                const char *key) {
-  return vund_run_op_texts<OP_CONFIGURE>(
-      {host, key}, [=](vund_ctx *c, const char *const *a) {
-        return vund_svc_configure(c, svc, a[0], port, https, a[1]);
-      });
+  if (vund_in_transport()) return vund_refuse_op();
+  vund_arg_copies<2> a({host, key});
+  if (!vund_enter_op()) return vund_refuse_op();
+  return vund_op_body<OP_CONFIGURE>([&](vund_ctx *c) {
+    if (a.bad) {
+      vund_svc_unset(c, svc);
+      return vund_oom(c);
+    }
+    return vund_svc_configure(c, svc, a.s[0], port, https, a.s[1]);
+  });
 }
 
 VUND_API int vund_jackett_configure(const char *h, int p, int s,
