@@ -476,6 +476,20 @@ static char *add_body(bool series, yyjson_val *lookup, const char *path,
   return yyjson_mut_write(m, 0, nullptr);
 }
 
+// Id of the first listed profile whose id is a JSON integer in 1..INT_MAX
+// (a profile the service could hold); 0 when none is.
+static int first_profile_id(yyjson_val *arr) {
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(arr, idx, max, e) {
+    yyjson_val *id = vund_obj_iget(e, "id");
+    if (yyjson_is_uint(id) && yyjson_get_uint(id) >= 1 &&
+        yyjson_get_uint(id) <= INT_MAX)
+      return static_cast<int>(yyjson_get_uint(id));
+  }
+  return 0;
+}
+
 // Sonarr v3 refuses an add whose languageProfileId is 0, and its lookup rows
 // carry exactly that (newer ones ignore the member and carry 1). For a number
 // below 1, *lang is the first language profile the service lists; 0 when
@@ -491,7 +505,7 @@ static int language_profile(vund_ctx *c, yyjson_val *lookup, int *lang) {
                           nullptr, "languageprofile", &d, &arr);
   vund_doc_guard doc(d);
   if (rc == ERR_OOM) return rc;
-  if (rc == OK) *lang = row_id_member(yyjson_arr_get_first(arr), "id");
+  if (rc == OK) *lang = first_profile_id(arr);
   if (*lang > 0) {
     vund_logf(c, "SonarrV3_LanguageProfile",
               "Lookup has no language profile, using language profile %d",
