@@ -174,7 +174,9 @@ static void log_no_root(vund_ctx *c, const vund_service &sd) {
 }
 
 int vund_arr_fetch_root(vund_ctx *c, int svc) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_root_free(c);
   vund_logf(c, step_key(sd, "Get_Rootfolder").k, "Get first %s Rootfolder",
             sd.name);
@@ -199,7 +201,9 @@ int vund_arr_fetch_root(vund_ctx *c, int svc) {
 }
 
 int vund_arr_fetch_profiles(vund_ctx *c, int svc) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_qp_free(c);
   vund_logf(c, step_key(sd, "Get_QualityProfile").k,
             "Getting quality profiles...");
@@ -256,7 +260,9 @@ int vund_arr_fetch_profiles(vund_ctx *c, int svc) {
 }
 
 int vund_do_arr_test(vund_ctx *c, int svc) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_log_clear(c);
   vund_root_free(c);
   vund_qp_free(c);
@@ -321,10 +327,12 @@ static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
 int vund_lookup_parse(vund_ctx *c, char *body, int svc) {
   vund_lookup_free(c);
   c->lktext = body;  // read in place, kept with the rows
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
   bool nomem = false;
   c->lkdoc = vund_json_read_own(body, body ? strlen(body) : 0, &nomem);
   if (nomem) return vund_oom(c);
-  const char *name = vund_arr_service(svc).name;
+  const char *name = desc->name;
   if (!c->lkdoc) return vund_fail(c, ERR_JSON, "%s lookup: not JSON", name);
   yyjson_val *root = yyjson_doc_get_root(c->lkdoc);
 
@@ -360,7 +368,9 @@ int vund_lookup_parse(vund_ctx *c, char *body, int svc) {
 // ---- Library membership and release search ---------------------------------
 
 int vund_do_library_find(vund_ctx *c, int svc, int ext_id) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   const char *name = sd.name;
   const char *key = sd.ext_member;
   if (ext_id <= 0)
@@ -389,7 +399,9 @@ int vund_do_library_find(vund_ctx *c, int svc, int ext_id) {
 
 // One release search into rs.
 int vund_arr_releases(vund_ctx *c, int svc, const char *q) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_set_drop(c);
   vund_heap<char> body;
   int rc = vund_http(c, sd.svc, 0, "/api/v3/release", q, nullptr,
@@ -523,7 +535,9 @@ static int language_profile(vund_ctx *c, yyjson_val *lookup, int *lang) {
 // Returns the new library id or a negative code.
 int vund_arr_add(vund_ctx *c, int svc, yyjson_val *lookup, const char *root,
                  int qp, const char *imdb_for_path) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   const char *name = sd.name;
   if (const int rc = vund_need_arm(c)) return rc;
   if (!lookup || !yyjson_is_obj(lookup))

@@ -264,7 +264,15 @@ void vund_queue_free(vund_queue *q) {
 int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
                      size_t len, char **own) {
   *q = vund_queue{};
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) {
+    if (own) {  // taken over in every case
+      free(*own);
+      *own = nullptr;
+    }
+    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  }
+  const vund_service &sd = *desc;
   q->svc = sd.svc;
   const int got = vund_rset_read(&q->store, body, len, own);
   if (got < 0) return vund_oom(c);
@@ -322,8 +330,10 @@ int vund_queue_permille_of(const vund_qentry &e) {
 // ---- Operations ------------------------------------------------------------
 
 int vund_do_queue(vund_ctx *c, int svc, int page, int page_size) {
-  const vund_service &sd = vund_arr_service(svc);
   vund_queue_free(&c->queue);  // replaced whatever the outcome
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   if (page < 1)
     return vund_fail(c, ERR_INVALID_ARG, "%s queue: page %d (from 1)", sd.name,
                      page);
@@ -367,7 +377,9 @@ static const search_command &command_of(int svc) {
 }
 
 int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   const search_command &cmd = command_of(sd.svc);
   if (vund_need_arm(c) != OK) return ERR_NOT_ARMED;
   if (!ids || n < 1 || n > k_max_ids)
@@ -407,7 +419,9 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
 }
 
 int vund_do_command_status(vund_ctx *c, int svc, int id) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   if (id < 1)
     return vund_fail(c, ERR_INVALID_ARG, "%s command status: id %d (from 1)",
                      sd.name, id);
