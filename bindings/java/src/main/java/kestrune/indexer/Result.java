@@ -104,7 +104,7 @@ public final class Result {
 
   /**
    * Whether the call succeeded: true for OK and for PARTIAL. PARTIAL means
-   * some Jackett indexers failed while others answered: the rows are those
+   * some indexers failed while others answered: the rows are those
    * of the indexers that answered and are usable as they stand; {@link
    * #indexers()} and {@link #indexersErrored()} tell which failed.
    *
