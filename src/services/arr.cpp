@@ -117,6 +117,7 @@ static void release_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   w->seeders = vund_opt_int(m[R_SEEDERS], -1);
   w->peers = vund_opt_int(m[R_LEECHERS], -1);
   w->files = vund_opt_int(m[R_FILES], -1);
+  if (w->files < 0) w->files = -1;  // a count, or unknown
   if (!vund_cats_field(r, w, m[R_CATEGORIES])) *oom = 1;
   w->pub = vund_time_field(m[R_PUBLISH_DATE]);
   w->dvf = flags_dvf(m[R_FLAGS]);

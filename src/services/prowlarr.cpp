@@ -261,6 +261,7 @@ void prowlarr_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   w->seeders = vund_opt_int(m[P_SEEDERS], -1);
   w->peers = vund_opt_int(m[P_LEECHERS], -1);
   w->files = vund_opt_int(m[P_FILES], -1);
+  if (w->files < 0) w->files = -1;  // a count, or unknown
   if (!vund_cats_field(r, w, m[P_CATEGORIES])) *oom = 1;
   w->pub = vund_time_field(m[P_PUBLISH_DATE]);
   // missing or null: unknown; a list: its names; anything else counts in
