@@ -18,6 +18,7 @@ import sys
 import tempfile
 import threading
 import time
+import unicodedata
 import unittest
 import warnings
 import urllib.parse
@@ -157,6 +158,17 @@ sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
+def cells(text):
+    """Terminal cells of a text: wide and fullwidth characters 2, combining
+    marks and format characters 0."""
+    n = 0
+    for ch in text:
+        if unicodedata.combining(ch) or unicodedata.category(ch) in ("Me", "Mn", "Cf"):
+            continue
+        n += 2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1
+    return n
+
+
 def closed_port():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
@@ -182,6 +194,8 @@ class ToolCase(unittest.TestCase):
         e = {k: v for k, v in os.environ.items()
              if k.lower() not in ("http_proxy", "https_proxy", "all_proxy")}
         e["NO_PROXY"] = e["no_proxy"] = "127.0.0.1"
+        # Tables as wide as their rows, unless a test asks for a width.
+        e["COLUMNS"] = "400"
         for name, key in KEYS.items():
             e[f"E2E_{name.upper()}_KEY"] = key
         e.update(env or {})
@@ -1000,6 +1014,7 @@ class Prowlarr(ToolCase):
         self.assertIn("Alder", p.stdout)
         self.assertNotIn("Birch", p.stdout)  # disabled
         self.assertRegex(p.stdout, r"5 +Cedar +failed")
+        self.assertRegex(p.stdout, r"1 +Alder +ok +0")  # the word, not a code
         # a status request that fails leaves the test passing, with a warning
         p_svc = self.stand_in(status=(500, b"{}"))
         p = self.run_tool("--json", *p_svc.args(), "test", "prowlarr")
@@ -1139,8 +1154,9 @@ class Queue(ToolCase):
         rows = {
             "1": r"\[#######---\]  75\.0% +1\.06 GiB / 1\.42 GiB +0:04:05  downloading$",
             "2": r"\[----------\]   0\.0% +0 B / 2\.00 GiB +1d 02:03:04  queued$",
+            # the tracked state says more than "completed"
             "3": r"\[##########\] 100\.0% +700\.0 MiB / 700\.0 MiB +-  "
-                 r"completed \(warning\)  Not an upgrade for existing episode file\(s\)$",
+                 r"importPending \(warning\)  Not an upgrade for existing episode file\(s\)$",
         }
         for num, pattern in rows.items():
             line = next(l for l in lines if l.startswith(num + "  "))
@@ -1149,6 +1165,37 @@ class Queue(ToolCase):
         p = self.run_tool(*s.args(), "queue", "sonarr")
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertTrue(s.requests[1].raw_query.endswith("&page=1&pageSize=20"))
+
+    def test_table_fits_the_terminal_in_cells(self):
+        s = self.service("sonarr", {("GET", "/api/v3/queue"): "sonarr-queue.json"})
+        # no terminal and no COLUMNS: 80 columns
+        p = self.run_tool(*s.args(), "queue", "sonarr", env={"COLUMNS": ""})
+        self.assertEqual(p.returncode, 0, p.stderr)
+        for line in p.stdout.splitlines():
+            self.assertLessEqual(cells(line), 80, line)
+        self.assertIn("\u2026", p.stdout)
+        # wide, fullwidth, combining and zero-width characters in titles
+        page = json.loads(fixture("sonarr-queue.json"))
+        titles = ["\u6e2f\u306e\u706f\u308a" * 15,
+                  "\uff28\uff41\uff52\uff42\uff4f\uff52.\uff33\uff10\uff11" * 4,
+                  "Cafe\u0301\u200b" * 20]
+        for entry, title in zip(page["records"], titles):
+            entry["title"] = title
+        body = json.dumps(page).encode()
+        s = self.service("sonarr", {("GET", "/api/v3/queue"): lambda req: (200, body)})
+        for width in (120, 80):
+            with self.subTest(width=width):
+                p = self.run_tool(*s.args(), "queue", "sonarr",
+                                  env={"COLUMNS": str(width)})
+                self.assertEqual(p.returncode, 0, p.stderr)
+                rows = [l for l in p.stdout.splitlines() if re.match(r"\d  ", l)]
+                self.assertEqual(len(rows), 3, p.stdout)
+                for line in rows:
+                    self.assertLessEqual(cells(line), width, line)
+                    self.assertIn("\u2026", line)
+                # the bar starts in the same cell of every row
+                self.assertEqual(len({cells(l[:l.index("[")]) for l in rows}), 1,
+                                 p.stdout)
 
     def test_json_document_and_empty_queue(self):
         empty = {"page": 1, "pageSize": 20, "totalRecords": 0, "records": []}
@@ -1302,11 +1349,16 @@ class LiveStatus(ToolCase):
             return 200, fixture("sonarr-queue.json")
         return self.service("sonarr", {("GET", "/api/v3/queue"): answer})
 
-    def run_on_pty(self, *args):
-        """Runs the tool with stderr on a pseudo-terminal; gives the exit
-        status, stdout and what the terminal received."""
+    def run_on_pty(self, *args, columns=80):
+        """Runs the tool with stderr on a pseudo-terminal of that many
+        columns; gives the exit status, stdout and what the terminal
+        received."""
+        import fcntl
         import pty
+        import struct
+        import termios
         master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         p = subprocess.Popen([TOOL, *args], stdout=subprocess.PIPE,
                              stderr=slave, stdin=subprocess.DEVNULL,
                              env=self.tool_env(None))
@@ -1353,6 +1405,25 @@ class LiveStatus(ToolCase):
             # cleared before anything else is written: the output is untouched
             self.assertNotIn("\x1b", out)
             self.assertIn(shown_after, out)
+
+    def test_cut_by_cells_to_one_line(self):
+        def slow_search(req):
+            time.sleep(1.2)
+            return 200, fixture("jackett-results.json")
+        jackett = self.service("jackett", {
+            ("GET", "/api/v2.0/indexers/all/results"): slow_search})
+        query = "\u706f\u53f0" * 30  # 60 wide characters
+        rc, out, tty = self.run_on_pty(*jackett.args(), "search", "--query", query,
+                                       columns=60)
+        self.assertEqual(rc, 0, tty)
+        drawn = [d for d in tty.split("\r\x1b[K") if d]
+        self.assertTrue(drawn, repr(tty))
+        for d in drawn:  # short of the last column, never wrapped
+            self.assertLessEqual(cells(d), 59, d)
+            self.assertNotIn("\n", d)
+        self.assertTrue(drawn[0].startswith("Jackett: Searching by query:\u706f"))
+        self.assertTrue(drawn[0].endswith("\u2026"), drawn[0])
+        self.assertTrue(tty.endswith("\r\x1b[K"), repr(tty[-200:]))
 
     def test_not_with_json_quiet_or_a_pipe(self):
         s = self.slow_queue()
