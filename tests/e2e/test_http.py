@@ -792,7 +792,8 @@ class ScreenText(ToolCase):
                                              "indexers_errored", "warnings"])
                 self.assertEqual((doc["rc"], doc["indexers_errored"]), (1, 1))
                 self.assertEqual(doc["results"][0]["size"], 1536)
-                self.assertNotIn(key, doc["results"][0]["title"])
+                # inside a word a key is left alone, as in the table
+                self.assertEqual(doc["results"][0]["title"], "Kestrel K 1080p")
 
     def test_table_breaks_no_line(self):
         answer = lambda port: jackett_answer(
@@ -912,10 +913,45 @@ class Grab(ToolCase):
                           "--season", "2", "--pick", "1")
         self.assertEqual(p.returncode, 18)
         self.assertEqual(len(s.requests), 2)
+        # the guid echoed is masked like every diagnostic
         p = self.run_tool(*s.args(), "grab", "sonarr", "--series", "77",
-                          "--season", "2", "--guid", "nowhere", "--arm")
+                          "--season", "2", "--guid", "nowhere/" + KEYS["sonarr"],
+                          "--arm")
         self.assertEqual(p.returncode, 16)
+        self.assertIn("no release with guid nowhere/*** among 2", p.stderr)
         self.assertEqual(s.calls()[2:], [("GET", "/api/v3/release")])
+
+    def test_guid_from_json_names_its_row(self):
+        # A key that also stands inside words: --json masks it where it is a
+        # token only, as the table does, so a guid copied from there grabs
+        # its row.
+        guid = "TheMatrixReloaded.2003.1080p"
+        rows = json.dumps([
+            {"guid": guid, "title": guid, "indexer": "Alder", "indexerId": 1},
+            {"guid": "Kingdom.of.Heaven.2005", "indexer": "Birch", "indexerId": 2,
+             "title": "Matrix a Kingdom.of.Heaven.2005"}]).encode()
+        posted = []
+        def grab(req):
+            posted.append(json.loads(req.body)["guid"])
+            return 200, b"{}"
+        s = self.service("sonarr", {("GET", "/api/v3/release"): lambda req: (200, rows),
+                                    ("POST", "/api/v3/release"): grab})
+        cases = [("Matrix", "*** a Kingdom.of.Heaven.2005"),
+                 ("a", "Matrix *** Kingdom.of.Heaven.2005")]
+        for key, title in cases:
+            with self.subTest(key=key):
+                env = {"E2E_SONARR_KEY": key}
+                p = self.run_tool("--json", *s.args(), "releases", "sonarr",
+                                  "--series", "77", "--season", "1", env=env)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                doc = json.loads(p.stdout)
+                self.assertEqual([(r["guid"], r["title"]) for r in doc["results"]],
+                                 [(guid, guid), ("Kingdom.of.Heaven.2005", title)])
+                p = self.run_tool(*s.args(), "grab", "sonarr", "--series", "77",
+                                  "--season", "1", "--guid",
+                                  doc["results"][0]["guid"], "--arm", env=env)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(posted[-1], guid)
 
     def test_demo_ends_with_a_scripted_grab(self):
         p = self.run_tool("demo")

@@ -203,6 +203,7 @@ TEST_F(Mask, WholeLinksKeepLinksAndMaskTheRest) {
 }
 
 TEST_F(Mask, JsonMasksInsideStringValuesOnly) {
+  // The token rule of the text output holds inside string values too.
   struct {
     std::vector<std::string> keys;
     bool whole;
@@ -212,20 +213,30 @@ TEST_F(Mask, JsonMasksInsideStringValuesOnly) {
        false,
        "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"a cat\"}],"
        "\"warnings\":[\"bad a\"]}",
-       "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"*** c***t\"}],"
-       "\"warnings\":[\"b***d ***\"]}"},
+       "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"*** cat\"}],"
+       "\"warnings\":[\"bad ***\"]}"},
+      {{"Matrix"},
+       false,
+       "[\"TheMatrixReloaded.2003\",\"Matrix.2\",\"x Matrix\"]",
+       "[\"TheMatrixReloaded.2003\",\"***.2\",\"x ***\"]"},
+      {{"a"},
+       false,
+       "{\"guid\":\"Kingdom.of.Heaven\",\"t\":\"a.b\"}",
+       "{\"guid\":\"Kingdom.of.Heaven\",\"t\":\"***.b\"}"},
       // Numbers and literals stay; so does a member named like the key.
       {{"1"},
        false,
-       "{\"1\":1,\"t\":\"x1\",\"b\":true}",
-       "{\"1\":1,\"t\":\"x***\",\"b\":true}"},
+       "{\"1\":1,\"t\":\"x1\",\"u\":\"1\",\"b\":true}",
+       "{\"1\":1,\"t\":\"x1\",\"u\":\"***\",\"b\":true}"},
       {{"e"},
        false,
        "[true,false,null,1e5,\"e\"]",
        "[true,false,null,1e5,\"***\"]"},
       // Escapes are never split.
       {{"n"}, false, "{\"t\":\"a\\nb n\"}", "{\"t\":\"a\\nb ***\"}"},
-      {{"u"}, false, "[\"\\u0001u\\u0075\"]", "[\"\\u0001******\"]"},
+      // Neighbours are seen decoded: an escaped 'u' makes "uu" one word.
+      {{"u"}, false, "[\"\\u0001u\\u0075\"]", "[\"\\u0001u\\u0075\"]"},
+      {{"u"}, false, "[\"\\u0001u\\u002e\"]", "[\"\\u0001***\\u002e\"]"},
       {{"\\"}, false, "[\"a\\\\b\\\"\"]", "[\"a***b\\\"\"]"},
       {{"a\"b"}, false, "{\"t\":\"<a\\\"b>\"}", "{\"t\":\"<***>\"}"},
       {{"a/b"}, false, "[\"a\\/b\"]", "[\"***\"]"},
@@ -264,11 +275,24 @@ bool whole_utf8(const std::string &k) {
   return (first & 0xC0) != 0x80 && last < 0xC0;
 }
 
+// key stands in s as a token: an edge of it that is a letter or digit
+// touches none.
+bool holds_token(const std::string &s, const std::string &key) {
+  auto word = [](char c) { return isalnum(static_cast<unsigned char>(c)); };
+  for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + 1)) {
+    const size_t e = p + key.size();
+    if (word(key.front()) && p > 0 && word(s[p - 1])) continue;
+    if (word(key.back()) && e < s.size() && word(s[e])) continue;
+    return true;
+  }
+  return false;
+}
+
 // a and b have the same shape: the same member names in the same order,
-// equal numbers and literals. A string holding the key no longer does
-// (unless links are kept whole, the key is made of the mask's stars or cut
-// from a UTF-8 sequence); one holding neither the key nor a key parameter is
-// unchanged.
+// equal numbers and literals. A string holding the key as a token no longer
+// does (unless links are kept whole, the key is made of the mask's stars or
+// cut from a UTF-8 sequence); one holding neither the key nor a key
+// parameter is unchanged.
 void expect_same_shape(yyjson_val *a, yyjson_val *b, const std::string &key,
                        bool whole, const std::string &at) {
   ASSERT_EQ(yyjson_get_type(a), yyjson_get_type(b)) << at;
@@ -302,7 +326,7 @@ void expect_same_shape(yyjson_val *a, yyjson_val *b, const std::string &key,
       for (const char *name : {"jackett_apikey", "apikey", "passkey"})
         for (size_t p; (p = sb.find(name)) != std::string::npos;)
           sb.erase(p, strlen(name));
-      EXPECT_EQ(sb.find(key), std::string::npos) << at << ": " << sb;
+      EXPECT_FALSE(holds_token(sb, key)) << at << ": " << sb;
     }
   } else {
     EXPECT_TRUE(yyjson_equals(a, b)) << at;
