@@ -1366,6 +1366,26 @@ class SearchNow(ToolCase):
                           "state": "started", "message": ""})
         self.assertGreaterEqual(len(s.requests), 2)
 
+        # a state the tool does not know keeps it waiting; an ended command
+        # reports the tool's outcome as its rc
+        cases = [(["queued", "rebooting", "completed"], 0,
+                  ["queued", "unknown", "completed"]),
+                 (["started", "aborted"], 4, ["started", "aborted"])]
+        for states, status, shown in cases:
+            with self.subTest(states=states):
+                s = self.service("sonarr", self.command_routes("sonarr", states))
+                p = self.run_tool(*s.args(), "search-now", "sonarr", "--episode-id",
+                                  "42", "--arm", "--wait", "--poll", "20")
+                self.assertEqual(p.returncode, status, p.stdout + p.stderr)
+                self.assertEqual(re.findall(r"Sonarr command 5117: (\w+)$", p.stdout,
+                                            re.M), shown)
+                p = self.run_tool(*s.args(), "--json", "search-now", "sonarr",
+                                  "--episode-id", "42", "--arm", "--wait", "--poll",
+                                  "20")
+                self.assertEqual(p.returncode, status, p.stderr)
+                doc = json.loads(p.stdout)
+                self.assertEqual((doc["rc"], doc["state"]), (status, shown[-1]))
+
         gone = {("POST", "/api/v3/command"):
                 lambda req: (201, b'{"id": 9, "status": "queued"}')}
         s = self.service("radarr", gone)
@@ -1373,6 +1393,33 @@ class SearchNow(ToolCase):
                           "--arm", "--wait", "--poll", "20")
         self.assertEqual(p.returncode, 16, p.stderr)  # ERR_NOT_FOUND
         self.assertIn("Radarr command status: no command 9", p.stderr)
+
+
+    def test_deadline_counts_for_the_whole_wait(self):
+        # Each state answer takes 1.2 s: the second, which would say
+        # completed, is due after the deadline of 2 s from the start, so the
+        # wait ends at the deadline and never reads it.
+        routes = self.command_routes("sonarr", ["started", "completed"])
+        state = routes[("GET", "/api/v3/command/5117")]
+        def slow(req):
+            time.sleep(1.2)
+            return state(req)
+        routes[("GET", "/api/v3/command/5117")] = slow
+        s = self.service("sonarr", routes)
+        p = self.run_tool(*s.args(), "--json", "--deadline", "2000", "search-now",
+                          "sonarr", "--episode-id", "42", "--arm", "--wait",
+                          "--poll", "20")
+        self.assertEqual(p.returncode, 11, p.stdout + p.stderr)
+        self.assertIn("deadline of 2000 ms (--deadline) passed while it was "
+                      "started", p.stderr)
+        self.assertEqual(json.loads(p.stdout)["state"], "started")
+
+    def test_help_states_the_wait_limit(self):
+        p = self.run_tool("--help")
+        self.assertIn("or 6 hours without it", p.stdout)
+        self.assertRegex(p.stdout, r"\n   4 +search-now --wait: the command ended "
+                                   r"other than completed, or unsuccessfully\n")
+        self.assertRegex(p.stdout, r"\n  11 +also: the --deadline passed")
 
 
 class LiveStatus(ToolCase):
