@@ -120,7 +120,8 @@ const char k_usage[] =
     "MS\n"
     "                             (default 1000), for at most --deadline MS "
     "from\n"
-    "                             the start, or " KI_STR(KI_WAIT_LIMIT_HOURS) " hours without it\n"
+    "                             the start, or " KI_STR(
+        KI_WAIT_LIMIT_HOURS) " hours without it\n"
     "  parse jackett|releases|torznab FILE\n"
     "                             offline parse of a stored answer (- = "
     "stdin)\n"
@@ -1014,19 +1015,20 @@ int cmd_search_now(run &r) {
   auto left_ms = [&] { return t0 + limit - now_ms(); };
   int last = -1;
   auto waited_out = [&] {
-    const std::string was =
-        last < 0 ? std::string("before its state was read")
-                 : std::string("while it was ") + state_name(last);
+    const std::string command =
+        std::string(name) + " command " + std::to_string(id) +
+        (last < 0 ? std::string(" had not answered")
+                  : std::string(" was ") + state_name(last));
     if (deadline > 0)
       fprintf(stderr,
               "error: ERR_TRANSPORT: the deadline of %d ms (--deadline) "
-              "passed %s %s command %d\n",
-              deadline, was.c_str(), name, id);
+              "passed while %s\n",
+              deadline, command.c_str());
     else
       fprintf(stderr,
-              "error: ERR_TRANSPORT: %s command %d did not end within the "
-              "wait limit of %lld hours (--deadline sets another) %s\n",
-              name, id, k_wait_limit_ms / 3600000, was.c_str());
+              "error: ERR_TRANSPORT: the wait limit of %d hours passed while "
+              "%s (--deadline MS sets another)\n",
+              KI_WAIT_LIMIT_HOURS, command.c_str());
     document(VUND_ERR_TRANSPORT, id, last);
     return exit_for(VUND_ERR_TRANSPORT);
   };

@@ -1410,8 +1410,8 @@ class SearchNow(ToolCase):
                           "sonarr", "--episode-id", "42", "--arm", "--wait",
                           "--poll", "20")
         self.assertEqual(p.returncode, 11, p.stdout + p.stderr)
-        self.assertIn("deadline of 2000 ms (--deadline) passed while it was "
-                      "started", p.stderr)
+        self.assertIn("deadline of 2000 ms (--deadline) passed while Sonarr "
+                      "command 5117 was started", p.stderr)
         self.assertEqual(json.loads(p.stdout)["state"], "started")
 
     def test_help_states_the_wait_limit(self):
