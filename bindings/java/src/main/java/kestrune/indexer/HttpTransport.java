@@ -3,11 +3,14 @@ package kestrune.indexer;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.InterruptedIOException;
 import java.io.OutputStream;
 import java.net.HttpURLConnection;
 import java.net.SocketTimeoutException;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
 import javax.annotation.Nonnull;
 import javax.annotation.Nullable;
 
@@ -16,6 +19,12 @@ import javax.annotation.Nullable;
  * (the API key travels in the query and must not be replayed to another
  * host), leaves TLS verification to the platform's defaults and holds each
  * request to the time-out it is given.
+ *
+ * <p>The exchange runs on the calling thread. Interrupting that thread ends
+ * it: once the connection stands, within a few tens of milliseconds (a
+ * connection still being set up ends with its connect time-out). The request
+ * then fails with an {@link InterruptedIOException} and the thread's
+ * interrupt flag stays set.
  */
 public final class HttpTransport implements Transport {
   @Override
@@ -33,6 +42,7 @@ public final class HttpTransport implements Transport {
 
   private static Response exchange(String method, String url, String body, String ct, int timeoutMs)
       throws IOException {
+    if (Thread.currentThread().isInterrupted()) throw new InterruptedIOException("interrupted");
     int ms = timeoutMs > 0 ? timeoutMs : 100000;
     long deadline = System.nanoTime() + ms * 1_000_000L;
     URL u = new URL(url);
@@ -41,6 +51,7 @@ public final class HttpTransport implements Transport {
       throw new IOException("unsupported scheme " + scheme);
     }
     HttpURLConnection c = (HttpURLConnection) u.openConnection();
+    Watch w = Watch.start(c);
     boolean ok = false;
     try {
       c.setInstanceFollowRedirects(false);
@@ -61,9 +72,16 @@ public final class HttpTransport implements Transport {
       int status = c.getResponseCode();
       InputStream in = status >= 400 ? c.getErrorStream() : c.getInputStream();
       String text = in == null ? null : read(in, deadline, ms);
+      w.check();
       ok = true;
       return new Response(status, text);
+    } catch (IOException | RuntimeException e) {
+      // A connection closed under the exchange fails in whatever way the
+      // stack happens to be in; the interruption is what happened.
+      w.check();
+      throw e;
     } finally {
+      w.stop();
       // A failed exchange leaves nothing to reuse.
       if (!ok) c.disconnect();
     }
@@ -81,6 +99,88 @@ public final class HttpTransport implements Transport {
         }
       }
       return new String(out.toByteArray(), StandardCharsets.UTF_8);
+    }
+  }
+
+  /**
+   * One exchange under watch. Blocking socket I/O does not notice an
+   * interrupt, so one shared daemon thread looks at the exchanges in flight
+   * and closes the connection of any whose thread was interrupted; it ends
+   * itself when none has been in flight for a while.
+   */
+  private static final class Watch {
+    private static final int TICK_MS = 20;
+    private static final int IDLE_MS = 30000;
+    private static final List<Watch> LIVE = new ArrayList<>();
+    private static Thread watcher; // guarded by LIVE
+
+    private final Thread thread = Thread.currentThread();
+    private final HttpURLConnection connection;
+    private volatile boolean aborted;
+
+    private Watch(HttpURLConnection c) {
+      connection = c;
+    }
+
+    static Watch start(HttpURLConnection c) {
+      Watch w = new Watch(c);
+      synchronized (LIVE) {
+        LIVE.add(w);
+        if (watcher == null) {
+          watcher = new Thread(Watch::run, "kestrune-http-interrupts");
+          watcher.setDaemon(true);
+          watcher.start();
+        } else {
+          LIVE.notifyAll();
+        }
+      }
+      return w;
+    }
+
+    void stop() {
+      synchronized (LIVE) {
+        LIVE.remove(this);
+      }
+    }
+
+    /** Throws when the exchange was ended because its thread was interrupted. */
+    void check() throws InterruptedIOException {
+      if (aborted) throw new InterruptedIOException("interrupted");
+    }
+
+    private static void run() {
+      List<Watch> now = new ArrayList<>();
+      while (true) {
+        synchronized (LIVE) {
+          long idleSince = System.nanoTime();
+          while (LIVE.isEmpty()) {
+            if (System.nanoTime() - idleSince >= IDLE_MS * 1_000_000L) {
+              watcher = null;
+              return;
+            }
+            try {
+              LIVE.wait(IDLE_MS);
+            } catch (InterruptedException e) {
+              // Nobody else interrupts this thread; carry on watching.
+            }
+          }
+          now.clear();
+          now.addAll(LIVE);
+        }
+        for (Watch w : now) {
+          // Again on every tick: a connection still being set up cannot be
+          // closed until it stands.
+          if (w.thread.isInterrupted()) {
+            w.aborted = true;
+            w.connection.disconnect();
+          }
+        }
+        try {
+          Thread.sleep(TICK_MS);
+        } catch (InterruptedException e) {
+          // as above
+        }
+      }
     }
   }
 }

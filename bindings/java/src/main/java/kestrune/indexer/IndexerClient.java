@@ -31,7 +31,7 @@ public final class IndexerClient {
   private volatile int deadlineMs;
   private volatile boolean armed;
   private volatile String[] rowFields = new String[0];
-  private volatile boolean resultJson = true;
+  private volatile boolean resultJson;
 
   private static final class Settings {
     final String host;
@@ -179,8 +179,9 @@ public final class IndexerClient {
 
   /**
    * Whether calls that produce rows carry the library's result JSON in
-   * {@link Result#json()} (the default). Switching it off spares building and
-   * holding a text about the size of the answer for every search.
+   * {@link Result#json()}. Off by default: the text is about as large as the
+   * answer and takes two to three times that in the Java heap while it is
+   * made, so only a host that asks for it pays for it.
    *
    * @param on true to have the JSON
    */
@@ -191,7 +192,7 @@ public final class IndexerClient {
   /**
    * Whether calls that produce rows carry the result JSON.
    *
-   * @return true when they do
+   * @return true when they do; false by default
    */
   public boolean resultJson() {
     return resultJson;
@@ -636,7 +637,9 @@ public final class IndexerClient {
 
   /**
    * The state of a Sonarr or Radarr command, such as a search now. A command
-   * the service does not know is ERR_NOT_FOUND.
+   * the service does not know is ERR_NOT_FOUND. Poll with a bound of your
+   * own (a count or a time): a state this library does not know, {@link
+   * CommandState#UNKNOWN}, may never end.
    *
    * @param s {@link Service#SONARR} or {@link Service#RADARR}
    * @param commandId the command's id, from 1

@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import java.util.Objects;
 import javax.annotation.Nonnull;
 
 /** A row of a series or movie lookup. Unknown numbers are -1. */
@@ -86,6 +87,20 @@ public final class LookupRow {
    */
   public int libraryId() {
     return libraryId;
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof LookupRow)) return false;
+    LookupRow x = (LookupRow) o;
+    return tvdb == x.tvdb && tmdb == x.tmdb && year == x.year && libraryId == x.libraryId
+        && title.equals(x.title) && cleanTitle.equals(x.cleanTitle) && imdb.equals(x.imdb);
+  }
+
+  @Override
+  public int hashCode() {
+    return Objects.hash(title, cleanTitle, imdb, tvdb, tmdb, year, libraryId);
   }
 
   @Override

@@ -39,7 +39,14 @@ final class Native {
     private static final long serialVersionUID = 1L;
 
     Failure(String message) {
-      super(message, null, false, false);
+      super(message);
+    }
+
+    // No stack to capture: the text is all the host sees. (The constructor
+    // that says so needs Android 7.)
+    @Override
+    public synchronized Throwable fillInStackTrace() {
+      return this;
     }
   }
 

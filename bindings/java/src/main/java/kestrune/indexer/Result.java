@@ -254,8 +254,8 @@ public final class Result {
 
   /**
    * The library's result JSON of a call that produces rows (stage, rc,
-   * results, indexers, warnings); "" for other calls, and when the client
-   * was told not to build it ({@link IndexerClient#setResultJson}).
+   * results, indexers, warnings), when the client was asked for it ({@link
+   * IndexerClient#setResultJson}); "" otherwise and for other calls.
    *
    * @return the JSON text or ""
    */

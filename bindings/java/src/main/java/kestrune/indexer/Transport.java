@@ -75,6 +75,19 @@ public interface Transport {
     }
 
     @Override
+    public boolean equals(Object o) {
+      if (this == o) return true;
+      if (!(o instanceof Response)) return false;
+      Response x = (Response) o;
+      return status == x.status && java.util.Objects.equals(body, x.body);
+    }
+
+    @Override
+    public int hashCode() {
+      return java.util.Objects.hash(status, body);
+    }
+
+    @Override
     public String toString() {
       return "Response{status=" + status + ", body=" + (body == null ? "none" : body.length() + " chars") + "}";
     }

@@ -76,6 +76,63 @@ public class CancellationTest {
   }
 
   @Test
+  public void httpTransportStopsWhenItsThreadIsInterrupted() throws Exception {
+    try (TestServer s = new TestServer()) {
+      CountDownLatch arrived = new CountDownLatch(1);
+      CountDownLatch never = new CountDownLatch(1);
+      // A service that takes the request and does not answer.
+      s.fallback(ex -> {
+        arrived.countDown();
+        try {
+          never.await(60, TimeUnit.SECONDS);
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+        TestServer.send(ex, 200, "[]");
+      });
+      IndexerClient c = s.client(new HttpTransport());
+      c.setTimeoutMs(60000);
+      AtomicReference<Result> got = new AtomicReference<>();
+      AtomicReference<Boolean> flag = new AtomicReference<>();
+      long t0 = System.nanoTime();
+      try {
+        interruptWhen(arrived, () -> {
+          got.set(c.sonarrTest());
+          flag.set(Thread.currentThread().isInterrupted());
+        });
+      } finally {
+        never.countDown();
+      }
+      long ms = (System.nanoTime() - t0) / 1_000_000;
+      Result r = got.get();
+      assertEquals(r.toString(), ResultCode.ERR_TRANSPORT, r.code());
+      assertTrue(r.transportError(), r.transportError().contains("InterruptedIOException: interrupted"));
+      assertEquals(Boolean.TRUE, flag.get());
+      assertTrue("took " + ms + " ms", ms < 30000);
+      assertEquals(1, s.requests().size());
+
+      // An interrupted thread sends nothing; the next thread's call goes on.
+      AtomicReference<Throwable> thrown = new AtomicReference<>();
+      Thread t = new Thread(() -> {
+        Thread.currentThread().interrupt();
+        try {
+          new HttpTransport().get("http://127.0.0.1:" + s.port() + "/api/v3/rootfolder", 5000);
+        } catch (Throwable e) {
+          thrown.set(e);
+        }
+        flag.set(Thread.currentThread().isInterrupted());
+      });
+      t.start();
+      t.join(10000);
+      assertTrue(String.valueOf(thrown.get()), thrown.get() instanceof java.io.InterruptedIOException);
+      assertEquals(Boolean.TRUE, flag.get());
+      assertEquals(1, s.requests().size());
+      s.fallback(ex -> TestServer.send(ex, 200, HostTransportTest.ROOT));
+      assertEquals("/data/tv", c.sonarrTest().rootFolder());
+    }
+  }
+
+  @Test
   public void droppedClientsTransportIsCollectable() throws Exception {
     WeakReference<Transport> ref = callAndDrop();
     for (int i = 0; i < 50 && ref.get() != null; i++) {

@@ -50,8 +50,10 @@ public class ThreadsTest {
   public void threadsSharingClientsGetWholeResults() throws Exception {
     IndexerClient a = new IndexerClient(echo("jackett-a.invalid"));
     a.jackettConfigure("jackett-a.invalid", 0, false, "key-a");
+    a.setResultJson(true);
     IndexerClient b = new IndexerClient(echo("jackett-b.invalid"));
     b.jackettConfigure("jackett-b.invalid", 0, false, "key-b");
+    b.setResultJson(true);
     ExecutorService pool = Executors.newFixedThreadPool(8);
     try {
       List<Future<?>> all = new ArrayList<>();
