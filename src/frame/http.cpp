@@ -95,16 +95,15 @@ namespace {
 
 // What one transport call brought back, in the library's own memory.
 struct exchange {
-  int r = -1;            // the transport's return
-  long code = 0;         // HTTP status
-  char *copy = nullptr;  // the answer body's copy
-  bool nomem = false;    // the body could not be copied
-  vund_answer_meta meta{};
-  char *hcopy = nullptr;  // the header lines' copy, meta points into it
-  int64_t wall = 0;       // the clock when the answer came
+  int r = -1;               // the transport's return
+  long code = 0;            // HTTP status
+  char *copy = nullptr;     // the answer body's copy
+  bool nomem = false;       // the body could not be copied
+  vund_answer_meta meta{};  // its version pointer is not kept
+  char *version = nullptr;  // a new X-Application-Version
   ~exchange() {
     free(copy);
-    free(hcopy);
+    free(version);
   }
 };
 
@@ -130,18 +129,24 @@ int call_io(const kestrune_io *io, vund_method m, const char *url,
   return x->r;
 }
 
-int call_io2(const kestrune_io2 *io, const kestrune_request *req, exchange *x) {
+// current: the version last seen, which an answer naming it again leaves.
+int call_io2(const kestrune_io2 *io, const kestrune_request *req,
+             const char *current, exchange *x) {
   char *ob = nullptr, *oh = nullptr;
   {
     io_call in_io;
     x->r = io->request(io->ctx, req, &ob, &x->code, &oh);
   }
-  x->wall = vund_wall_s();
+  const int64_t wall = vund_wall_s();  // the clock a date is read against
   take_body(x, ob);
   io_free(io, ob);
-  if (oh && x->r == 0) {
-    x->hcopy = vund_strdup(oh);  // unreadable without memory: as if absent
-    vund_answer_headers(x->hcopy, x->wall, &x->meta);
+  if (oh && x->r == 0) {  // read in the transport's buffer, nothing kept
+    vund_answer_headers(oh, wall, &x->meta);
+    const vund_answer_meta &m = x->meta;
+    if (m.version && (!current || strlen(current) != m.version_n ||
+                      memcmp(current, m.version, m.version_n) != 0))
+      x->version = vund_strndup(m.version, m.version_n);  // null: keep current
+    x->meta.version = nullptr;
   }
   io_free(io, oh);
   return x->r;
@@ -215,7 +220,7 @@ int vund_http(vund_frame *c, int svc, vund_method method, const char *path,
         .content_type = sends ? "application/json" : nullptr,
         .timeout_ms = vund_timeout_effective(c),
     };
-    call_io2(io2, &req, &x);
+    call_io2(io2, &req, s.version, &x);
   } else {
     call_io(io, method, url.p, body, &x);
   }
@@ -226,14 +231,10 @@ int vund_http(vund_frame *c, int svc, vund_method method, const char *path,
 
   if (x.r != 0)
     return vund_fail(c, ERR_TRANSPORT, "%s %s: transport failure", name, what);
-  if (x.meta.version &&
-      (!s.version || strlen(s.version) != x.meta.version_n ||
-       memcmp(s.version, x.meta.version, x.meta.version_n) != 0)) {
-    char *v = vund_strndup(x.meta.version, x.meta.version_n);
-    if (v) {  // without memory the last one seen stays
-      free(s.version);
-      s.version = v;
-    }
+  if (x.version) {
+    free(s.version);
+    s.version = x.version;
+    x.version = nullptr;
   }
   if (x.meta.deprecated)
     vund_warnf(c, "%s %s: the service marks %s %s as deprecated", name, what,
