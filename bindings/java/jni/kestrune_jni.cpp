@@ -17,10 +17,12 @@ jclass g_native = nullptr;     // kestrune.indexer.Native
 jclass g_answer = nullptr;     // kestrune.indexer.Native$Answer
 jclass g_bytes_cls = nullptr;  // byte[]
 jmethodID g_dispatch = nullptr;
+jmethodID g_exchange = nullptr;
 jmethodID g_describe = nullptr;
 jfieldID g_ans_status = nullptr;
 jfieldID g_ans_body = nullptr;
-jobject g_transport = nullptr;  // global ref of the host's Transport
+jfieldID g_ans_headers = nullptr;
+jobject g_transport = nullptr;  // global ref of the host's transport
 char *g_terr = nullptr;         // last transport failure text of this call
 
 // NUL-terminated heap copy of a Java byte array; NULL for a null array.
@@ -80,19 +82,22 @@ void set_terr(JNIEnv *env, jbyteArray msg, const char *fallback) {
   g_terr[n] = '\0';
 }
 
-int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
-              long *code) {
-  jbyteArray ju = bytes(env, url);
-  jbyteArray jb = nullptr;
-  if (ju && body) jb = bytes(env, body);
-  if (!ju || (body && !jb)) {
-    env->ExceptionClear();
-    set_terr("out of memory");
-    return 1;
-  }
-  jobject ans = env->CallStaticObjectMethod(
-      g_native, g_dispatch, g_transport, static_cast<jboolean>(body != nullptr),
-      ju, jb, static_cast<jint>(vund_timeout_ms()));
+// Heap copy of an answer's byte array into *out (left alone for null);
+// false on exhausted memory.
+bool take(JNIEnv *env, jobject ans, jfieldID f, char **out) {
+  jbyteArray a = static_cast<jbyteArray>(env->GetObjectField(ans, f));
+  if (!a) return true;
+  cstr copy(env, a);
+  if (copy.oom) return false;
+  *out = copy.p;
+  copy.p = nullptr;
+  return true;
+}
+
+// The answer of Native.dispatch or Native.exchange, or the failure the
+// host's exception becomes; ju is the URL as sent, for the failure's text.
+int answer_of(JNIEnv *env, jobject ans, jbyteArray ju, char **ob, long *code,
+              char **oh) {
   jthrowable ex = env->ExceptionOccurred();
   if (ex) {
     // The host's exception ends here: it becomes this request's failure.
@@ -110,41 +115,96 @@ int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
     return 1;
   }
   *code = static_cast<long>(env->GetIntField(ans, g_ans_status));
-  jbyteArray jbody =
-      static_cast<jbyteArray>(env->GetObjectField(ans, g_ans_body));
-  if (jbody) {
-    cstr copy(env, jbody);
-    if (copy.oom) {
-      set_terr("out of memory");
-      return 1;
-    }
-    *ob = copy.p;
-    copy.p = nullptr;
+  if (!take(env, ans, g_ans_body, ob) ||
+      (oh && !take(env, ans, g_ans_headers, oh))) {
+    free(*ob);
+    *ob = nullptr;
+    set_terr("out of memory");
+    return 1;
   }
   return 0;
 }
 
-int io_call(const char *url, const char *body, char **ob, long *code) {
-  JNIEnv *env = nullptr;
-  if (!g_vm ||
-      g_vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) !=
-          JNI_OK ||
-      !env) {
-    set_terr("no Java environment on this thread");
-    return 1;
-  }
-  if (!g_transport) {
-    set_terr("no transport");
-    return 1;
-  }
-  if (env->PushLocalFrame(8) != 0) {
+int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
+              long *code) {
+  jbyteArray ju = bytes(env, url);
+  jbyteArray jb = nullptr;
+  if (ju && body) jb = bytes(env, body);
+  if (!ju || (body && !jb)) {
     env->ExceptionClear();
     set_terr("out of memory");
     return 1;
   }
-  int rc = call_java(env, url, body, ob, code);
-  env->PopLocalFrame(nullptr);
-  return rc;
+  jobject ans = env->CallStaticObjectMethod(
+      g_native, g_dispatch, g_transport, static_cast<jboolean>(body != nullptr),
+      ju, jb, static_cast<jint>(vund_timeout_ms()));
+  return answer_of(env, ans, ju, ob, code, nullptr);
+}
+
+// A request through the header-carrying record, as Native.exchange takes
+// it (a null body and content type stay null); 1 with the failure set.
+int call_java2(JNIEnv *env, const kestrune_request *req, char **ob,
+               long *code, char **oh) {
+  const int nh = req->headers && req->header_count > 0 ? req->header_count : 0;
+  jbyteArray jm = bytes(env, req->method ? req->method : "GET");
+  jbyteArray ju = jm ? bytes(env, req->url) : nullptr;
+  jobjectArray jh = ju ? env->NewObjectArray(2 * nh, g_bytes_cls, nullptr)
+                       : nullptr;
+  bool ok = jh != nullptr;
+  for (int i = 0; ok && i < nh; i++) {
+    jbyteArray n = bytes(env, req->headers[i].name);
+    jbyteArray v = n ? bytes(env, req->headers[i].value) : nullptr;
+    ok = v != nullptr;
+    if (ok) {
+      env->SetObjectArrayElement(jh, 2 * i, n);
+      env->SetObjectArrayElement(jh, 2 * i + 1, v);
+    }
+    if (n) env->DeleteLocalRef(n);
+    if (v) env->DeleteLocalRef(v);
+  }
+  jbyteArray jb = ok && req->body ? bytes(env, req->body) : nullptr;
+  jbyteArray jt =
+      ok && req->content_type ? bytes(env, req->content_type) : nullptr;
+  if (!ok || (req->body && !jb) || (req->content_type && !jt)) {
+    env->ExceptionClear();
+    set_terr("out of memory");
+    return 1;
+  }
+  jobject ans = env->CallStaticObjectMethod(g_native, g_exchange, g_transport,
+                                            jm, ju, jh, jb, jt,
+                                            static_cast<jint>(req->timeout_ms));
+  return answer_of(env, ans, ju, ob, code, oh);
+}
+
+// The calling thread's JNI environment in a local frame of its own.
+struct java_frame {
+  JNIEnv *env = nullptr;
+  explicit java_frame(int refs) {
+    if (!g_vm ||
+        g_vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) !=
+            JNI_OK ||
+        !env) {
+      env = nullptr;
+      set_terr("no Java environment on this thread");
+    } else if (!g_transport) {
+      env = nullptr;
+      set_terr("no transport");
+    } else if (env->PushLocalFrame(refs) != 0) {
+      env->ExceptionClear();
+      env = nullptr;
+      set_terr("out of memory");
+    }
+  }
+  ~java_frame() {
+    if (env) env->PopLocalFrame(nullptr);
+  }
+  java_frame(const java_frame &) = delete;
+  java_frame &operator=(const java_frame &) = delete;
+};
+
+int io_call(const char *url, const char *body, char **ob, long *code) {
+  java_frame f(8);
+  return f.env ? call_java(f.env, url, body, ob, code) : 1;
 }
 
 int io_get(void *, const char *url, char **ob, long *code, char **) {
@@ -156,9 +216,17 @@ int io_post(void *, const char *url, const char *body, const char *, char **ob,
   return io_call(url, body ? body : "", ob, code);
 }
 
+int io_request(void *, const kestrune_request *req, char **ob, long *code,
+               char **oh) {
+  java_frame f(16);
+  return f.env ? call_java2(f.env, req, ob, code, oh) : 1;
+}
+
 void io_free(void *, void *p) { free(p); }
 
 const kestrune_io k_io = {nullptr, io_get, io_post, io_free};
+const kestrune_io2 k_io2 = {sizeof(kestrune_io2), nullptr, io_request,
+                            io_free};
 
 // ---- Native methods -------------------------------------------------------
 
@@ -259,14 +327,36 @@ jint n_default_port(JNIEnv *, jclass, jint svc) {
   return vund_default_port(svc);
 }
 
-void n_set_transport(JNIEnv *env, jclass, jobject t) {
+void n_set_transport(JNIEnv *env, jclass, jobject t, jboolean headers) {
   if (!g_transport || !env->IsSameObject(g_transport, t)) {
     jobject ref = t ? env->NewGlobalRef(t) : nullptr;
     if (g_transport) env->DeleteGlobalRef(g_transport);
     g_transport = ref;
   }
-  vund_set_io(g_transport ? &k_io : nullptr);
+  if (g_transport && headers)
+    vund_set_io2(&k_io2);
+  else
+    vund_set_io(g_transport ? &k_io : nullptr);
 }
+
+jint n_configure_url(JNIEnv *env, jclass, jint svc, jbyteArray u,
+                     jbyteArray k) {
+  CS(url, u);
+  CS(key, k);
+  return vund_configure_url(svc, url.p, key.p);
+}
+
+jint n_set_header(JNIEnv *env, jclass, jint svc, jbyteArray n, jbyteArray v) {
+  CS(name, n);
+  CS(value, v);
+  return vund_set_header(svc, name.p, value.p);
+}
+
+jbyteArray n_service_version(JNIEnv *env, jclass, jint svc) {
+  return bytes(env, vund_service_version(svc));
+}
+
+jint n_retry_after(JNIEnv *, jclass) { return vund_retry_after_s(); }
 
 void n_set_timeout(JNIEnv *, jclass, jint ms) { vund_set_timeout_ms(ms); }
 jint n_timeout(JNIEnv *, jclass) { return vund_timeout_ms(); }
@@ -754,7 +844,11 @@ const JNINativeMethod k_methods[] = {
     M("configure", "(I" B "IZ" B ")I", n_configure),
     M("baseUrl", "(I)" B, n_base_url),
     M("defaultPort", "(I)I", n_default_port),
-    M("setTransport", "(Lkestrune/indexer/Transport;)V", n_set_transport),
+    M("setTransport", "(Ljava/lang/Object;Z)V", n_set_transport),
+    M("configureUrl", "(I" B B ")I", n_configure_url),
+    M("setHeader", "(I" B B ")I", n_set_header),
+    M("serviceVersion", "(I)" B, n_service_version),
+    M("retryAfterSeconds", "()I", n_retry_after),
     M("setTimeoutMs", "(I)V", n_set_timeout),
     M("timeoutMs", "()I", n_timeout),
     M("setDeadlineMs", "(I)V", n_set_deadline),
@@ -832,15 +926,22 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
   if (!g_bytes_cls) return JNI_ERR;
   g_dispatch = env->GetStaticMethodID(
       g_native, "dispatch",
-      "(Lkestrune/indexer/Transport;Z[B[BI)Lkestrune/indexer/Native$Answer;");
-  g_describe = g_dispatch
+      "(Ljava/lang/Object;Z[B[BI)Lkestrune/indexer/Native$Answer;");
+  g_exchange = g_dispatch ? env->GetStaticMethodID(
+                                g_native, "exchange",
+                                "(Ljava/lang/Object;[B[B[[B[B[BI)"
+                                "Lkestrune/indexer/Native$Answer;")
+                          : nullptr;
+  g_describe = g_exchange
                    ? env->GetStaticMethodID(g_native, "describe",
                                             "(Ljava/lang/Throwable;[B)[B")
                    : nullptr;
   g_ans_status =
       g_describe ? env->GetFieldID(g_answer, "status", "I") : nullptr;
   g_ans_body = g_ans_status ? env->GetFieldID(g_answer, "body", "[B") : nullptr;
-  if (!g_ans_body) return JNI_ERR;
+  g_ans_headers =
+      g_ans_body ? env->GetFieldID(g_answer, "headers", "[B") : nullptr;
+  if (!g_ans_headers) return JNI_ERR;
   if (env->RegisterNatives(g_native, k_methods,
                            sizeof k_methods / sizeof k_methods[0]) != 0)
     return JNI_ERR;

@@ -1,5 +1,10 @@
 package kestrune.indexer;
 
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
 import java.util.concurrent.atomic.AtomicLong;
 import javax.annotation.Nonnull;
 import javax.annotation.Nullable;
@@ -24,8 +29,12 @@ public final class IndexerClient {
   private static long setGeneration;
 
   private final long uid = IDS.incrementAndGet();
-  private final Transport transport;
+  private final Object transport; // a Transport or a Transport.Exchange
+  private final boolean carriesHeaders;
   private final Settings[] services = new Settings[Service.values().length];
+  // Extra headers by service; guarded by services.
+  private final Headers[] headers = new Headers[Service.values().length];
+  private final String[] versions = new String[Service.values().length];
   private long version;
   private volatile int timeoutMs = 100000;
   private volatile int deadlineMs;
@@ -33,34 +42,70 @@ public final class IndexerClient {
   private volatile String[] rowFields = new String[0];
   private volatile boolean resultJson;
 
+  /** A service's extra headers: name and value by lower-case name, in sending order. */
+  private static final class Headers {
+    final Map<String, String[]> byName = new LinkedHashMap<>();
+  }
+
+  /** A service's configuration: host, port and scheme, or a URL. */
   private static final class Settings {
     final String host;
     final int port;
     final boolean https;
+    final String url;
     final String key;
 
-    Settings(String host, int port, boolean https, String key) {
+    Settings(String host, int port, boolean https, String url, String key) {
       this.host = host;
       this.port = port;
       this.https = https;
+      this.url = url;
       this.key = key;
     }
   }
 
   /**
-   * A client whose requests go through {@code transport}.
+   * A client whose requests go through {@code transport}, the first form
+   * (GET and POST, no headers): the API key travels in the URL, and a
+   * service with extra headers refuses to send. A transport that also
+   * implements {@link Transport.Exchange} is used through that form.
    *
    * @param transport the host's HTTP stack; the library holds it only
    *     during this client's calls
    */
   public IndexerClient(@Nonnull Transport transport) {
-    if (transport == null) throw new NullPointerException("transport");
-    this.transport = transport;
+    this((Object) transport);
+  }
+
+  /**
+   * A client whose requests go through {@code exchange}, the form that
+   * carries methods and headers; in Kotlin {@code IndexerClient { req -> ... }}.
+   *
+   * @param exchange the host's HTTP stack; the library holds it only during
+   *     this client's calls
+   */
+  public IndexerClient(@Nonnull Transport.Exchange exchange) {
+    this((Object) exchange);
+  }
+
+  /**
+   * A client on {@link HttpTransport}, through its form that carries headers.
+   *
+   * @param transport the transport
+   */
+  public IndexerClient(@Nonnull HttpTransport transport) {
+    this((Object) transport);
   }
 
   /** A client on {@link HttpTransport}. */
   public IndexerClient() {
     this(new HttpTransport());
+  }
+
+  private IndexerClient(Object transport) {
+    if (transport == null) throw new NullPointerException("transport");
+    this.transport = transport;
+    this.carriesHeaders = transport instanceof Transport.Exchange;
   }
 
   /**
@@ -202,7 +247,8 @@ public final class IndexerClient {
    * The base URL of a configured service.
    *
    * @param s the service
-   * @return "http://host:port"; "" when not configured
+   * @return "http://host:port", or the base of {@link #configureUrl} with its
+   *     path prefix; "" when not configured
    */
   @Nonnull
   public String baseUrl(@Nonnull Service s) {
@@ -291,16 +337,107 @@ public final class IndexerClient {
     final int i = s.index();
     return call(0, () -> {
       int rc = Native.configure(i, Native.c(host), port, https, Native.c(apiKey));
+      configured(i, rc, new Settings(host, port, https, null, apiKey));
+      return rc;
+    });
+  }
+
+  /**
+   * Configures a service from a URL, as a reverse proxy serves it:
+   * {@code http} or {@code https}, a host (name, IPv4 address, or IPv6 address
+   * in brackets), an optional port (none: the scheme's own, not the
+   * service's default) and an optional path prefix
+   * ({@code "https://nas.example/sonarr"}); every request goes to the prefix
+   * followed by the API path. User information, a query, a fragment, blanks,
+   * {@code ..} segments and ports outside 1..65535 are refused with
+   * ERR_INVALID_ARG and a message naming the part; the previous settings stay
+   * then.
+   *
+   * @param s the service
+   * @param url the service's URL
+   * @param apiKey the API key
+   * @return the call's outcome
+   */
+  @Nonnull
+  public Result configureUrl(@Nonnull Service s, @Nullable String url, @Nullable String apiKey) {
+    final int i = s.index();
+    return call(0, () -> {
+      int rc = Native.configureUrl(i, Native.c(url), Native.c(apiKey));
+      configured(i, rc, new Settings(null, 0, false, url, apiKey));
+      return rc;
+    });
+  }
+
+  /** Keeps what a configuration left in the library; the lock is held. */
+  private void configured(int i, int rc, Settings now) {
+    synchronized (services) {
+      if (rc == ResultCode.OK.value()) {
+        services[i] = now;
+        versions[i] = null; // the version seen was another base's, maybe
+      } else if (rc != ResultCode.ERR_INVALID_ARG.value()) {
+        services[i] = null; // left unconfigured
+        versions[i] = null;
+      }
+      loadedVersion = ++version;
+    }
+  }
+
+  /**
+   * Adds a header to every request to a service: a reverse proxy's
+   * credentials ({@code CF-Access-Client-Id}, {@code Authorization}, ...).
+   * A header of the same name (in any letter case) is replaced; at most 16
+   * per service; they stay when the service is configured again. The name
+   * must be an HTTP token and not one the library sets ({@code X-Api-Key},
+   * {@code Content-Type}, {@code Content-Length}, {@code Host}); the value
+   * holds no line break. Values are secrets: every text and {@code toString}
+   * of the binding masks them as the keys are. Only a client on a {@link
+   * Transport.Exchange} sends them; through a {@link Transport} of the first
+   * form every request to such a service fails with ERR_NO_IO, nothing sent.
+   *
+   * @param s the service
+   * @param name the header's name
+   * @param value its value; {@code null} removes the header
+   * @return the call's outcome: OK, or ERR_INVALID_ARG with a message naming the fault
+   */
+  @Nonnull
+  public Result setHeader(@Nonnull Service s, @Nullable String name, @Nullable String value) {
+    final int i = s.index();
+    return call(0, () -> {
+      int rc = Native.setHeader(i, Native.c(name), Native.c(value));
       synchronized (services) {
         if (rc == ResultCode.OK.value()) {
-          services[i] = new Settings(host, port, https, apiKey);
-        } else if (rc != ResultCode.ERR_INVALID_ARG.value()) {
-          services[i] = null; // left unconfigured
+          if (headers[i] == null) headers[i] = new Headers();
+          Map<String, String[]> h = headers[i].byName;
+          String k = name.toLowerCase(Locale.ROOT);
+          if (value == null) {
+            h.remove(k);
+          } else if (h.containsKey(k)) {
+            h.put(k, new String[] {h.get(k)[0], value}); // in its place, as the library does
+          } else {
+            h.put(k, new String[] {name, value});
+          }
         }
         loadedVersion = ++version;
       }
       return rc;
     });
+  }
+
+  /**
+   * The version a Sonarr, Radarr or Prowlarr service gave in its last answer
+   * to this client that carried one ({@code X-Application-Version}); only a
+   * {@link Transport.Exchange} brings answer headers back.
+   *
+   * @param s the service
+   * @return the version ("4.0.9.2244"); "" when none was seen since the
+   *     service was configured
+   */
+  @Nonnull
+  public String serviceVersion(@Nonnull Service s) {
+    synchronized (services) {
+      String v = versions[s.index()];
+      return v == null ? "" : v;
+    }
   }
 
   /**
@@ -727,10 +864,21 @@ public final class IndexerClient {
     synchronized (services) {
       for (Service s : Service.values()) {
         Settings v = services[s.index()];
-        if (v == null) continue;
-        b.append(s.name().toLowerCase(java.util.Locale.ROOT)).append('=')
-            .append(v.https ? "https://" : "http://").append(v.host).append(':')
-            .append(v.port > 0 ? v.port : 0).append(" key=").append(Secrets.MASK).append(", ");
+        Map<String, String[]> h = headers[s.index()] == null ? null : headers[s.index()].byName;
+        if (v == null && (h == null || h.isEmpty())) continue;
+        b.append(s.name().toLowerCase(Locale.ROOT)).append('=');
+        if (v == null) {
+          b.append("unconfigured");
+        } else if (v.url != null) {
+          b.append(Secrets.mask(v.url, v.key)).append(" key=").append(Secrets.MASK);
+        } else {
+          b.append(v.https ? "https://" : "http://").append(v.host).append(':')
+              .append(v.port > 0 ? v.port : 0).append(" key=").append(Secrets.MASK);
+        }
+        if (h != null) {
+          for (String[] x : h.values()) b.append(' ').append(x[0]).append('=').append(Secrets.MASK);
+        }
+        b.append(", ");
       }
     }
     b.append("timeoutMs=").append(timeoutMs);
@@ -777,7 +925,8 @@ public final class IndexerClient {
       }
       Native.takeTransportError();
       int rc = op.run();
-      return Result.collect(rc, parts, rowFields, keys(), setGeneration, resultJson);
+      seen();
+      return Result.collect(rc, parts, rowFields, secrets(), setGeneration, resultJson);
     } catch (OutOfMemoryError e) {
       Native.takeTransportError();
       return Result.local(ResultCode.ERR_OOM, "out of memory");
@@ -808,11 +957,27 @@ public final class IndexerClient {
     return call(Result.ID | Result.COMMAND, () -> Native.searchNow(s.index(), copy));
   }
 
-  private String[] keys() {
+  /** The API keys and extra header values, which no text may show. */
+  private String[] secrets() {
     synchronized (services) {
-      String[] k = new String[services.length];
-      for (int i = 0; i < k.length; i++) k[i] = services[i] == null ? null : services[i].key;
-      return k;
+      List<String> k = new ArrayList<>();
+      for (int i = 0; i < services.length; i++) {
+        if (services[i] != null) k.add(services[i].key);
+        if (headers[i] != null) {
+          for (String[] h : headers[i].byName.values()) k.add(h[1]);
+        }
+      }
+      return k.toArray(new String[0]);
+    }
+  }
+
+  /** Keeps the versions the call's answers gave; the lock is held. */
+  private void seen() {
+    synchronized (services) {
+      for (int i = 0; i < versions.length; i++) {
+        String v = Native.utf8(Native.serviceVersion(i));
+        if (!v.isEmpty()) versions[i] = v;
+      }
     }
   }
 
@@ -828,13 +993,20 @@ public final class IndexerClient {
         setGeneration++;
         for (int i = 0; i < services.length; i++) {
           Settings s = services[i];
-          if (s != null) Native.configure(i, Native.c(s.host), s.port, s.https, Native.c(s.key));
+          if (s != null && s.url != null) {
+            Native.configureUrl(i, Native.c(s.url), Native.c(s.key));
+          } else if (s != null) {
+            Native.configure(i, Native.c(s.host), s.port, s.https, Native.c(s.key));
+          }
+          if (headers[i] != null) {
+            for (String[] h : headers[i].byName.values()) Native.setHeader(i, Native.c(h[0]), Native.c(h[1]));
+          }
         }
         loadedId = uid;
         loadedVersion = version;
       }
     }
-    Native.setTransport(transport);
+    Native.setTransport(transport, carriesHeaders);
     Native.setTimeoutMs(timeoutMs);
     Native.setDeadlineMs(deadlineMs);
     Native.armLibraryWrites(armed);
@@ -842,6 +1014,6 @@ public final class IndexerClient {
 
   /** Ends the library's hold on this client's transport; the lock is held. */
   private static void release() {
-    Native.setTransport(null);
+    Native.setTransport(null, false);
   }
 }

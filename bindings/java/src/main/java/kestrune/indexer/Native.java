@@ -1,6 +1,8 @@
 package kestrune.indexer;
 
 import java.nio.charset.StandardCharsets;
+import java.util.LinkedHashMap;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 
 /**
@@ -27,10 +29,12 @@ final class Native {
   static final class Answer {
     final int status;
     final byte[] body;
+    final byte[] headers; // "Name: value" lines, or null
 
-    Answer(int status, byte[] body) {
+    Answer(int status, byte[] body, byte[] headers) {
       this.status = status;
       this.body = body;
+      this.headers = headers;
     }
   }
 
@@ -51,18 +55,51 @@ final class Native {
   }
 
   /**
-   * Called by the glue on the thread that called into the library. Any
-   * exception leaving here is cleared by the glue and fails the request.
+   * Called by the glue on the thread that called into the library, for a
+   * transport of the first kind (GET and POST, no headers): {@code t} is a
+   * {@link Transport} or an {@link Transport.Exchange}. Any exception
+   * leaving here is cleared by the glue and fails the request.
    */
-  static Answer dispatch(Transport t, boolean post, byte[] url, byte[] body, int timeoutMs)
-      throws Exception {
+  static Answer dispatch(Object t, boolean post, byte[] url, byte[] body, int timeoutMs) throws Exception {
+    if (t instanceof Transport) {
+      Transport tr = (Transport) t;
+      String u = utf8(url);
+      return send(timeoutMs, () -> post ? tr.post(u, utf8(body), "application/json", timeoutMs) : tr.get(u, timeoutMs));
+    }
+    return exchange(t, post ? POST : GET, url, null, post ? body : null, post ? JSON : null, timeoutMs);
+  }
+
+  private static final byte[] GET = c("GET");
+  private static final byte[] POST = c("POST");
+  private static final byte[] JSON = c("application/json");
+
+  /**
+   * As {@link #dispatch}, for a request through {@link Transport.Exchange}:
+   * {@code headers} holds names and values, alternating.
+   */
+  static Answer exchange(Object t, byte[] method, byte[] url, byte[][] headers, byte[] body, byte[] contentType,
+      int timeoutMs) throws Exception {
+    Map<String, String> h = new LinkedHashMap<>();
+    if (headers != null) {
+      for (int i = 0; i + 1 < headers.length; i += 2) h.put(utf8(headers[i]), utf8(headers[i + 1]));
+    }
+    Request r = new Request(utf8(method), utf8(url), h, body == null ? null : utf8(body),
+        contentType == null ? null : utf8(contentType), timeoutMs);
+    Transport.Exchange e = (Transport.Exchange) t;
+    return send(timeoutMs, () -> e.execute(r));
+  }
+
+  private interface Send {
+    Transport.Response run() throws Exception;
+  }
+
+  private static Answer send(int timeoutMs, Send s) throws Exception {
     // A cancelled caller sends nothing more.
     if (Thread.currentThread().isInterrupted()) throw new Failure("interrupted");
-    String u = utf8(url);
     long t0 = System.nanoTime();
     Transport.Response r;
     try {
-      r = post ? t.post(u, utf8(body), "application/json", timeoutMs) : t.get(u, timeoutMs);
+      r = s.run();
     } catch (Exception e) {
       // The exception ends in the glue; the caller must still see that it
       // was interrupted.
@@ -73,7 +110,20 @@ final class Native {
     if (r == null) throw new Failure("transport returned no answer");
     // A late answer is not used: the time-out holds whatever the transport did.
     if (ms > timeoutMs) throw new Failure("no answer within " + timeoutMs + " ms");
-    return new Answer(r.status(), r.body() == null ? null : r.body().getBytes(StandardCharsets.UTF_8));
+    byte[] lines = null;
+    if (!r.headers().isEmpty()) {
+      StringBuilder b = new StringBuilder();
+      for (Map.Entry<String, String> x : r.headers().entrySet()) {
+        String name = x.getKey();
+        String value = x.getValue();
+        // A line break would let a value pose as another header.
+        if (name == null || value == null || name.indexOf('\n') >= 0 || name.indexOf('\r') >= 0
+            || value.indexOf('\n') >= 0 || value.indexOf('\r') >= 0) continue;
+        b.append(name).append(": ").append(value).append('\n');
+      }
+      lines = b.toString().getBytes(StandardCharsets.UTF_8);
+    }
+    return new Answer(r.status(), r.body() == null ? null : r.body().getBytes(StandardCharsets.UTF_8), lines);
   }
 
   /** True for the exceptions a blocking call ends with when its thread is interrupted. */
@@ -127,9 +177,26 @@ final class Native {
 
   static native byte[] baseUrl(int svc);
 
+  /** Since 1.3: a service from a URL with an optional path prefix. */
+  static native int configureUrl(int svc, byte[] url, byte[] key);
+
+  /** Since 1.3: a header for every request to svc; value null removes it. */
+  static native int setHeader(int svc, byte[] name, byte[] value);
+
+  /** Since 1.3: the X-Application-Version of svc's last answer that had one. */
+  static native byte[] serviceVersion(int svc);
+
+  /** Since 1.3: the last answer's Retry-After in seconds; -1 none. */
+  static native int retryAfterSeconds();
+
   static native int defaultPort(int svc);
 
-  static native void setTransport(Transport t);
+  /**
+   * Installs {@code t} for the calls that follow: a {@link Transport} as a
+   * record of the first kind, an {@link Transport.Exchange} as one that
+   * carries headers ({@code headers} true); null removes it.
+   */
+  static native void setTransport(Object t, boolean headers);
 
   static native void setTimeoutMs(int ms);
 

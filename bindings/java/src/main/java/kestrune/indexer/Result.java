@@ -26,6 +26,7 @@ public final class Result {
   private final String codeName;
   private final String message;
   private final int httpStatus;
+  private final int retryAfterSeconds;
   private final String transportError;
   private final List<String> warnings;
   private final List<LogStep> testLog;
@@ -52,6 +53,7 @@ public final class Result {
     codeName = b.codeName;
     message = b.message;
     httpStatus = b.httpStatus;
+    retryAfterSeconds = b.retryAfterSeconds;
     transportError = b.transportError;
     warnings = Collections.unmodifiableList(b.warnings);
     testLog = Collections.unmodifiableList(b.testLog);
@@ -131,6 +133,19 @@ public final class Result {
    */
   public int httpStatus() {
     return httpStatus;
+  }
+
+  /**
+   * The wait the call's last answer asked for in its {@code Retry-After}
+   * header (seconds, or an HTTP date against the clock when it came): with
+   * {@link ResultCode#ERR_RATE_LIMITED} (HTTP 429), or a 503. Only a {@link
+   * Transport.Exchange} brings answer headers back.
+   *
+   * @return seconds, 0 for a date past; -1 when the last request had no
+   *     answer or its answer no readable Retry-After
+   */
+  public int retryAfterSeconds() {
+    return retryAfterSeconds;
   }
 
   /**
@@ -331,6 +346,7 @@ public final class Result {
   public String toString() {
     StringBuilder b = new StringBuilder("Result{").append(codeName);
     if (httpStatus != 0) b.append(", http=").append(httpStatus);
+    if (retryAfterSeconds >= 0) b.append(", retryAfter=").append(retryAfterSeconds).append(" s");
     if (!message.isEmpty()) b.append(", message=").append(message);
     if (!transportError.isEmpty()) b.append(", transport=").append(transportError);
     if (id >= 0) b.append(", id=").append(id);
@@ -367,6 +383,7 @@ public final class Result {
     b.id = isId && !isState ? rc : -1;
     b.message = Secrets.mask(text(Native.lastError()), keys);
     b.httpStatus = Native.lastHttpCode();
+    b.retryAfterSeconds = Native.retryAfterSeconds();
     byte[] te = Native.takeTransportError();
     b.transportError = te == null ? "" : Secrets.mask(text(te), keys);
     for (byte[] w : Native.warnings()) b.warnings.add(Secrets.mask(text(w), keys));
@@ -466,6 +483,7 @@ public final class Result {
     String codeName = "OK";
     String message = "";
     int httpStatus;
+    int retryAfterSeconds = -1;
     String transportError = "";
     final List<String> warnings = new ArrayList<>();
     final List<LogStep> testLog = new ArrayList<>();
