@@ -615,7 +615,7 @@ std::vector<scenario> scenarios() {
   add({"sonarr_library_find", OP, 7,
        [=] {
          R(kSeries, 200,
-           R"([{"tvdbId":5,"id":3},{"tvdbId":"121361","id":7,"title":"x"}])");
+           R"([{"tvdbId":5,"id":3},{"tvdbId":121361,"id":7,"title":"x"}])");
        },
        host_setup, [](out_t &o) { o.rc = vund_sonarr_library_find(121361); }});
   add({"radarr_library_find", OP, 0, [=] { R(kMovieFind, 200, "[]"); },
