@@ -223,6 +223,43 @@ TEST_F(Dispatch, RefusalsSendNothing) {
   EXPECT_EQ(vund_http(&c, 1, 0, "/p", nullptr, nullptr, "x", &out), OK);
 }
 
+// A request only ever goes to the service asked for: what only Sonarr and
+// Radarr have rows for is refused for any other index, with nothing sent,
+// and reaches Sonarr and Radarr through their own rows.
+TEST_F(Dispatch, LibraryServiceCallsRefuseOtherServices) {
+  for (int svc = 0; svc < VUND_SVC_COUNT; svc++)
+    ASSERT_EQ(vund_svc_configure(&c, svc, "10.0.0.9", 0, 0, "k"), OK);
+  c.armed = 1;
+  h.body = R"({"id":5,"status":"completed","records":[]})";
+  for (unsigned cap : {VUND_CAP_LOOKUP, VUND_CAP_LIBRARY, VUND_CAP_RELEASES,
+                       VUND_CAP_ADD, VUND_CAP_QUEUE, VUND_CAP_COMMANDS}) {
+    for (int svc : {VUND_SVC_JACKETT, VUND_SVC_PROWLARR, VUND_SVC_COUNT, -1}) {
+      SCOPED_TRACE(testing::Message() << "cap " << cap << " service " << svc);
+      EXPECT_EQ(vund_svc_refusal(&c, svc, cap), ERR_INVALID_ARG);
+      EXPECT_EQ(h.gets + h.posts, 0);
+    }
+    for (int svc : {VUND_SVC_SONARR, VUND_SVC_RADARR})
+      EXPECT_EQ(vund_svc_refusal(&c, svc, cap), OK);
+  }
+  EXPECT_EQ(vund_do_command_status(&c, *vund_row_of(VUND_SVC_RADARR), 5),
+            VUND_CMD_COMPLETED);
+  EXPECT_EQ(h.url, "http://10.0.0.9:7878/api/v3/command/5?apikey=k");
+  EXPECT_EQ(vund_do_queue(&c, *vund_row_of(VUND_SVC_SONARR), 1, 10), OK);
+  EXPECT_EQ(h.url,
+            "http://10.0.0.9:8989/api/v3/queue?apikey=k&page=1&pageSize=10");
+}
+
+// Every row is its own index's, in place, and sound for the shared steps.
+TEST(Registry, RowsAreTheirIndexes) {
+  for (int svc = 0; svc < VUND_SVC_COUNT; svc++) {
+    const vund_svc_row *r = vund_row_of(svc);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(vund_row_sound(*r, svc)) << svc;
+  }
+  EXPECT_EQ(vund_row_of(VUND_SVC_COUNT), nullptr);
+  EXPECT_EQ(vund_row_of(-1), nullptr);
+}
+
 TEST_F(Dispatch, TransportWithoutFreeBufIsReleasedWithFree) {
   struct plain {
     static int get(void *, const char *, char **ob, long *code, char **oe) {

@@ -1001,10 +1001,12 @@ int cmd_search_now(run &r) {
       last = st;
     }
     if (state_ended(st)) {
-      document(st == VUND_CMD_COMPLETED ? VUND_OK : VUND_ERR_HTTP, id, st);
-      if (st == VUND_CMD_COMPLETED) return EXIT_OK;
+      // completed, yet the service may say its work was unsuccessful
+      const bool done = st == VUND_CMD_COMPLETED && vund_command_result() >= 0;
+      document(done ? VUND_OK : VUND_ERR_HTTP, id, st);
+      if (done) return EXIT_OK;
       fprintf(stderr, "error: %s command %d ended %s\n", name, id,
-              state_name(st));
+              st == VUND_CMD_COMPLETED ? "unsuccessful" : state_name(st));
       return EXIT_COMMAND;
     }
     long long wait = poll;

@@ -202,7 +202,12 @@ int vund_run_svc(int svc, unsigned cap, const char *const (&texts)[3], F body) {
   vund_arg_copies<3> a(texts);
   if (!vund_enter_op()) return vund_refuse_op();
   if (const int rc = vund_svc_refusal(&g_vund, svc, cap)) return vund_done(rc);
-  if (a.bad) return vund_done(vund_oom(&g_vund));
+  if (a.bad) {
+    // a configuration that could not be had leaves none: a host that
+    // ignores the error must not go on with the old host and key
+    if constexpr (kind == OP_CONFIGURE) vund_svc_unset(&g_vund, svc);
+    return vund_done(vund_oom(&g_vund));
+  }
   const vund_svc_row &row = *vund_row_of(svc);
   return vund_op_body<kind>([&](vund_ctx *c) {
     return body(c, row, static_cast<const char *const *>(a.s));

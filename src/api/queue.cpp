@@ -53,3 +53,5 @@ VUND_API const char *vund_queue_json(void) {
 VUND_API const char *vund_command_message(void) {
   return g_vund.cmd_msg ? g_vund.cmd_msg : "";
 }
+
+VUND_API int vund_command_result(void) { return g_vund.cmd_result; }

@@ -115,9 +115,9 @@ static bool flag_is(yyjson_val *s, const char *lit) {
   return yyjson_get_len(s) == n && vund_name_match(yyjson_get_str(s), lit, n);
 }
 
-int vund_flags_dvf(yyjson_val *v) {
-  if (!v) return -1;
-  if (yyjson_is_int(v)) {
+int vund_flags_dvf(yyjson_val *v, bool names_only) {
+  if (!v || (names_only && yyjson_is_null(v))) return -1;
+  if (yyjson_is_int(v) && !names_only) {
     const uint64_t bits = yyjson_get_uint(v);  // a negative keeps its bits
     if (bits & 1) return 0;
     if (bits & 2) return 500;

@@ -269,19 +269,22 @@ size_t vund_walk_rows(Ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
 
 // How a field is read from the member its service names for it.
 enum vund_conv : unsigned char {
-  VUND_NONE,       // the service has no such member: "", -1, 0, unknown
-  VUND_TEXT,       // the member's text
-  VUND_ID_TEXT,    // the member's text, "0" being no id
-  VUND_IMDB,       // the normalised IMDb number
-  VUND_CAT_NAME,   // the name of the first category object
-  VUND_SIZE,       // bytes
-  VUND_INT,        // an integer
-  VUND_FIRST_INT,  // the first integer of an array
-  VUND_FACTOR,     // a download volume factor as a fraction (1 is full)
-  VUND_FLAGS,      // the download volume factor from indexer flags
-  VUND_CATS,       // category numbers
-  VUND_TIME,       // an ISO 8601 time
-  VUND_TRUE,       // JSON true
+  VUND_NONE,        // the service has no such member: "", -1, 0, unknown
+  VUND_TEXT,        // the member's text
+  VUND_ID_TEXT,     // the member's text, "0" being no id
+  VUND_INT_ID,      // the same, and a number no id (1..INT_MAX) is none
+  VUND_IMDB,        // the normalised IMDb number
+  VUND_CAT_NAME,    // the name of the first category object
+  VUND_SIZE,        // bytes
+  VUND_INT,         // an integer
+  VUND_COUNT,       // an integer, a negative one unknown
+  VUND_FIRST_INT,   // the first integer of an array
+  VUND_FACTOR,      // a download volume factor as a fraction (1 is full)
+  VUND_FLAGS,       // the download volume factor from indexer flags
+  VUND_FLAG_NAMES,  // the same from flag names only, null being none
+  VUND_CATS,        // category numbers
+  VUND_TIME,        // an ISO 8601 time
+  VUND_TRUE,        // JSON true
 };
 struct vund_member {
   const char *name = nullptr;  // the answer's member; null with VUND_NONE
@@ -308,7 +311,9 @@ enum vund_field {
 int vund_factor_dvf(yyjson_val *v);
 // From indexer flags: a bit set (1 freeleech, 2 halfleech) or a list of flag
 // names (freeleech wins), any other kind full; -1 when the member is absent.
-int vund_flags_dvf(yyjson_val *v);
+// With names_only, a number counts in full as any other kind, and null is
+// absent.
+int vund_flags_dvf(yyjson_val *v, bool names_only);
 // The first element of an array as an integer, -1 when there is none.
 int vund_first_int(yyjson_val *v);
 // The first category object's name: categories are objects {id, name}.
@@ -320,10 +325,13 @@ inline void vund_fill_text(vund_frame *c, vund_rset *r, const char *&p,
                            int *oom) {
   if constexpr (C == VUND_NONE) {
     vund_text_set(p, len, vund_empty, 0);
-  } else if constexpr (C == VUND_TEXT || C == VUND_ID_TEXT) {
+  } else if constexpr (C == VUND_TEXT || C == VUND_ID_TEXT ||
+                       C == VUND_INT_ID) {
+    if (C == VUND_INT_ID && yyjson_is_num(v) && vund_json_id(v) == 0)
+      v = nullptr;  // ids are JSON integers: another number is none
     vund_text_set(p, len, vund_field_text(c, r, v, k, oom));
     // a service that knows no id sends 0
-    if (C == VUND_ID_TEXT && p && p[0] == '0' && p[1] == '\0')
+    if (C != VUND_TEXT && p && p[0] == '0' && p[1] == '\0')
       vund_text_set(p, len, vund_empty, 0);
   } else if constexpr (C == VUND_IMDB) {
     vund_imdb_field(r, p, len, v, oom);
@@ -339,11 +347,17 @@ template <vund_conv C>
 inline int vund_fill_int(yyjson_val *v) {
   if constexpr (C == VUND_NONE) return -1;
   if constexpr (C == VUND_INT) return vund_opt_int(v, -1);
+  if constexpr (C == VUND_COUNT) {
+    const int n = vund_opt_int(v, -1);
+    return n < 0 ? -1 : n;
+  }
   if constexpr (C == VUND_FIRST_INT) return vund_first_int(v);
   if constexpr (C == VUND_FACTOR) return vund_factor_dvf(v);
-  if constexpr (C == VUND_FLAGS) return vund_flags_dvf(v);
-  static_assert(C == VUND_NONE || C == VUND_INT || C == VUND_FIRST_INT ||
-                    C == VUND_FACTOR || C == VUND_FLAGS,
+  if constexpr (C == VUND_FLAGS) return vund_flags_dvf(v, false);
+  if constexpr (C == VUND_FLAG_NAMES) return vund_flags_dvf(v, true);
+  static_assert(C == VUND_NONE || C == VUND_INT || C == VUND_COUNT ||
+                    C == VUND_FIRST_INT || C == VUND_FACTOR ||
+                    C == VUND_FLAGS || C == VUND_FLAG_NAMES,
                 "no such integer conversion");
   return -1;
 }

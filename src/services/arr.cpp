@@ -29,6 +29,7 @@ constexpr vund_row_members k_release_members = {
     .size = {"size", VUND_SIZE},
     .seeders = {"seeders", VUND_INT},
     .peers = {"leechers", VUND_INT},
+    .files = {"files", VUND_COUNT},
     .category = {"categories", VUND_CATS},
     .publish_date = {"publishDate", VUND_TIME},
     .download_volume_factor = {"indexerFlags", VUND_FLAGS},

@@ -147,11 +147,12 @@ bool join_names(const vund_rset &r, int status, vund_buf *out) {
 
 // ---- The search answer ------------------------------------------------------
 
-// Prowlarr's members of a row: categories are objects, indexer flags names.
+// Prowlarr's members of a row: ids are JSON integers, categories objects,
+// indexer flags names.
 constexpr vund_row_members k_members = {
     .title = {"title", VUND_TEXT},
     .tracker = {"indexer", VUND_TEXT},
-    .tracker_id = {"indexerId", VUND_TEXT},
+    .tracker_id = {"indexerId", VUND_INT_ID},
     .guid = {"guid", VUND_TEXT},
     .link = {"downloadUrl", VUND_TEXT},
     .details = {"infoUrl", VUND_TEXT},
@@ -159,14 +160,15 @@ constexpr vund_row_members k_members = {
     .info_hash = {"infoHash", VUND_TEXT},
     .category_desc = {"categories", VUND_CAT_NAME},
     .imdb = {"imdbId", VUND_IMDB},
-    .tmdb = {"tmdbId", VUND_ID_TEXT},
-    .tvdb = {"tvdbId", VUND_ID_TEXT},
+    .tmdb = {"tmdbId", VUND_INT_ID},
+    .tvdb = {"tvdbId", VUND_INT_ID},
     .size = {"size", VUND_SIZE},
     .seeders = {"seeders", VUND_INT},
     .peers = {"leechers", VUND_INT},
+    .files = {"files", VUND_COUNT},
     .category = {"categories", VUND_CATS},
     .publish_date = {"publishDate", VUND_TIME},
-    .download_volume_factor = {"indexerFlags", VUND_FLAGS},
+    .download_volume_factor = {"indexerFlags", VUND_FLAG_NAMES},
 };
 
 // ---- Search -----------------------------------------------------------------

@@ -138,6 +138,17 @@ static int sonarr_add(vund_ctx *c, const vund_svc_row &s, int tvdb_id,
 
 // ---- The add's own members -------------------------------------------------
 
+// Id of the first listed profile with an id (a profile the service could
+// hold); 0 when none has one.
+static int first_profile_id(yyjson_val *arr) {
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(arr, idx, max, e) {
+    if (const int id = vund_id_member(e, "id")) return id;
+  }
+  return 0;
+}
+
 // Sonarr v3 refuses an add whose languageProfileId is 0, and its lookup rows
 // carry exactly that (newer ones ignore the member and carry 1). For a number
 // below 1, *lang is the first language profile the service lists; 0 when
@@ -154,7 +165,7 @@ static int language_profile(vund_ctx *c, const vund_svc_row &s,
                           &d, &arr);
   vund_doc_guard doc(d);
   if (rc == ERR_OOM) return rc;
-  if (rc == OK) *lang = vund_id_member(yyjson_arr_get_first(arr), "id");
+  if (rc == OK) *lang = first_profile_id(arr);
   if (*lang > 0) {
     vund_logf(c, "SonarrV3_LanguageProfile",
               "Lookup has no language profile, using language profile %d",

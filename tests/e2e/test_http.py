@@ -1234,6 +1234,25 @@ class SearchNow(ToolCase):
                                   "Sonarr command 5117: started: Completed",
                                   "Sonarr command 5117: completed: Completed"])
 
+    def test_wait_exits_4_for_a_completed_unsuccessful_command(self):
+        def answer(result):
+            body = {"id": 5117, "status": "completed", "result": result,
+                    "message": "No results found"}
+            return {("POST", "/api/v3/command"):
+                    lambda req: (201, fixture("command-episode-search.json")),
+                    ("GET", "/api/v3/command/5117"):
+                    lambda req: (200, json.dumps(body).encode())}
+        for result, code in (("unsuccessful", 4), ("successful", 0),
+                             ("unknown", 0)):
+            s = self.service("sonarr", answer(result))
+            p = self.run_tool(*s.args(), "search-now", "sonarr", "--episode-id",
+                              "42", "--arm", "--wait", "--poll", "20")
+            self.assertEqual(p.returncode, code, result + p.stdout + p.stderr)
+            self.assertIn("Sonarr command 5117: completed: No results found",
+                          p.stdout)
+            if code:
+                self.assertIn("ended unsuccessful", p.stderr)
+
     def test_radarr_movies_without_wait_and_json(self):
         s = self.service("radarr", self.command_routes("radarr", ["queued"]))
         p = self.run_tool(*s.args(), "--json", "search-now", "radarr",
