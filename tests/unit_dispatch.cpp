@@ -255,6 +255,7 @@ TEST(Registry, RowsAreTheirIndexes) {
     const vund_svc_row *r = vund_row_of(svc);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(vund_row_sound(*r, svc)) << svc;
+    EXPECT_NE(r->test, nullptr) << svc;  // every service can be tested
   }
   EXPECT_EQ(vund_row_of(VUND_SVC_COUNT), nullptr);
   EXPECT_EQ(vund_row_of(-1), nullptr);

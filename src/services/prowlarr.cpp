@@ -220,8 +220,7 @@ int search_once(vund_ctx *c, const char *text, const char *type,
                      "Prowlarr search: HTTP 429, the indexers limit the "
                      "rate; search again later");
   if (rc != OK) return rc;
-  rc = vund_rset_parse_list(c, out, body.p, strlen(body.p), &body.p,
-                            vund_fill_row<k_members>);
+  rc = vund_prowlarr_parse(c, out, body.p, strlen(body.p), &body.p);
   if (rc != OK) return rc;
   out->svc = k_svc;  // only Prowlarr can be asked to grab these rows
   out->svc_gen = c->svc[k_svc].gen;  // as it is configured now
@@ -246,6 +245,11 @@ int search_step(vund_ctx *c, const char *step, const char *what,
 }
 
 }  // namespace
+
+int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
+                        size_t len, char **own) {
+  return vund_rset_parse_list(c, r, body, len, own, vund_fill_row<k_members>);
+}
 
 static int prowlarr_test(vund_ctx *c, const vund_svc_row &s) {
   vund_log_clear(c);

@@ -205,8 +205,7 @@ unsigned vund_caps_of(const vund_svc_row &s);
 // add has the lookup, library check and release search it runs on. Each
 // service file asserts it of its own row.
 constexpr bool vund_row_sound(const vund_svc_row &r, int svc) {
-  if (r.svc != svc || r.id != &k_vund_services[svc] || !r.api || !r.test)
-    return false;
+  if (r.svc != svc || r.id != &k_vund_services[svc] || !r.api) return false;
   if (r.add && (!r.lookup || !r.library || !r.releases)) return false;
   return !r.library || r.lookup;
 }
@@ -246,6 +245,13 @@ int vund_rset_parse_jackett(vund_frame *c, vund_rset *r, const char *body,
 int vund_torznab_parse(vund_frame *c, vund_rset *r, const char *xml);
 // Outcome of the current (Jackett) set by its rows and failed indexers.
 int vund_rset_classify(vund_ctx *c);
+
+// ---- Prowlarr --------------------------------------------------------------
+
+// Its search answer (a bare array of releases), read as a release list with
+// Prowlarr's members of a row.
+int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
+                        size_t len, char **own = nullptr);
 
 // ---- What Sonarr and Radarr share ------------------------------------------
 
