@@ -322,12 +322,12 @@ TEST(SvcCalls, RefusalsSendNothing) {
       {VUND_SVC_PROWLARR,
        [=](int s) { return vund_search_or_add(s, "tt1", "t", 1, 1, "p"); },
        "Prowlarr has no library add"},
-      {VUND_SVC_COUNT, [=](int s) { return vund_test(s); }, "no service 4"},
-      {-1, [=](int s) { return vund_queue(s, 1, 10); }, "no service -1"},
+      {VUND_SVC_COUNT, [=](int s) { return vund_test(s); }, "unknown service 4"},
+      {-1, [=](int s) { return vund_queue(s, 1, 10); }, "unknown service -1"},
       {VUND_SVC_COUNT,
        [=](int s) { return vund_configure(s, "127.0.0.1", 0, 0, "k"); },
-       "no service 4"},
-      {7, [=](int s) { return vund_grab(s, 0); }, "no service 7"},
+       "unknown service 4"},
+      {7, [=](int s) { return vund_grab(s, 0); }, "unknown service 7"},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.msg);

@@ -10,7 +10,13 @@ int vund_call_configure(vund_ctx *c, const vund_svc_row &s, const char *host,
   return vund_svc_configure(c, s.svc, host, port, https, key);
 }
 
-int vund_call_test(vund_ctx *c, const vund_svc_row &s) { return s.test(c, s); }
+// A connection test names the version the service answered with.
+int vund_call_test(vund_ctx *c, const vund_svc_row &s) {
+  const int rc = s.test(c, s);
+  if (const char *v = c->svc[s.svc].version)
+    vund_logf(c, step_key(*s.id, "Version").k, "%s version %s", s.id->name, v);
+  return rc;
+}
 
 int vund_call_search(vund_ctx *c, const vund_svc_row &s, int kind,
                      const char *imdb, const char *title, const char *query) {
@@ -88,7 +94,7 @@ const char *what_of(unsigned cap) {
 
 int vund_svc_refusal(vund_ctx *c, int svc, unsigned cap) {
   const vund_svc_row *s = vund_row_of(svc);
-  if (!s) return vund_fail(c, ERR_INVALID_ARG, "no service %d", svc);
+  if (!s) return vund_fail(c, ERR_INVALID_ARG, "unknown service %d", svc);
   if (cap && !(vund_caps_of(*s) & cap))
     return vund_fail(c, ERR_INVALID_ARG, "%s has no %s", s->id->name,
                      what_of(cap));

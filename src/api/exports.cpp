@@ -61,18 +61,21 @@ VUND_API int vund_service_count(void) { return VUND_SVC_COUNT; }
 VUND_API void vund_set_io(const kestrune_io *io) {
   if (!vund_enter()) return;
   g_vund.io = io;
+  g_vund.io2 = kestrune_io2{};
   g_vund.use_fake = 0;
 }
 
 VUND_API void vund_use_fake(void) {
   if (!vund_enter()) return;
   g_vund.io = nullptr;
+  g_vund.io2 = kestrune_io2{};
   g_vund.use_fake = 1;
 }
 
 VUND_API int vund_use_curl(void) {
   if (!vund_enter()) return vund_refuse_setting();
   g_vund.io = nullptr;
+  g_vund.io2 = kestrune_io2{};
   g_vund.use_fake = 0;
   return ERR_NO_IO;  // the library carries no network transport of its own
 }
@@ -206,3 +209,60 @@ VUND_API void vund_set_deadline_ms(int ms) {
 }
 
 VUND_API int vund_deadline_ms(void) { return g_vund.deadline_ms; }
+
+// ---- URL bases, headers, versions, rate limits (since 1.3) -----------------
+
+VUND_API int vund_configure_url(int svc, const char *url, const char *key) {
+  if (vund_in_transport()) return vund_refuse_op();
+  vund_arg_copies<2> a({url, key});
+  if (!vund_enter_op()) return vund_refuse_op();
+  return vund_op_body<OP_CONFIGURE>([&](vund_ctx *c) {
+    if (a.bad) {  // as cfg(): never the old host with the old key
+      vund_svc_unset(c, svc);
+      return vund_oom(c);
+    }
+    return vund_svc_configure_url(c, svc, a.s[0], a.s[1]);
+  });
+}
+
+VUND_API int vund_set_header(int svc, const char *name, const char *value) {
+  return vund_run_op_texts<OP_CONFIGURE>(
+      {name, value}, [=](vund_ctx *c, const char *const *a) {
+        return vund_svc_set_header(c, svc, a[0], a[1]);
+      });
+}
+
+VUND_API const char *vund_service_version(int svc) {
+  if (!vund_service_of(svc)) return "";
+  return S(g_vund.svc[svc].version);
+}
+
+VUND_API int vund_retry_after_s(void) {
+  return g_vund.retry_set ? g_vund.retry_s : -1;
+}
+
+VUND_API void vund_set_io2(const kestrune_io2 *io) {
+  if (!vund_enter()) return;
+  vund_io2_copy(&g_vund.io2, io);
+  g_vund.io = nullptr;
+  g_vund.use_fake = 0;
+}
+
+VUND_API void vund_use_fake_headers(void) {
+  if (!vund_enter()) return;
+  g_vund.io = nullptr;
+  g_vund.io2 = kestrune_io2{};
+  g_vund.use_fake = 2;
+}
+
+VUND_API int vund_fake_set_headers(const char *url, const char *lines) {
+  return vund_io_fake_set_headers(url, lines);
+}
+
+VUND_API const char *vund_fake_last_method(void) {
+  return vund_io_fake_last_method();
+}
+
+VUND_API const char *vund_fake_last_headers(void) {
+  return vund_io_fake_last_headers();
+}

@@ -1,5 +1,6 @@
 // descriptor.h - who the services are, one identity each, indexed by
-// VUND_SVC_*: names, runtime type, log prefix and default port. What a
+// VUND_SVC_*: names, runtime type, log prefix, default port and the header
+// the frame sends the key in. What a
 // service does is its row in the services layer (services/registry.cpp).
 #pragma once
 
@@ -12,6 +13,9 @@ struct vund_service {
   const char *runtime;     // "SONARR": provider runtime type
   const char *log_prefix;  // "SonarrV3": test-log keys "<prefix>_<step>"
   int default_port;
+  // The header that carries the API key through a transport with headers;
+  // nullptr: the key stays in the query, the only place the API reads it.
+  const char *key_header;
 };
 
 inline constexpr vund_service k_vund_services[VUND_SVC_COUNT] = {
@@ -20,25 +24,29 @@ inline constexpr vund_service k_vund_services[VUND_SVC_COUNT] = {
      .word = "jackett",
      .runtime = "JACKETT",
      .log_prefix = "JackettV2",
-     .default_port = 9117},
+     .default_port = 9117,
+     .key_header = nullptr},
     {.svc = VUND_SVC_SONARR,
      .name = "Sonarr",
      .word = "sonarr",
      .runtime = "SONARR",
      .log_prefix = "SonarrV3",
-     .default_port = 8989},
+     .default_port = 8989,
+     .key_header = "X-Api-Key"},
     {.svc = VUND_SVC_RADARR,
      .name = "Radarr",
      .word = "radarr",
      .runtime = "RADARR",
      .log_prefix = "RadarrV3",
-     .default_port = 7878},
+     .default_port = 7878,
+     .key_header = "X-Api-Key"},
     {.svc = VUND_SVC_PROWLARR,
      .name = "Prowlarr",
      .word = "prowlarr",
      .runtime = "PROWLARR",
      .log_prefix = "ProwlarrV1",
-     .default_port = 9696},
+     .default_port = 9696,
+     .key_header = "X-Api-Key"},
 };
 
 // True when every row of a table indexed by VUND_SVC_* names its own index
