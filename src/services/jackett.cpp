@@ -7,6 +7,9 @@
 
 #include "services/services.h"
 
+// This service's row, defined at the end.
+extern const vund_svc_row k_vund_jackett;
+
 // ---- The results answer ----------------------------------------------------
 
 static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {

@@ -8,6 +8,9 @@
 
 #include "services/services.h"
 
+// This service's row, defined at the end.
+extern const vund_svc_row k_vund_prowlarr;
+
 namespace {
 
 constexpr int k_svc = VUND_SVC_PROWLARR;

@@ -5,6 +5,9 @@
 
 #include "services/services.h"
 
+// This service's row, defined at the end.
+extern const vund_svc_row k_vund_radarr;
+
 static bool is_not_found_500(const char *body) {
   return body &&
          (strstr(body, "NotFoundException") || strstr(body, "was not found"));

@@ -2,6 +2,12 @@
 // and one line here.
 #include "services/services.h"
 
+// Each defined in its service's file.
+extern const vund_svc_row k_vund_jackett;
+extern const vund_svc_row k_vund_sonarr;
+extern const vund_svc_row k_vund_radarr;
+extern const vund_svc_row k_vund_prowlarr;
+
 namespace {
 
 struct registered {

@@ -210,12 +210,6 @@ constexpr bool vund_row_sound(const vund_svc_row &r, int svc) {
   return !r.library || r.lookup;
 }
 
-// The rows of the services (each in its own file).
-extern const vund_svc_row k_vund_jackett;
-extern const vund_svc_row k_vund_sonarr;
-extern const vund_svc_row k_vund_radarr;
-extern const vund_svc_row k_vund_prowlarr;
-
 // ---- Helpers the service files share ---------------------------------------
 
 // One request to the service at its API prefix followed by path; as

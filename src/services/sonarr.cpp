@@ -6,6 +6,9 @@
 
 #include "services/services.h"
 
+// This service's row, defined at the end.
+extern const vund_svc_row k_vund_sonarr;
+
 // One Sonarr series lookup; *body may hold an answer even on failure.
 static int sonarr_term(vund_ctx *c, const char *term, char **body) {
   *body = nullptr;
