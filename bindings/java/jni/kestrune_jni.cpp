@@ -1,8 +1,9 @@
 // kestrune_jni.cpp - JNI glue between kestrune.indexer.Native and the
 // library. Every entry point is called with the Java lock held, so the
-// library sees one caller at a time. Texts cross as UTF-8 byte arrays: the
-// JNI string functions speak modified UTF-8, which the library's texts and
-// the services' answers are not.
+// library sees one caller at a time; the service registry's (names and
+// capabilities) read static tables and need none. Texts cross as UTF-8 byte
+// arrays: the JNI string functions speak modified UTF-8, which the library's
+// texts and the services' answers are not.
 #include <jni.h>
 #include <stdlib.h>
 #include <string.h>
@@ -142,13 +143,13 @@ int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
 
 // A request through the header-carrying record, as Native.exchange takes
 // it (a null body and content type stay null); 1 with the failure set.
-int call_java2(JNIEnv *env, const kestrune_request *req, char **ob,
-               long *code, char **oh) {
+int call_java2(JNIEnv *env, const kestrune_request *req, char **ob, long *code,
+               char **oh) {
   const int nh = req->headers && req->header_count > 0 ? req->header_count : 0;
   jbyteArray jm = bytes(env, req->method ? req->method : "GET");
   jbyteArray ju = jm ? bytes(env, req->url) : nullptr;
-  jobjectArray jh = ju ? env->NewObjectArray(2 * nh, g_bytes_cls, nullptr)
-                       : nullptr;
+  jobjectArray jh =
+      ju ? env->NewObjectArray(2 * nh, g_bytes_cls, nullptr) : nullptr;
   bool ok = jh != nullptr;
   for (int i = 0; ok && i < nh; i++) {
     jbyteArray n = bytes(env, req->headers[i].name);
@@ -169,9 +170,9 @@ int call_java2(JNIEnv *env, const kestrune_request *req, char **ob,
     set_terr("out of memory");
     return 1;
   }
-  jobject ans = env->CallStaticObjectMethod(g_native, g_exchange, g_transport,
-                                            jm, ju, jh, jb, jt,
-                                            static_cast<jint>(req->timeout_ms));
+  jobject ans =
+      env->CallStaticObjectMethod(g_native, g_exchange, g_transport, jm, ju, jh,
+                                  jb, jt, static_cast<jint>(req->timeout_ms));
   return answer_of(env, ans, ju, ob, code, oh);
 }
 
@@ -224,8 +225,7 @@ int io_request(void *, const kestrune_request *req, char **ob, long *code,
 void io_free(void *, void *p) { free(p); }
 
 const kestrune_io k_io = {nullptr, io_get, io_post, io_free};
-const kestrune_io2 k_io2 = {sizeof(kestrune_io2), nullptr, io_request,
-                            io_free};
+const kestrune_io2 k_io2 = {sizeof(kestrune_io2), nullptr, io_request, io_free};
 
 // ---- Native methods -------------------------------------------------------
 
@@ -276,47 +276,21 @@ jobjectArray n_test_log(JNIEnv *env, jclass) {
 
 void n_reset(JNIEnv *, jclass) { vund_reset(); }
 
-// One row per service, in the library's order: what the per-service
-// native methods call. Jackett has no library, releases or grab; Prowlarr
-// has a grab but no library.
-struct svc_row {
-  int (*configure)(const char *, int, int, const char *);
-  int (*test)();
-  int (*library_find)(int);
-  int (*add)(int, const char *, int);
-  int (*grab)(int);
-  int (*queue)(int, int);
-  int (*search_now)(const int *, int);
-  int (*command_status)(int);
-};
-
-constexpr svc_row k_svc[] = {
-    {vund_jackett_configure, vund_jackett_test, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr},
-    {vund_sonarr_configure, vund_sonarr_test, vund_sonarr_library_find,
-     vund_sonarr_add_series, vund_sonarr_grab, vund_sonarr_queue,
-     vund_sonarr_search_episodes, vund_sonarr_command_status},
-    {vund_radarr_configure, vund_radarr_test, vund_radarr_library_find,
-     vund_radarr_add_movie, vund_radarr_grab, vund_radarr_queue,
-     vund_radarr_search_movies, vund_radarr_command_status},
-    {vund_prowlarr_configure, vund_prowlarr_test, nullptr, nullptr,
-     vund_prowlarr_grab, nullptr, nullptr, nullptr},
-};
-static_assert(sizeof k_svc / sizeof k_svc[0] == VUND_SVC_COUNT,
-              "one row per service");
-
-const svc_row *svc_at(jint svc) {
-  return svc >= 0 && svc < VUND_SVC_COUNT ? &k_svc[svc] : nullptr;
+jint n_svc_count(JNIEnv *, jclass) { return vund_service_count(); }
+jbyteArray n_svc_name(JNIEnv *env, jclass, jint svc) {
+  return bytes(env, vund_service_name(svc));
+}
+jint n_svc_caps(JNIEnv *, jclass, jint svc) {
+  return static_cast<jint>(vund_service_caps(svc));
 }
 
-jint n_svc_count(JNIEnv *, jclass) { return VUND_SVC_COUNT; }
-
+// One native per call by service index: the library refuses a service
+// without the call's capability, nothing sent.
 jint n_configure(JNIEnv *env, jclass, jint svc, jbyteArray h, jint p,
                  jboolean s, jbyteArray k) {
   CS(host, h);
   CS(key, k);
-  const svc_row *r = svc_at(svc);
-  return r ? r->configure(host.p, p, s, key.p) : VUND_ERR_INVALID_ARG;
+  return vund_configure(svc, host.p, p, s, key.p);
 }
 
 jbyteArray n_base_url(JNIEnv *env, jclass, jint svc) {
@@ -376,10 +350,7 @@ jbyteArray n_imdb_numeric(JNIEnv *env, jclass, jbyteArray id) {
   return bytes(env, s.oom ? "" : vund_imdb_numeric(s.p));
 }
 
-jint n_test(JNIEnv *, jclass, jint svc) {
-  const svc_row *r = svc_at(svc);
-  return r ? r->test() : VUND_ERR_INVALID_ARG;
-}
+jint n_test(JNIEnv *, jclass, jint svc) { return vund_test(svc); }
 
 jbyteArray n_rootfolder(JNIEnv *env, jclass) {
   return bytes(env, vund_rootfolder());
@@ -403,70 +374,95 @@ jobjectArray n_qp_names(JNIEnv *env, jclass) {
   return a;
 }
 
-jint n_search_imdb(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
-                   jbyteArray query) {
-  CS(i, imdb);
-  CS(t, title);
-  CS(q, query);
-  return vund_jackett_search_imdb(i.p, t.p, q.p);
-}
-
-jint n_search_query(JNIEnv *env, jclass, jbyteArray query) {
-  CS(q, query);
-  return vund_jackett_search_query(q.p);
-}
-
 jint n_stage(JNIEnv *, jclass) { return vund_search_stage(); }
 
-jint n_prowlarr_search(JNIEnv *env, jclass, jint kind, jbyteArray imdb,
-                       jbyteArray title, jbyteArray query) {
+jint n_search(JNIEnv *env, jclass, jint svc, jint kind, jbyteArray imdb,
+              jbyteArray title, jbyteArray query) {
   CS(i, imdb);
   CS(t, title);
   CS(q, query);
-  return vund_prowlarr_search(kind, i.p, t.p, q.p);
+  return vund_search(svc, kind, i.p, t.p, q.p);
 }
 
-jint n_sonarr_lookup(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title) {
+jint n_lookup(JNIEnv *env, jclass, jint svc, jbyteArray imdb,
+              jbyteArray title) {
   CS(i, imdb);
   CS(t, title);
-  return vund_sonarr_lookup(i.p, t.p);
-}
-
-jint n_radarr_lookup(JNIEnv *env, jclass, jbyteArray imdb) {
-  CS(i, imdb);
-  return vund_radarr_lookup_imdb(i.p);
+  return vund_lookup(svc, i.p, t.p);
 }
 
 jint n_lookup_count(JNIEnv *, jclass) { return vund_lookup_count(); }
 jint n_lookup_match(JNIEnv *, jclass) { return vund_lookup_match(); }
 
-jobjectArray n_lookup_strings(JNIEnv *env, jclass, jint i) {
-  jobjectArray a = str_array(env, 3);
-  if (!a || !put(env, a, 0, vund_lookup_title(i)) ||
-      !put(env, a, 1, vund_lookup_clean_title(i)) ||
-      !put(env, a, 2, vund_lookup_imdb(i)))
-    return nullptr;
+// Lookup rows and queue entries, field by field from the public lists: the
+// texts into a byte[][], the numbers into an array, each in list order. A
+// test holds LookupRow's and QueueEntry's positions to these.
+#define LOOKUP_TEXT_TEXT(name, camel) vund_lookup_##name,
+#define LOOKUP_TEXT_INT(name, camel)
+#define LOOKUP_TEXT_(name, kind, camel) LOOKUP_TEXT_##kind(name, camel)
+constexpr const char *(*k_lookup_texts[])(int) = {
+    VUND_LOOKUP_FIELDS(LOOKUP_TEXT_)};
+
+#define LOOKUP_INT_TEXT(name, camel)
+#define LOOKUP_INT_INT(name, camel) vund_lookup_##name,
+#define LOOKUP_INT_(name, kind, camel) LOOKUP_INT_##kind(name, camel)
+constexpr int (*k_lookup_numbers[])(int) = {VUND_LOOKUP_FIELDS(LOOKUP_INT_)};
+
+#define QUEUE_TEXT_TEXT(name, camel) vund_queue_##name,
+#define QUEUE_TEXT_INT(name, camel)
+#define QUEUE_TEXT_LONG(name, camel)
+#define QUEUE_TEXT_(name, kind, camel) QUEUE_TEXT_##kind(name, camel)
+constexpr const char *(*k_queue_texts[])(int) = {
+    VUND_QUEUE_FIELDS(QUEUE_TEXT_)};
+
+#define QUEUE_NUM_TEXT(name, camel)
+#define QUEUE_NUM_INT(name, camel) \
+  [](int i) -> jlong { return vund_queue_##name(i); },
+#define QUEUE_NUM_LONG(name, camel) QUEUE_NUM_INT(name, camel)
+#define QUEUE_NUM_(name, kind, camel) QUEUE_NUM_##kind(name, camel)
+constexpr jlong (*k_queue_numbers[])(int) = {VUND_QUEUE_FIELDS(QUEUE_NUM_)};
+
+template <size_t N>
+jobjectArray texts_of(JNIEnv *env, const char *(*const (&get)[N])(int),
+                      jint i) {
+  jobjectArray a = str_array(env, static_cast<jsize>(N));
+  for (size_t k = 0; a && k < N; k++)
+    if (!put(env, a, static_cast<jsize>(k), get[k](i))) return nullptr;
   return a;
 }
 
+jobjectArray n_lookup_texts(JNIEnv *env, jclass, jint i) {
+  return texts_of(env, k_lookup_texts, i);
+}
+
 jintArray n_lookup_numbers(JNIEnv *env, jclass, jint i) {
-  jint v[4] = {vund_lookup_tvdb(i), vund_lookup_tmdb(i), vund_lookup_year(i),
-               vund_lookup_library_id(i)};
-  jintArray a = env->NewIntArray(4);
-  if (a) env->SetIntArrayRegion(a, 0, 4, v);
+  constexpr jsize n = sizeof k_lookup_numbers / sizeof k_lookup_numbers[0];
+  jint v[n];
+  for (jsize k = 0; k < n; k++) v[k] = k_lookup_numbers[k](i);
+  jintArray a = env->NewIntArray(n);
+  if (a) env->SetIntArrayRegion(a, 0, n, v);
+  return a;
+}
+
+jobjectArray n_queue_texts(JNIEnv *env, jclass, jint i) {
+  return texts_of(env, k_queue_texts, i);
+}
+
+jlongArray n_queue_numbers(JNIEnv *env, jclass, jint i) {
+  constexpr jsize n = sizeof k_queue_numbers / sizeof k_queue_numbers[0];
+  jlong v[n];
+  for (jsize k = 0; k < n; k++) v[k] = k_queue_numbers[k](i);
+  jlongArray a = env->NewLongArray(n);
+  if (a) env->SetLongArrayRegion(a, 0, n, v);
   return a;
 }
 
 jint n_library_find(JNIEnv *, jclass, jint svc, jint id) {
-  const svc_row *r = svc_at(svc);
-  return r && r->library_find ? r->library_find(id) : VUND_ERR_INVALID_ARG;
+  return vund_library_find(svc, id);
 }
 
-jint n_sonarr_releases(JNIEnv *, jclass, jint series, jint season, jint ep) {
-  return vund_sonarr_releases(series, season, ep);
-}
-jint n_radarr_releases(JNIEnv *, jclass, jint movie) {
-  return vund_radarr_releases(movie);
+jint n_releases(JNIEnv *, jclass, jint svc, jint id, jint season, jint ep) {
+  return vund_releases(svc, id, season, ep);
 }
 
 void n_arm(JNIEnv *, jclass, jboolean on) { vund_arm_library_writes(on); }
@@ -476,22 +472,16 @@ jboolean n_armed(JNIEnv *, jclass) {
 
 jint n_add(JNIEnv *env, jclass, jint svc, jint id, jbyteArray root, jint qp) {
   CS(r, root);
-  const svc_row *row = svc_at(svc);
-  return row && row->add ? row->add(id, r.p, qp) : VUND_ERR_INVALID_ARG;
+  return vund_add(svc, id, r.p, qp);
 }
 
-jint n_sonarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
-                  jint season, jint episode, jbyteArray profile) {
+jint n_search_or_add(JNIEnv *env, jclass, jint svc, jbyteArray imdb,
+                     jbyteArray title, jint season, jint episode,
+                     jbyteArray profile) {
   CS(i, imdb);
   CS(t, title);
   CS(p, profile);
-  return vund_sonarr_search_or_add(i.p, t.p, season, episode, p.p);
-}
-
-jint n_radarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray profile) {
-  CS(i, imdb);
-  CS(p, profile);
-  return vund_radarr_search_or_add(i.p, p.p);
+  return vund_search_or_add(svc, i.p, t.p, season, episode, p.p);
 }
 
 // Offline parsers by kind, in the order of Native.parse.
@@ -549,14 +539,52 @@ constexpr number_field k_row_numbers[] = {VUND_ROW_FIELDS(NUMBER_FIELD_)};
 constexpr jsize k_ntexts = sizeof k_row_texts / sizeof k_row_texts[0];
 constexpr jsize k_nnumbers = sizeof k_row_numbers / sizeof k_row_numbers[0];
 
-// kind 0: the text fields' names, 1: the number fields' names.
-jobjectArray n_row_field_names(JNIEnv *env, jclass, jint kind) {
-  jsize n = kind == 0 ? k_ntexts : k_nnumbers;
-  jobjectArray a = str_array(env, n);
-  for (jsize k = 0; a && k < n; k++)
-    if (!put(env, a, k,
-             kind == 0 ? k_row_texts[k].name : k_row_numbers[k].name))
-      return nullptr;
+// The names of a list's fields in the positions the glue reads them: list 0
+// rows, 1 lookup rows, 2 queue entries; kind 0 texts, 1 numbers (the
+// categories of a row have an array of their own).
+#define NAME_TEXT_TEXT(camel) camel,
+#define NAME_TEXT_SIZE(camel)
+#define NAME_TEXT_INT(camel)
+#define NAME_TEXT_LONG(camel)
+#define NAME_TEXT_CATS(camel)
+#define NAME_TEXT_TIME(camel)
+#define NAME_TEXT_FLAG(camel)
+#define NAME_NUM_TEXT(camel)
+#define NAME_NUM_SIZE(camel) camel,
+#define NAME_NUM_INT(camel) camel,
+#define NAME_NUM_LONG(camel) camel,
+#define NAME_NUM_CATS(camel)
+#define NAME_NUM_TIME(camel) camel,
+#define NAME_NUM_FLAG(camel) camel,
+#define NAME_TEXT_(name, kind, camel) NAME_TEXT_##kind(camel)
+#define NAME_NUM_(name, kind, camel) NAME_NUM_##kind(camel)
+constexpr const char *k_row_text_names[] = {VUND_ROW_FIELDS(NAME_TEXT_)};
+constexpr const char *k_row_num_names[] = {VUND_ROW_FIELDS(NAME_NUM_)};
+constexpr const char *k_lookup_text_names[] = {VUND_LOOKUP_FIELDS(NAME_TEXT_)};
+constexpr const char *k_lookup_num_names[] = {VUND_LOOKUP_FIELDS(NAME_NUM_)};
+constexpr const char *k_queue_text_names[] = {VUND_QUEUE_FIELDS(NAME_TEXT_)};
+constexpr const char *k_queue_num_names[] = {VUND_QUEUE_FIELDS(NAME_NUM_)};
+
+struct name_list {
+  const char *const *names;
+  jsize n;
+};
+
+#define NAMES_(a) \
+  { a, static_cast<jsize>(sizeof a / sizeof a[0]) }
+constexpr name_list k_names[3][2] = {
+    {NAMES_(k_row_text_names), NAMES_(k_row_num_names)},
+    {NAMES_(k_lookup_text_names), NAMES_(k_lookup_num_names)},
+    {NAMES_(k_queue_text_names), NAMES_(k_queue_num_names)},
+};
+#undef NAMES_
+
+jobjectArray n_field_names(JNIEnv *env, jclass, jint list, jint kind) {
+  if (list < 0 || list > 2 || kind < 0 || kind > 1) return str_array(env, 0);
+  const name_list &l = k_names[list][kind];
+  jobjectArray a = str_array(env, l.n);
+  for (jsize k = 0; a && k < l.n; k++)
+    if (!put(env, a, k, l.names[k])) return nullptr;
   return a;
 }
 
@@ -689,13 +717,11 @@ jbyteArray n_result_field(JNIEnv *env, jclass, jint i, jbyteArray name) {
   return bytes(env, s.oom ? "" : vund_result_field(i, s.p));
 }
 
-jint n_grab(JNIEnv *, jclass, jint svc, jint i) {
-  const svc_row *r = svc_at(svc);
-  return r && r->grab ? r->grab(i) : VUND_ERR_INVALID_ARG;
-}
+jint n_grab(JNIEnv *, jclass, jint svc, jint i) { return vund_grab(svc, i); }
 
-// kind 0: VUND_RESULT_MAP, 1: QENTA_RESULT_MAP; names into a byte[][], the
-// values into values (as many as fit). The binding's enums are held to these.
+// kind 0: VUND_RESULT_MAP, 1: QENTA_RESULT_MAP, 2: VUND_CAP_LIST; names into
+// a byte[][], the values into values (as many as fit). The binding's enums
+// are held to these.
 struct code_row {
   const char *name;
   int value;
@@ -705,11 +731,26 @@ struct code_row {
 constexpr code_row k_result_codes[] = {VUND_RESULT_MAP(ROW_)};
 constexpr code_row k_handler_codes[] = {QENTA_RESULT_MAP(ROW_)};
 #undef ROW_
+#define ROW_(name, bit, what) {#name, static_cast<int>(bit)},
+constexpr code_row k_caps[] = {VUND_CAP_LIST(ROW_)};
+#undef ROW_
+
+struct code_list {
+  const code_row *rows;
+  jsize n;
+};
+
+#define ROWS_(a) \
+  { a, static_cast<jsize>(sizeof a / sizeof a[0]) }
+constexpr code_list k_code_lists[] = {ROWS_(k_result_codes),
+                                      ROWS_(k_handler_codes), ROWS_(k_caps)};
+#undef ROWS_
 
 jobjectArray n_code_table(JNIEnv *env, jclass, jint kind, jintArray values) {
-  const code_row *t = kind == 0 ? k_result_codes : k_handler_codes;
-  jsize n = kind == 0 ? sizeof k_result_codes / sizeof k_result_codes[0]
-                      : sizeof k_handler_codes / sizeof k_handler_codes[0];
+  constexpr jint lists = sizeof k_code_lists / sizeof k_code_lists[0];
+  if (kind < 0 || kind >= lists) return str_array(env, 0);
+  const code_row *t = k_code_lists[kind].rows;
+  jsize n = k_code_lists[kind].n;
   jobjectArray a = str_array(env, n);
   jsize room = values ? env->GetArrayLength(values) : 0;
   for (jsize k = 0; a && k < n; k++) {
@@ -766,33 +807,10 @@ jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
 }
 
 jint n_queue(JNIEnv *, jclass, jint svc, jint page, jint size) {
-  const svc_row *r = svc_at(svc);
-  return r && r->queue ? r->queue(page, size) : VUND_ERR_INVALID_ARG;
+  return vund_queue(svc, page, size);
 }
 jint n_queue_count(JNIEnv *, jclass) { return vund_queue_count(); }
 jint n_queue_total(JNIEnv *, jclass) { return vund_queue_total(); }
-
-jobjectArray n_queue_strings(JNIEnv *env, jclass, jint i) {
-  const char *s[9] = {vund_queue_title(i),         vund_queue_status(i),
-                      vund_queue_tracked_state(i), vund_queue_tracked_status(i),
-                      vund_queue_protocol(i),      vund_queue_client(i),
-                      vund_queue_indexer(i),       vund_queue_download_id(i),
-                      vund_queue_error(i)};
-  jobjectArray a = str_array(env, 9);
-  for (jsize n = 0; a && n < 9; n++)
-    if (!put(env, a, n, s[n])) return nullptr;
-  return a;
-}
-
-jlongArray n_queue_numbers(JNIEnv *env, jclass, jint i) {
-  jlong v[8] = {vund_queue_id(i),          vund_queue_item_id(i),
-                vund_queue_episode_id(i),  vund_queue_size(i),
-                vund_queue_size_left(i),   vund_queue_permille(i),
-                vund_queue_time_left_s(i), vund_queue_eta(i)};
-  jlongArray a = env->NewLongArray(8);
-  if (a) env->SetLongArrayRegion(a, 0, 8, v);
-  return a;
-}
 
 jbyteArray n_queue_json(JNIEnv *env, jclass) {
   return bytes(env, vund_queue_json());
@@ -800,21 +818,18 @@ jbyteArray n_queue_json(JNIEnv *env, jclass) {
 
 // A null array is no ids; the library refuses it as it refuses none.
 jint n_search_now(JNIEnv *env, jclass, jint svc, jintArray ids) {
-  const svc_row *r = svc_at(svc);
-  if (!r || !r->search_now) return VUND_ERR_INVALID_ARG;
   jsize n = ids ? env->GetArrayLength(ids) : 0;
   int *v = static_cast<int *>(
       malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(int)));
   if (!v) return VUND_ERR_OOM;
   if (n > 0) env->GetIntArrayRegion(ids, 0, n, reinterpret_cast<jint *>(v));
-  int rc = r->search_now(ids ? v : nullptr, n);
+  int rc = vund_search_now(svc, ids ? v : nullptr, n);
   free(v);
   return rc;
 }
 
 jint n_command_status(JNIEnv *, jclass, jint svc, jint id) {
-  const svc_row *r = svc_at(svc);
-  return r && r->command_status ? r->command_status(id) : VUND_ERR_INVALID_ARG;
+  return vund_command_status(svc, id);
 }
 
 jbyteArray n_command_message(JNIEnv *env, jclass) {
@@ -858,33 +873,30 @@ const JNINativeMethod k_methods[] = {
     M("rootFolder", "()" B, n_rootfolder),
     M("qualityProfileIds", "()[I", n_qp_ids),
     M("qualityProfileNames", "()" BB, n_qp_names),
-    M("jackettSearchImdb", "(" B B B ")I", n_search_imdb),
-    M("jackettSearchQuery", "(" B ")I", n_search_query),
+    M("search", "(II" B B B ")I", n_search),
     M("searchStage", "()I", n_stage),
-    M("prowlarrSearch", "(I" B B B ")I", n_prowlarr_search),
-    M("sonarrLookup", "(" B B ")I", n_sonarr_lookup),
-    M("radarrLookupImdb", "(" B ")I", n_radarr_lookup),
+    M("lookup", "(I" B B ")I", n_lookup),
     M("lookupCount", "()I", n_lookup_count),
     M("lookupMatch", "()I", n_lookup_match),
-    M("lookupStrings", "(I)" BB, n_lookup_strings),
+    M("lookupTexts", "(I)" BB, n_lookup_texts),
     M("lookupNumbers", "(I)[I", n_lookup_numbers),
     M("libraryFind", "(II)I", n_library_find),
-    M("sonarrReleases", "(III)I", n_sonarr_releases),
-    M("radarrReleases", "(I)I", n_radarr_releases),
+    M("releases", "(IIII)I", n_releases),
     M("armLibraryWrites", "(Z)V", n_arm),
     M("libraryWritesArmed", "()Z", n_armed),
     M("add", "(II" B "I)I", n_add),
-    M("sonarrSearchOrAdd", "(" B B "II" B ")I", n_sonarr_soa),
-    M("radarrSearchOrAdd", "(" B B ")I", n_radarr_soa),
+    M("searchOrAdd", "(I" B B "II" B ")I", n_search_or_add),
     M("parse", "(I" B ")I", n_parse),
     M("resultCount", "()I", n_result_count),
-    M("rowFieldNames", "(I)" BB, n_row_field_names),
+    M("fieldNames", "(II)" BB, n_field_names),
     M("resultTexts", "(II[I)" B, n_result_texts),
     M("resultNumbers", "(II)[J", n_result_numbers),
     M("resultCategories", "(II[I)[I", n_result_categories),
     M("resultField", "(I" B ")" B, n_result_field),
     M("grab", "(II)I", n_grab),
     M("serviceCount", "()I", n_svc_count),
+    M("serviceName", "(I)" B, n_svc_name),
+    M("serviceCaps", "(I)I", n_svc_caps),
     M("codeTable", "(I[I)" BB, n_code_table),
     M("indexerCount", "()I", n_indexer_count),
     M("indexersErrored", "()I", n_indexers_errored),
@@ -895,7 +907,7 @@ const JNINativeMethod k_methods[] = {
     M("queue", "(III)I", n_queue),
     M("queueCount", "()I", n_queue_count),
     M("queueTotal", "()I", n_queue_total),
-    M("queueStrings", "(I)" BB, n_queue_strings),
+    M("queueTexts", "(I)" BB, n_queue_texts),
     M("queueNumbers", "(I)[J", n_queue_numbers),
     M("queueJson", "()" B, n_queue_json),
     M("searchNow", "(I[I)I", n_search_now),
@@ -926,11 +938,11 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
   g_dispatch = env->GetStaticMethodID(
       g_native, "dispatch",
       "(Ljava/lang/Object;Z[B[BI)Lkestrune/indexer/Native$Answer;");
-  g_exchange = g_dispatch ? env->GetStaticMethodID(
-                                g_native, "exchange",
-                                "(Ljava/lang/Object;[B[B[[B[B[BI)"
-                                "Lkestrune/indexer/Native$Answer;")
-                          : nullptr;
+  g_exchange = g_dispatch
+                   ? env->GetStaticMethodID(g_native, "exchange",
+                                            "(Ljava/lang/Object;[B[B[[B[B[BI)"
+                                            "Lkestrune/indexer/Native$Answer;")
+                   : nullptr;
   g_describe = g_exchange
                    ? env->GetStaticMethodID(g_native, "describe",
                                             "(Ljava/lang/Throwable;[B)[B")

@@ -447,7 +447,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result jackettTest() {
-    return call(Result.ROWS, () -> Native.test(Service.JACKETT.index()));
+    return test(Service.JACKETT);
   }
 
   /**
@@ -457,7 +457,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrTest() {
-    return call(Result.PROFILES, () -> Native.test(Service.SONARR.index()));
+    return test(Service.SONARR);
   }
 
   /**
@@ -467,7 +467,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrTest() {
-    return call(Result.PROFILES, () -> Native.test(Service.RADARR.index()));
+    return test(Service.RADARR);
   }
 
   /**
@@ -479,7 +479,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result prowlarrTest() {
-    return call(Result.ROWS, () -> Native.test(Service.PROWLARR.index()));
+    return test(Service.PROWLARR);
   }
 
   /**
@@ -493,7 +493,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result jackettSearchImdb(@Nullable String imdb, @Nullable String title, @Nullable String query) {
-    return call(Result.ROWS, () -> Native.jackettSearchImdb(Native.c(imdb), Native.c(title), Native.c(query)));
+    return search(Service.JACKETT, SearchKind.ANY, imdb, title, query);
   }
 
   /**
@@ -504,7 +504,10 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result jackettSearchQuery(@Nullable String query) {
-    return call(Result.ROWS, () -> Native.jackettSearchQuery(Native.c(query)));
+    if (query == null || query.isEmpty()) {
+      return Result.local(ResultCode.ERR_INVALID_ARG, "Jackett search: empty query");
+    }
+    return search(Service.JACKETT, SearchKind.ANY, null, null, query);
   }
 
   /**
@@ -541,8 +544,7 @@ public final class IndexerClient {
   @Nonnull
   public Result prowlarrSearch(int kind, @Nullable String imdb, @Nullable String title,
       @Nullable String query) {
-    return call(Result.ROWS,
-        () -> Native.prowlarrSearch(kind, Native.c(imdb), Native.c(title), Native.c(query)));
+    return search(Service.PROWLARR, kind, imdb, title, query);
   }
 
   /**
@@ -554,7 +556,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrLookup(@Nullable String imdb, @Nullable String title) {
-    return call(Result.LOOKUP, () -> Native.sonarrLookup(Native.c(imdb), Native.c(title)));
+    return lookup(Service.SONARR, imdb, title);
   }
 
   /**
@@ -565,7 +567,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrLookupImdb(@Nullable String imdb) {
-    return call(Result.LOOKUP, () -> Native.radarrLookupImdb(Native.c(imdb)));
+    return lookup(Service.RADARR, imdb, null);
   }
 
   /**
@@ -576,7 +578,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrLibraryFind(int tvdb) {
-    return call(Result.ID, () -> Native.libraryFind(Service.SONARR.index(), tvdb));
+    return libraryFind(Service.SONARR, tvdb);
   }
 
   /**
@@ -587,7 +589,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrLibraryFind(int tmdb) {
-    return call(Result.ID, () -> Native.libraryFind(Service.RADARR.index(), tmdb));
+    return libraryFind(Service.RADARR, tmdb);
   }
 
   /**
@@ -600,7 +602,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrReleases(int series, int season, int episode) {
-    return call(Result.ROWS, () -> Native.sonarrReleases(series, season, episode));
+    return releases(Service.SONARR, series, season, episode);
   }
 
   /**
@@ -611,7 +613,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrReleases(int movie) {
-    return call(Result.ROWS, () -> Native.radarrReleases(movie));
+    return releases(Service.RADARR, movie, 0, 0);
   }
 
   /**
@@ -624,8 +626,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrAddSeries(int tvdb, @Nullable String rootFolder, int qualityProfile) {
-    return call(Result.ID | Result.LOOKUP,
-        () -> Native.add(Service.SONARR.index(), tvdb, Native.c(rootFolder), qualityProfile));
+    return add(Service.SONARR, tvdb, rootFolder, qualityProfile);
   }
 
   /**
@@ -638,8 +639,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrAddMovie(int tmdb, @Nullable String rootFolder, int qualityProfile) {
-    return call(Result.ID | Result.LOOKUP,
-        () -> Native.add(Service.RADARR.index(), tmdb, Native.c(rootFolder), qualityProfile));
+    return add(Service.RADARR, tmdb, rootFolder, qualityProfile);
   }
 
   /**
@@ -656,8 +656,7 @@ public final class IndexerClient {
   @Nonnull
   public Result sonarrSearchOrAdd(@Nullable String imdb, @Nullable String title, int season, int episode,
       @Nullable String profile) {
-    return call(Result.ROWS | Result.LOOKUP | Result.PROFILES,
-        () -> Native.sonarrSearchOrAdd(Native.c(imdb), Native.c(title), season, episode, Native.c(profile)));
+    return searchOrAdd(Service.SONARR, imdb, title, season, episode, profile);
   }
 
   /**
@@ -670,8 +669,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrSearchOrAdd(@Nullable String imdb, @Nullable String profile) {
-    return call(Result.ROWS | Result.LOOKUP | Result.PROFILES,
-        () -> Native.radarrSearchOrAdd(Native.c(imdb), Native.c(profile)));
+    return searchOrAdd(Service.RADARR, imdb, null, 0, 0, profile);
   }
 
   /**
@@ -733,7 +731,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrQueue(int page, int pageSize) {
-    return call(Result.QUEUE, () -> Native.queue(Service.SONARR.index(), page, pageSize));
+    return queue(Service.SONARR, page, pageSize);
   }
 
   /**
@@ -745,7 +743,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrQueue(int page, int pageSize) {
-    return call(Result.QUEUE, () -> Native.queue(Service.RADARR.index(), page, pageSize));
+    return queue(Service.RADARR, page, pageSize);
   }
 
   /**
@@ -778,16 +776,196 @@ public final class IndexerClient {
    * own (a count or a time): a state this library does not know, {@link
    * CommandState#UNKNOWN}, may never end.
    *
-   * @param s {@link Service#SONARR} or {@link Service#RADARR}
+   * @param s a service with {@link Capability#COMMANDS} (Sonarr, Radarr);
+   *     another is refused with ERR_INVALID_ARG, nothing sent
    * @param commandId the command's id, from 1
    * @return the outcome with {@link Result#commandState()} and {@link Result#commandMessage()}
    */
   @Nonnull
   public Result commandStatus(@Nonnull Service s, int commandId) {
-    if (s != Service.SONARR && s != Service.RADARR) {
-      return Result.local(ResultCode.ERR_INVALID_ARG, "commands are Sonarr's and Radarr's");
-    }
-    return call(Result.COMMAND, () -> Native.commandStatus(s.index(), commandId));
+    final int i = s.index();
+    return call(Result.COMMAND, () -> Native.commandStatus(i, commandId));
+  }
+
+  // ---- Calls by service ------------------------------------------------------
+  // Each is the named call of that service above; a service without the
+  // call's capability (Service.caps()) is refused with ERR_INVALID_ARG
+  // ("Jackett has no download queue") and nothing is sent.
+
+  /**
+   * Tests a service's connection, as {@link #sonarrTest} or {@link
+   * #jackettTest} do. {@link Capability#TEST}.
+   *
+   * @param s the service
+   * @return the outcome: indexers of Jackett and Prowlarr, root folder and
+   *     quality profiles of Sonarr and Radarr
+   */
+  @Nonnull
+  public Result test(@Nonnull Service s) {
+    final int i = s.index();
+    return call(Result.ROWS | Result.PROFILES, () -> Native.test(i));
+  }
+
+  /**
+   * Searches a service's indexers: {@link #jackettSearchImdb} (the kind only
+   * checked) and {@link #prowlarrSearch}. {@link Capability#SEARCH}.
+   *
+   * @param s the service
+   * @param kind what to look for
+   * @param imdb the IMDb id; {@code null} to skip that step
+   * @param title the title; {@code null} to skip that step
+   * @param query a free query; {@code null} to skip that step
+   * @return the outcome with the rows and indexers
+   */
+  @Nonnull
+  public Result search(@Nonnull Service s, @Nonnull SearchKind kind, @Nullable String imdb,
+      @Nullable String title, @Nullable String query) {
+    if (kind == null) throw new NullPointerException("kind");
+    return search(s, kind.value(), imdb, title, query);
+  }
+
+  private Result search(Service s, int kind, String imdb, String title, String query) {
+    final int i = s.index();
+    return call(Result.ROWS, () -> Native.search(i, kind, Native.c(imdb), Native.c(title), Native.c(query)));
+  }
+
+  /**
+   * Looks a series or movie up: {@link #sonarrLookup}, {@link
+   * #radarrLookupImdb} (title unused). {@link Capability#LOOKUP}.
+   *
+   * @param s the service
+   * @param imdb the IMDb id
+   * @param title the title, for Sonarr's second step; {@code null} to skip it
+   * @return the outcome with {@link Result#lookup()}
+   */
+  @Nonnull
+  public Result lookup(@Nonnull Service s, @Nullable String imdb, @Nullable String title) {
+    final int i = s.index();
+    return call(Result.LOOKUP, () -> Native.lookup(i, Native.c(imdb), Native.c(title)));
+  }
+
+  /**
+   * Finds a series (TVDB id) or movie (TMDb id) in a service's library, as
+   * {@link #sonarrLibraryFind}. {@link Capability#LIBRARY}.
+   *
+   * @param s the service
+   * @param id the TVDB or TMDb id
+   * @return the outcome, the library id in {@link Result#id()} (0: not in the library)
+   */
+  @Nonnull
+  public Result libraryFind(@Nonnull Service s, int id) {
+    final int i = s.index();
+    return call(Result.ID, () -> Native.libraryFind(i, id));
+  }
+
+  /**
+   * Lists the releases a service sees: {@link #sonarrReleases}, {@link
+   * #radarrReleases} (season and episode unused). {@link Capability#RELEASES}.
+   *
+   * @param s the service
+   * @param id the series' or movie's library id
+   * @param season the season number
+   * @param episode the episode number; 0 for the whole season
+   * @return the outcome with the rows
+   */
+  @Nonnull
+  public Result releases(@Nonnull Service s, int id, int season, int episode) {
+    final int i = s.index();
+    return call(Result.ROWS, () -> Native.releases(i, id, season, episode));
+  }
+
+  /**
+   * Adds a series or movie to a service's library, as {@link
+   * #sonarrAddSeries}. Needs arming. {@link Capability#ADD}.
+   *
+   * @param s the service
+   * @param id the TVDB or TMDb id
+   * @param rootFolder the root folder to put it in
+   * @param qualityProfile the quality profile's id
+   * @return the outcome, the new library id in {@link Result#id()}
+   */
+  @Nonnull
+  public Result add(@Nonnull Service s, int id, @Nullable String rootFolder, int qualityProfile) {
+    final int i = s.index();
+    return call(Result.ID | Result.LOOKUP, () -> Native.add(i, id, Native.c(rootFolder), qualityProfile));
+  }
+
+  /**
+   * Lookup, library check, add when missing and release search: {@link
+   * #sonarrSearchOrAdd}, {@link #radarrSearchOrAdd} (title, season and
+   * episode unused). Needs arming. {@link Capability#ADD}.
+   *
+   * @param s the service
+   * @param imdb the IMDb id
+   * @param title the title, for Sonarr's lookup; {@code null} to skip that step
+   * @param season the season number
+   * @param episode the episode number; 0 for the whole season
+   * @param profile the quality profile's name for an add
+   * @return the outcome with rows, lookup rows, root folder and profiles
+   */
+  @Nonnull
+  public Result searchOrAdd(@Nonnull Service s, @Nullable String imdb, @Nullable String title, int season,
+      int episode, @Nullable String profile) {
+    final int i = s.index();
+    return call(Result.ROWS | Result.LOOKUP | Result.PROFILES,
+        () -> Native.searchOrAdd(i, Native.c(imdb), Native.c(title), season, episode, Native.c(profile)));
+  }
+
+  /**
+   * Has a service fetch a release of this client's latest search of that
+   * service, as {@link #sonarrGrab}. Needs arming. {@link Capability#GRAB}.
+   *
+   * @param s the service
+   * @param release a row of the latest release search of {@code s}
+   * @return the outcome
+   */
+  @Nonnull
+  public Result grab(@Nonnull Service s, @Nullable Release release) {
+    final String name = s.title();
+    final int svc = s.index();
+    Guard guard = () -> {
+      // A service that cannot grab is refused by the library, in its words.
+      if (!s.caps().contains(Capability.GRAB)) return null;
+      if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");
+      // Unarmed, the library refuses (and logs) on its own, sending nothing.
+      if (!armed) return null;
+      if (release.set != setGeneration) {
+        return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: the results \""
+            + release.title() + "\" came from are no longer current; search again");
+      }
+      return null;
+    };
+    return call(0, guard, () -> Native.grab(svc, release == null ? -1 : release.index));
+  }
+
+  /**
+   * One page of a service's download queue, as {@link #sonarrQueue}. {@link
+   * Capability#QUEUE}.
+   *
+   * @param s the service
+   * @param page the page, from 1
+   * @param pageSize entries a page, 1 to 1000
+   * @return the outcome with the entries and {@link Result#queueTotal()}
+   */
+  @Nonnull
+  public Result queue(@Nonnull Service s, int page, int pageSize) {
+    final int i = s.index();
+    return call(Result.QUEUE, () -> Native.queue(i, page, pageSize));
+  }
+
+  /**
+   * Has a service search these episodes or movies now, as {@link
+   * #sonarrSearchEpisodes}. Needs arming. {@link Capability#COMMANDS}.
+   *
+   * @param s the service
+   * @param ids 1 to 1000 episode or movie ids, each 1 or more
+   * @return the outcome, the command's id in {@link Result#id()} for {@link #commandStatus}
+   */
+  @Nonnull
+  public Result searchNow(@Nonnull Service s, @Nullable int... ids) {
+    final int[] copy = ids == null ? null : ids.clone();
+    final int i = s.index();
+    return call(Result.ID | Result.COMMAND, () -> Native.searchNow(i, copy));
   }
 
   /**
@@ -934,27 +1112,6 @@ public final class IndexerClient {
       release();
       Native.LOCK.unlock();
     }
-  }
-
-  private Result grab(Service s, Release release) {
-    final String name = s.title();
-    final int svc = s.index();
-    Guard guard = () -> {
-      if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");
-      // Unarmed, the library refuses (and logs) on its own, sending nothing.
-      if (!armed) return null;
-      if (release.set != setGeneration) {
-        return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: the results \""
-            + release.title() + "\" came from are no longer current; search again");
-      }
-      return null;
-    };
-    return call(0, guard, () -> Native.grab(svc, release == null ? -1 : release.index));
-  }
-
-  private Result searchNow(Service s, int[] ids) {
-    final int[] copy = ids == null ? null : ids.clone();
-    return call(Result.ID | Result.COMMAND, () -> Native.searchNow(s.index(), copy));
   }
 
   /** The API keys and extra header values, which no text may show. */

@@ -220,35 +220,27 @@ final class Native {
 
   static native byte[][] qualityProfileNames();
 
-  static native int jackettSearchImdb(byte[] imdb, byte[] title, byte[] query);
-
-  static native int jackettSearchQuery(byte[] query);
+  /** Since 1.3, the calls by service index: kind 0 any, 1 series, 2 movie. */
+  static native int search(int svc, int kind, byte[] imdb, byte[] title, byte[] query);
 
   /** The step of the last Jackett or Prowlarr search (since 1.2). */
   static native int searchStage();
 
-  /** Since 1.2: kind 0 any, 1 series, 2 movie. */
-  static native int prowlarrSearch(int kind, byte[] imdb, byte[] title, byte[] query);
-
-  static native int sonarrLookup(byte[] imdb, byte[] title);
-
-  static native int radarrLookupImdb(byte[] imdb);
+  static native int lookup(int svc, byte[] imdb, byte[] title);
 
   static native int lookupCount();
 
   static native int lookupMatch();
 
-  /** title, clean title, IMDb id. */
-  static native byte[][] lookupStrings(int i);
+  /** The text fields of lookup row i, in the order of {@link LookupRow#TEXTS}. */
+  static native byte[][] lookupTexts(int i);
 
-  /** TVDB id, TMDb id, year, library id. */
+  /** The number fields of lookup row i, in the order of {@link LookupRow#NUMBERS}. */
   static native int[] lookupNumbers(int i);
 
   static native int libraryFind(int svc, int id);
 
-  static native int sonarrReleases(int series, int season, int episode);
-
-  static native int radarrReleases(int movie);
+  static native int releases(int svc, int id, int season, int episode);
 
   static native void armLibraryWrites(boolean armed);
 
@@ -256,18 +248,18 @@ final class Native {
 
   static native int add(int svc, int id, byte[] root, int qualityProfile);
 
-  static native int sonarrSearchOrAdd(
-      byte[] imdb, byte[] title, int season, int episode, byte[] profile);
-
-  static native int radarrSearchOrAdd(byte[] imdb, byte[] profile);
+  static native int searchOrAdd(int svc, byte[] imdb, byte[] title, int season, int episode, byte[] profile);
 
   /** kind 0 Jackett JSON, 1 release list, 2 Torznab indexers. */
   static native int parse(int kind, byte[] text);
 
   static native int resultCount();
 
-  /** Names of the row fields the glue reads: kind 0 texts, 1 numbers, in their positions. */
-  static native byte[][] rowFieldNames(int kind);
+  /**
+   * Names of the fields the glue reads, in their positions: list 0 rows, 1
+   * lookup rows, 2 queue entries; kind 0 texts, 1 numbers.
+   */
+  static native byte[][] fieldNames(int list, int kind);
 
   /**
    * Texts of rows [from, from + n), row after row, field after field, in
@@ -283,13 +275,19 @@ final class Native {
 
   static native byte[] resultField(int i, byte[] name);
 
-  /** Since 1.1: grab row i of the current set; svc 1 Sonarr, 2 Radarr; since 1.2: 3 Prowlarr. */
+  /** Grab row i of the current set. */
   static native int grab(int svc, int i);
 
   /** The library's number of services. */
   static native int serviceCount();
 
-  /** kind 0 result codes, 1 handler codes: names, values into {@code values}. */
+  /** The service's name ("Sonarr"); "" outside. */
+  static native byte[] serviceName(int svc);
+
+  /** The service's VUND_CAP_* bits. */
+  static native int serviceCaps(int svc);
+
+  /** kind 0 result codes, 1 handler codes, 2 capabilities: names, values into {@code values}. */
   static native byte[][] codeTable(int kind, int[] values);
 
   static native int indexerCount();
@@ -313,10 +311,10 @@ final class Native {
 
   static native int queueTotal();
 
-  /** Title, status, tracked state and status, protocol, client, indexer, download id, error. */
-  static native byte[][] queueStrings(int i);
+  /** The text fields of queue entry i, in the order of {@link QueueEntry#TEXTS}. */
+  static native byte[][] queueTexts(int i);
 
-  /** Id, item id, episode id, size, size left, permille, time left, eta. */
+  /** The number fields of queue entry i, in the order of {@link QueueEntry#NUMBERS}. */
   static native long[] queueNumbers(int i);
 
   static native byte[] queueJson();

@@ -9,6 +9,19 @@ import javax.annotation.Nonnull;
  * texts "".
  */
 public final class QueueEntry {
+  /** Names of the text fields in the positions the glue reads them. */
+  static final String[] TEXTS = {
+    "title", "status", "trackedState", "trackedStatus", "protocol", "client", "indexer", "downloadId", "error"
+  };
+
+  /** Names of the number fields in the positions the glue reads them. */
+  static final String[] NUMBERS = {
+    "id", "itemId", "episodeId", "size", "sizeLeft", "permille", "timeLeftSeconds", "eta"
+  };
+
+  /** Position of the error text, which may quote a URL with its key. */
+  static final int ERROR = 8;
+
   private final String title;
   private final String status;
   private final String trackedState;

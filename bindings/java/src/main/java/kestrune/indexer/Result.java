@@ -406,9 +406,10 @@ public final class Result {
     if ((parts & LOOKUP) != 0) {
       int n = Native.lookupCount();
       for (int i = 0; i < n; i++) {
-        byte[][] s = Native.lookupStrings(i);
-        int[] v = Native.lookupNumbers(i);
-        b.lookup.add(new LookupRow(text(s[0]), text(s[1]), text(s[2]), v[0], v[1], v[2], v[3]));
+        byte[][] raw = Native.lookupTexts(i);
+        String[] t = new String[raw.length];
+        for (int k = 0; k < raw.length; k++) t[k] = text(raw[k]);
+        b.lookup.add(new LookupRow(t, Native.lookupNumbers(i)));
       }
       b.lookupMatch = n > 0 ? Native.lookupMatch() : -1;
     }
@@ -423,10 +424,10 @@ public final class Result {
     if ((parts & QUEUE) != 0) {
       int n = Native.queueCount();
       for (int i = 0; i < n; i++) {
-        byte[][] raw = Native.queueStrings(i);
+        byte[][] raw = Native.queueTexts(i);
         String[] t = new String[raw.length];
         for (int k = 0; k < raw.length; k++) t[k] = text(raw[k]);
-        t[8] = Secrets.mask(t[8], keys); // a client's error may quote a URL
+        t[QueueEntry.ERROR] = Secrets.mask(t[QueueEntry.ERROR], keys); // a client's error may quote a URL
         b.queue.add(new QueueEntry(t, Native.queueNumbers(i)));
       }
       b.queueTotal = rc == 0 ? Native.queueTotal() : -1;
