@@ -127,6 +127,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #define VUND_MAX_LOG_TEXT_LEN 1023
 /* Entries of one download queue page, and the largest page asked for. */
 #define VUND_MAX_QUEUE 1000
+/* Since 1.3: items kept of one item list (calendar, history, ...). */
+#define VUND_MAX_ITEMS 10000
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
@@ -647,6 +649,134 @@ int vund_radarr_command_status(int id);
  * (search now or state); "" when it had none. Valid until the next one or
  * vund_reset(). */
 const char *vund_command_message(void);
+
+/* ---- Acting on the queue; a season's search ------------------------------ */
+
+/* Since 1.3. What vund_queue_remove() does besides removing the entry: leave
+ * the download in the client (else the client drops it and its files), add
+ * the release to the blocklist, and with it blocklisted, not search for
+ * another. */
+#define VUND_QUEUE_KEEP_IN_CLIENT 1
+#define VUND_QUEUE_BLOCKLIST 2
+#define VUND_QUEUE_SKIP_REDOWNLOAD 4
+
+/* Since 1.3. Removes entry id (vund_queue_id) from the queue of Sonarr or
+ * Radarr: DELETE /api/v3/queue/<id>?removeFromClient=true|false
+ * &blocklist=true|false&skipRedownload=true|false after the flags. Needs
+ * arming. Another service, an id outside 1..INT_MAX or an unknown flag bit
+ * is VUND_ERR_INVALID_ARG, nothing sent; an entry the service does not hold
+ * (HTTP 404) VUND_ERR_NOT_FOUND. A transport of the first kind (kestrune_io:
+ * GET and POST only) cannot send it: VUND_ERR_NO_IO naming kestrune_io2,
+ * nothing sent. The queue entries read before stay as they were. */
+int vund_queue_remove(int svc, int id, unsigned flags);
+
+/* Since 1.3. Search now for a whole season (Sonarr, SeasonSearch: POST
+ * /api/v3/command with seriesId and seasonNumber). series 1..INT_MAX, season
+ * 0..INT_MAX; another service or other numbers are VUND_ERR_INVALID_ARG,
+ * nothing sent. Needs arming; returns the command's id as
+ * vund_sonarr_search_episodes() does, for vund_sonarr_command_status(). */
+int vund_search_season(int svc, int series, int season);
+
+/* ---- Item lists: calendar, history, wanted, health, disk space ------------
+ */
+
+/* Since 1.3. The fields of an item, one row each: X(NAME, value, kind,
+ * json). It defines VUND_ITEM_<NAME> below; kind is TEXT (read with
+ * vund_item_text) or NUMBER (vund_item_number), json the member name in
+ * vund_items_json(). Which list fills which field:
+ *   ID           the episode's or movie's id (calendar, wanted); the
+ *                record's id (history)
+ *   SUBJECT_ID   the episode or movie the item is about (history:
+ *                episodeId or movieId; calendar and wanted: their own id)
+ *   SERIES_ID    seriesId (Sonarr)
+ *   TITLE        episode or movie title; history: sourceTitle
+ *   SERIES_TITLE the included series' title (Sonarr)
+ *   SEASON, EPISODE  seasonNumber, episodeNumber (Sonarr)
+ *   DATE         Unix seconds: airDateUtc (Sonarr); Radarr calendar: the
+ *                release date that falls in the range; Radarr wanted: the
+ *                earliest release date; history: date
+ *   KIND         "airing" (Sonarr calendar and wanted); Radarr calendar and
+ *                wanted: "cinemas", "digital" or "physical" after the date;
+ *                history: eventType; health: type
+ *   HAS_FILE, MONITORED  hasFile, monitored: 0 or 1
+ *   DOWNLOAD_ID  history downloadId
+ *   QUALITY      history quality.quality.name
+ *   SOURCE, MESSAGE, WIKI  health source, message, wikiUrl
+ *   PATH, LABEL, FREE, TOTAL  disk path, label, freeSpace and totalSpace
+ *                (bytes)
+ * Ids are JSON integers in 1..INT_MAX, else none. */
+#define VUND_ITEM_FIELDS(X)                \
+  X(ID, 0, NUMBER, "id")                   \
+  X(SUBJECT_ID, 1, NUMBER, "subject_id")   \
+  X(SERIES_ID, 2, NUMBER, "series_id")     \
+  X(TITLE, 3, TEXT, "title")               \
+  X(SERIES_TITLE, 4, TEXT, "series_title") \
+  X(SEASON, 5, NUMBER, "season")           \
+  X(EPISODE, 6, NUMBER, "episode")         \
+  X(DATE, 7, NUMBER, "date")               \
+  X(KIND, 8, TEXT, "kind")                 \
+  X(HAS_FILE, 9, NUMBER, "has_file")       \
+  X(MONITORED, 10, NUMBER, "monitored")    \
+  X(DOWNLOAD_ID, 11, TEXT, "download_id")  \
+  X(QUALITY, 12, TEXT, "quality")          \
+  X(SOURCE, 13, TEXT, "source")            \
+  X(MESSAGE, 14, TEXT, "message")          \
+  X(WIKI, 15, TEXT, "wiki")                \
+  X(PATH, 16, TEXT, "path")                \
+  X(LABEL, 17, TEXT, "label")              \
+  X(FREE, 18, NUMBER, "free")              \
+  X(TOTAL, 19, NUMBER, "total")
+
+#define VUND_ITEM_ENUM_(name, value, kind, json) VUND_ITEM_##name = (value),
+enum vund_item_field { VUND_ITEM_FIELDS(VUND_ITEM_ENUM_) };
+#undef VUND_ITEM_ENUM_
+
+/* Since 1.3. Each call replaces the item list (released first, whatever the
+ * outcome; on failure it is empty). A service without the list refuses with
+ * VUND_ERR_INVALID_ARG, nothing sent. Times are Unix seconds, sent as
+ * ISO 8601 UTC; 0..253402300799 (up to the end of 9999), else
+ * VUND_ERR_INVALID_ARG. An answer that is not the list the service defines
+ * is VUND_ERR_JSON; past VUND_MAX_ITEMS items the rest is dropped with a
+ * warning that says how many.
+ *   vund_calendar: Sonarr GET /api/v3/calendar?start=&end=&includeSeries=true,
+ *     one item per episode; Radarr GET /api/v3/calendar?start=&end=, one
+ *     item per release date of a movie inside start..end, a movie's earliest
+ *     first. end before start is refused.
+ *   vund_history_since: GET /api/v3/history/since?date= (Sonarr adds
+ *     &includeSeries=true&includeEpisode=true), one item per record.
+ *   vund_wanted_missing: GET /api/v3/wanted/missing?page=&pageSize= (Sonarr
+ *     adds &includeSeries=true), one item per record in the service's order;
+ *     page >= 1, page_size 1..VUND_MAX_ITEMS. vund_item_total() is the
+ *     service's totalRecords. Radarr answering 404: VUND_ERR_NOT_FOUND
+ *     "Radarr before 5.6 has no wanted list".
+ *   vund_health: GET /api/v3/health (Prowlarr /api/v1/health), one item per
+ *     check.
+ *   vund_disk_space: Sonarr and Radarr GET /api/v3/diskspace, one item per
+ *     disk. */
+int vund_calendar(int svc, long long start, long long end);
+int vund_history_since(int svc, long long since);
+int vund_wanted_missing(int svc, int page, int page_size);
+int vund_health(int svc);
+int vund_disk_space(int svc);
+
+/* Since 1.3. The items of the last list call. vund_item_total() is -1 when
+ * the answer gave no total. vund_item_text() is "" for an item without that
+ * text, an index or field out of range or a NUMBER field; valid until the
+ * next list call or vund_reset(). vund_item_number() is -1 likewise (every
+ * number is 0 or more). */
+int vund_item_count(void);
+int vund_item_total(void);
+const char *vund_item_text(int i, int field);
+long long vund_item_number(int i, int field);
+
+/* Since 1.3. The items as one compact JSON document: {"service": "sonarr",
+ * "list": "calendar" (or "history", "wanted", "health", "disk"), "items":
+ * [...]}, each item an object of its filled fields (the json names of
+ * VUND_ITEM_FIELDS, in that order). Before any list call or after a failed
+ * one: service and list "", no items. All or nothing, as vund_result_json():
+ * "" when memory ran out or a text is not UTF-8. Valid until the next
+ * vund_items_json() or vund_reset(). */
+const char *vund_items_json(void);
 
 #ifdef __cplusplus
 }

@@ -27,6 +27,8 @@ enum vund_op {
   OP_QUEUE,
   OP_SEARCH_NOW,
   OP_COMMAND_STATUS,
+  OP_ITEMS,
+  OP_QUEUE_REMOVE,
   OP_COUNT
 };
 struct vund_op_policy {
@@ -49,6 +51,8 @@ inline constexpr vund_op_policy k_vund_op_policy[OP_COUNT] = {
     {OP_QUEUE, false, true, false},
     {OP_SEARCH_NOW, true, true, false},
     {OP_COMMAND_STATUS, false, true, false},
+    {OP_ITEMS, false, true, false},
+    {OP_QUEUE_REMOVE, true, true, false},
 };
 constexpr bool vund_policy_in_order() {
   for (int i = 0; i < OP_COUNT; i++)
@@ -131,3 +135,5 @@ int vund_run_op_texts(const char *const (&in)[N], F op) {
 const char *vund_rset_json(vund_ctx *c);
 // The last queue page as one JSON text by the same writer and rules.
 const char *vund_queue_json_write(vund_ctx *c);
+// The last item list as one JSON text by the same writer and rules.
+const char *vund_items_json_write(vund_ctx *c);

@@ -168,6 +168,12 @@ char *vund_answer_copy(const char *s, size_t n);
 int vund_http(vund_frame *c, int svc, int post, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);
+// One DELETE to service svc, checked as vund_http checks a request. The
+// transport record has no method for it yet (GET and POST only): the one
+// place that sends a DELETE once it has, until then ERR_NO_IO naming the
+// record that will carry it, nothing sent.
+int vund_http_delete(vund_frame *c, int svc, const char *path,
+                     const char *qrest, const char *what, char **out);
 
 // ---- Calls back from a transport -------------------------------------------
 

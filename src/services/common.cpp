@@ -50,6 +50,8 @@ void vund_ctx_free(vund_ctx *c) {
   vund_queue_free(&c->queue);
   free(c->queue_out);
   free(c->cmd_msg);
+  vund_items_free(&c->items);
+  free(c->items_out);
   *c = vund_ctx{};
   c->lkmatch = -1;
 }
@@ -129,3 +131,7 @@ constexpr vund_service_ops k_vund_ops[VUND_SVC_COUNT] = {
     {VUND_SVC_PROWLARR, vund_do_prowlarr_test, nullptr, nullptr, nullptr},
 };
 static_assert(vund_rows_in_order(k_vund_ops), "one row per service, in order");
+
+constexpr const vund_items_row *const k_vund_items[VUND_SVC_COUNT] = {
+    &k_vund_jackett_items, &k_vund_sonarr_items, &k_vund_radarr_items,
+    &k_vund_prowlarr_items};

@@ -345,3 +345,13 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
   }
   return vund_rset_classify(c);
 }
+
+// ---- Item lists: none ------------------------------------------------------
+
+constexpr vund_items_row k_vund_jackett_items = {
+    .svc = VUND_SVC_JACKETT,
+    .list = {},
+    .read = {.name = "Jackett"},
+    .queue = nullptr,
+    .season_search = nullptr,
+};

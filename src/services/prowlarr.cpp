@@ -433,3 +433,17 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
   }
   return vund_fail(c, ERR_EMPTY, "Prowlarr: no results");
 }
+
+// ---- Item lists ------------------------------------------------------------
+
+constexpr vund_items_row k_vund_prowlarr_items = {
+    .svc = VUND_SVC_PROWLARR,
+    .list = {{nullptr, nullptr, nullptr},
+             {nullptr, nullptr, nullptr},
+             {nullptr, nullptr, nullptr},
+             {"/api/v1/health", "", nullptr},
+             {nullptr, nullptr, nullptr}},
+    .read = {.name = "Prowlarr"},
+    .queue = nullptr,
+    .season_search = nullptr,
+};

@@ -344,13 +344,18 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
   if (list.bad || b.bad || !b.p) return vund_oom(c);
   vund_logf(c, step_key(sd, "Command_", cmd.name).k, "Searching %d %s (ids %s)",
             n, n == 1 ? cmd.item : cmd.items, list.p);
+  return vund_post_command(c, sd, cmd.name, b.p);
+}
+
+int vund_post_command(vund_ctx *c, const vund_service &sd, const char *name,
+                      const char *body) {
   vund_heap<char> answer;
-  int rc = vund_http(c, sd.svc, 1, "/api/v3/command", nullptr, b.p, "command",
+  int rc = vund_http(c, sd.svc, 1, "/api/v3/command", nullptr, body, "command",
                      &answer.p);
   if (rc != OK) return rc;
   yyjson_doc *doc = nullptr;
   vund_heap<char> text;
-  rc = read_object(c, answer.p, &doc, &text.p, sd.name, cmd.name);
+  rc = read_object(c, answer.p, &doc, &text.p, sd.name, name);
   vund_doc_guard dg(doc);
   if (rc == ERR_OOM) return rc;
   const int id =
@@ -359,7 +364,7 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
     return vund_fail(c, ERR_JSON,
                      "%s %s: the answer carries no command id; the command "
                      "may still run",
-                     sd.name, cmd.name);
+                     sd.name, name);
   rc = keep_message(c, yyjson_doc_get_root(doc));
   return rc == OK ? id : rc;
 }

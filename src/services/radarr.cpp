@@ -90,3 +90,30 @@ int vund_do_radarr_add(vund_ctx *c, int tmdb_id, const char *root, int qp) {
                      w.libid);
   return vund_arr_add(c, VUND_SVC_RADARR, w.raw, root, qp, w.imdb);
 }
+
+// ---- Item lists and acts -------------------------------------------------
+
+// A movie's release dates, each an item of the calendar when it falls in the
+// range.
+static constexpr vund_item_date k_radarr_dates[] = {
+    {"inCinemas", "cinemas"},
+    {"digitalRelease", "digital"},
+    {"physicalRelease", "physical"}};
+
+constexpr vund_items_row k_vund_radarr_items = {
+    .svc = VUND_SVC_RADARR,
+    .list = {{"/api/v3/calendar", "", nullptr},
+             {"/api/v3/history/since", "", nullptr},
+             {"/api/v3/wanted/missing", "",
+              "Radarr before 5.6 has no wanted list"},
+             {"/api/v3/health", "", nullptr},
+             {"/api/v3/diskspace", "", nullptr}},
+    .read = {.name = "Radarr",
+             .subject = "movieId",
+             .series = false,
+             .dates = k_radarr_dates,
+             .ndates = 3,
+             .per_date = true},
+    .queue = "/api/v3/queue",
+    .season_search = nullptr,
+};

@@ -71,8 +71,10 @@ struct vund_ctx : vund_frame {
   char *json_out;
   char *field_out;
   vund_queue queue;
-  char *queue_out;  // the last vund_queue_json
-  char *cmd_msg;    // message of the last command answer
+  char *queue_out;   // the last vund_queue_json
+  char *cmd_msg;     // message of the last command answer
+  vund_items items;  // the last item list (calendar, history, ...)
+  char *items_out;   // the last vund_items_json
   char imdbnum[64];
 };
 
@@ -199,6 +201,47 @@ int vund_queue_permille_of(const vund_qentry &e);
 int vund_do_queue(vund_ctx *c, int svc, int page, int page_size);
 int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n);
 int vund_do_command_status(vund_ctx *c, int svc, int id);
+
+// ---- Item lists, queue removal, season search ------------------------------
+
+// One list's request on a service: its path (null: the service has no such
+// list), what the service adds to the query ("" for nothing), and the
+// message an HTTP 404 gets (null: an HTTP error like any other).
+struct vund_items_req {
+  const char *path;
+  const char *more;
+  const char *gone;
+};
+
+// What a service does for the item lists and the acts beside them; each
+// service's file defines its row, null for what the service lacks.
+struct vund_items_row {
+  int svc;
+  vund_items_req list[VUND_LIST_COUNT];  // in vund_list_kind order
+  vund_items_desc read;                  // how its answers read
+  const char *queue;          // whose entries DELETE <queue>/<id> removes
+  const char *season_search;  // the command that searches a season
+};
+extern const vund_items_row k_vund_jackett_items;
+extern const vund_items_row k_vund_sonarr_items;
+extern const vund_items_row k_vund_radarr_items;
+extern const vund_items_row k_vund_prowlarr_items;
+// The rows above, indexed like k_vund_services.
+extern const vund_items_row *const k_vund_items[VUND_SVC_COUNT];
+
+// Times of requests: Unix seconds 0 .. the end of year 9999.
+inline constexpr long long k_vund_time_max = 253402300799LL;
+int vund_do_calendar(vund_ctx *c, int svc, long long start, long long end);
+int vund_do_history_since(vund_ctx *c, int svc, long long since);
+int vund_do_wanted_missing(vund_ctx *c, int svc, int page, int page_size);
+int vund_do_health(vund_ctx *c, int svc);
+int vund_do_disk_space(vund_ctx *c, int svc);
+int vund_do_queue_remove(vund_ctx *c, int svc, int id, unsigned flags);
+int vund_do_search_season(vund_ctx *c, int svc, int series, int season);
+// Posts a command body named name and reads the command id it answers
+// with (> 0), keeping its message; a negative code otherwise.
+int vund_post_command(vund_ctx *c, const vund_service &sd, const char *name,
+                      const char *body);
 
 // Everything a private context owns.
 using vund_ctx_guard = vund_owner<vund_ctx, vund_ctx_free>;

@@ -133,3 +133,25 @@ int vund_do_sonarr_add(vund_ctx *c, int tvdb_id, const char *root, int qp) {
                      w->libid);
   return vund_arr_add(c, VUND_SVC_SONARR, w->raw, root, qp, w->imdb);
 }
+
+// ---- Item lists and acts -------------------------------------------------
+
+static constexpr vund_item_date k_sonarr_dates[] = {{"airDateUtc", "airing"}};
+
+constexpr vund_items_row k_vund_sonarr_items = {
+    .svc = VUND_SVC_SONARR,
+    .list = {{"/api/v3/calendar", "includeSeries=true", nullptr},
+             {"/api/v3/history/since", "includeSeries=true&includeEpisode=true",
+              nullptr},
+             {"/api/v3/wanted/missing", "includeSeries=true", nullptr},
+             {"/api/v3/health", "", nullptr},
+             {"/api/v3/diskspace", "", nullptr}},
+    .read = {.name = "Sonarr",
+             .subject = "episodeId",
+             .series = true,
+             .dates = k_sonarr_dates,
+             .ndates = 1,
+             .per_date = false},
+    .queue = "/api/v3/queue",
+    .season_search = "SeasonSearch",
+};
