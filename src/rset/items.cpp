@@ -128,7 +128,8 @@ bool read_calendar(vund_frame *c, vund_items *it, const vund_items_desc &d,
   for (int i = 0; i < n; i++) {
     bool oom = false;
     vund_item *e = vund_items_add(it, &oom);
-    if (!e) return !oom;
+    if (oom) return false;
+    if (!e) continue;  // counted as dropped
     filler w{c, it, e, o};
     if (!fill_subject(w, d)) return false;
     w.num(VUND_ITEM_DATE, t[i]);
