@@ -56,7 +56,7 @@ extern "C" {
  * Operations return one of these; the library find and the adds return the
  * positive library id instead of VUND_OK. */
 #define VUND_RESULT_MAP(X)                                               \
-  X(PARTIAL, 1, "success, some Jackett indexers failed; results usable") \
+  X(PARTIAL, 1, "success, some indexers failed; results usable")         \
   X(OK, 0,                                                               \
     "success (library find and adds return the positive library id "     \
     "instead)")                                                          \
@@ -73,7 +73,9 @@ extern "C" {
   X(ERR_NO_IO, -9, "no transport installed")                             \
   X(ERR_INVALID_ARG, -10, "an argument or request was rejected")         \
   X(ERR_OOM, -11, "memory exhausted")                                    \
-  X(ERR_INDEXERS, -12, "every Jackett indexer failed")
+  X(ERR_INDEXERS, -12, "every indexer failed")                           \
+  X(ERR_RATE_LIMITED, -14,                                               \
+    "HTTP 429: the service limits the rate (vund_retry_after_s)")
 
 #define VUND_RESULT_ENUM_(name, value, meaning) VUND_##name = (value),
 enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
@@ -120,6 +122,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 /* Warnings of one operation, entries of the test log. */
 #define VUND_MAX_WARNINGS 64
 #define VUND_MAX_LOG_ENTRIES 64
+/* Since 1.3: extra headers per service (vund_set_header). */
+#define VUND_MAX_HEADERS 16
 /* Longest texts in bytes, NUL not counted; longer ones are cut: the error
  * message, each warning, each test-log text. */
 #define VUND_MAX_ERROR_LEN 511
@@ -181,22 +185,29 @@ void vund_reset(void);
 
 /* ---- Service configuration ---------------------------------------------- */
 
-/* Configure a service. h: host name, IPv4 or IPv6 address without brackets
- * (1..253 bytes; no control bytes, space, DEL or any of "#%/<>?@[\]).
- * p: port 1..65535, or 0 or below for the default (9117, 8989, 7878).
- * s: non-zero for HTTPS. k: API key, non-empty.
+/* Configure a service. host: host name, IPv4 or IPv6 address without
+ * brackets (1..253 bytes; no control bytes, space, DEL or any of
+ * "#%/<>?@[\]). port: 1..65535, or 0 or below for the service's default
+ * (Jackett 9117, Sonarr 8989, Radarr 7878, Prowlarr 9696). https: non-zero
+ * for HTTPS. key: API key, non-empty.
  * Returns VUND_OK, VUND_ERR_INVALID_ARG (previous configuration kept) or
- * VUND_ERR_OOM (service left unconfigured). */
-int vund_jackett_configure(const char *h, int p, int s, const char *k);
-int vund_sonarr_configure(const char *h, int p, int s, const char *k);
-int vund_radarr_configure(const char *h, int p, int s, const char *k);
+ * VUND_ERR_OOM (service left unconfigured, also when memory ran out while
+ * the arguments were being copied). */
+int vund_jackett_configure(const char *host, int port, int https,
+                           const char *key);
+int vund_sonarr_configure(const char *host, int port, int https,
+                          const char *key);
+int vund_radarr_configure(const char *host, int port, int https,
+                          const char *key);
 
 /* Since 1.2. Prowlarr, the indexer manager (API v1), configured as the
- * others: h, p, s, k as above, default port 9696. */
-int vund_prowlarr_configure(const char *h, int p, int s, const char *k);
+ * others: host, port, https and key as above, default port 9696. */
+int vund_prowlarr_configure(const char *host, int port, int https,
+                            const char *key);
 
-/* Base URL of a configured service ("http://host:port"); "" for an unknown
- * index or an unconfigured service. Valid until the service is
+/* Base URL of a configured service ("http://host:port", or what
+ * vund_configure_url() made of its URL, path prefix included); "" for an
+ * unknown index or an unconfigured service. Valid until the service is
  * configured again or vund_reset(). */
 const char *vund_base_url(int svc);
 /* Default port of a service (Prowlarr: 9696); 0 for an unknown index. */
@@ -206,11 +217,81 @@ int vund_default_port(int svc);
  * headers it was built with): every index below it is a service. */
 int vund_service_count(void);
 
+/* Since 1.3. Configure service svc from a URL, as a reverse proxy serves it:
+ * "http" or "https" in any letter case, "://", a host (a name, an IPv4
+ * address or an IPv6 address in brackets), an optional ":port" and an
+ * optional path prefix ("https://nas.example/sonarr"). Without a port the
+ * scheme's own (80, 443) is meant, not the service's default. The base URL
+ * (vund_base_url) is the URL as given with the scheme in lower case, the
+ * port in decimal where the URL names one, the trailing "/"s of the path
+ * dropped, percent-escapes kept as they are; every request goes to that
+ * base + the API path ("/api/v3/rootfolder"). key: the API key, non-empty.
+ * Refused with VUND_ERR_INVALID_ARG and a message naming the part ("Sonarr:
+ * URL must not hold a query"): url NULL or empty, blanks or control
+ * characters, another scheme, user information, a query, a fragment, an
+ * empty host, a host that is neither a name nor an address, a port outside
+ * 1..65535, a path with a ".." segment (also as "%2e") or a character a
+ * path may not hold; an unknown svc gives "unknown service". Results as for
+ * vund_*_configure(): VUND_ERR_INVALID_ARG keeps the previous configuration,
+ * VUND_ERR_OOM leaves the service unconfigured. A grab after the base
+ * changed (its prefix included) is refused as after any new configuration.
+ * The vund_*_configure() functions stay as they are: no path prefix. */
+int vund_configure_url(int svc, const char *url, const char *key);
+
+/* Since 1.3. Adds header name: value to every request to service svc (a
+ * proxy's CF-Access-Client-Secret, Authorization, ...); a value NULL
+ * removes the header of that name, an existing one of that name (in any
+ * letter case) is replaced. At most VUND_MAX_HEADERS per service. name: an
+ * HTTP token, not one the library sets (X-Api-Key, Content-Type,
+ * Content-Length, Host, in any letter case); value: no CR or LF. Both are
+ * copied. Returns VUND_OK, VUND_ERR_INVALID_ARG (a message naming the fault;
+ * the headers stay as they were) or VUND_ERR_OOM (likewise), and leaves it
+ * in vund_last_rc() as configure does. Headers are kept when the service is
+ * configured again and removed by vund_reset(). Values are secrets: the
+ * library masks them, like the API keys, as "***" in its error message,
+ * warnings and test log (and so in vund_result_json()). Only a transport of
+ * the kestrune_io2 kind carries headers: with a kestrune_io one installed,
+ * every request to a service that has extra headers fails with
+ * VUND_ERR_NO_IO ("Sonarr needs a transport that carries headers
+ * (kestrune_io2)") and nothing is sent. */
+int vund_set_header(int svc, const char *name, const char *value);
+
+/* Since 1.3. The X-Application-Version the service svc sent in the last
+ * answer that carried one ("4.0.9.2244"); "" when none was seen since the
+ * service was configured with its base URL, and for an unknown index.
+ * Connection tests name it in the test log (key "<prefix>_Version"). Valid
+ * until the next request to that service, its configuration with another
+ * base, or vund_reset(). */
+const char *vund_service_version(int svc);
+
+/* Since 1.3. The wait in seconds that the last answer's Retry-After asked
+ * for (delta seconds, or an HTTP date against the clock when the answer
+ * came; a date past gives 0, a wait beyond INT_MAX gives INT_MAX); -1 when
+ * the last request of the last operation had no answer or its answer no
+ * readable Retry-After. Set by every answer, 429 (VUND_ERR_RATE_LIMITED,
+ * "Sonarr rootfolder: HTTP 429, the service limits the rate; retry after
+ * 30 s", or "...; retry later" without a readable wait) and 503 alike; only
+ * a kestrune_io2 transport delivers headers. */
+int vund_retry_after_s(void);
+
 /* ---- Transport selection and time-out ---------------------------------- */
 
 /* Install the host's transport; the record is used, not copied, and must
  * stay valid and unchanged while installed. NULL removes it. */
 void vund_set_io(const kestrune_io *io);
+
+/* Since 1.3. Install a transport that carries headers (kestrune-io.h). The
+ * record is copied, up to its size when that is smaller than the library's
+ * (members beyond it count as NULL); ctx is kept as given and must stay
+ * valid while installed. A record without request (or a size too small to
+ * hold it) leaves no transport: requests fail with VUND_ERR_NO_IO. NULL
+ * removes it. Replaces vund_set_io(), vund_use_fake() and
+ * vund_use_fake_headers(), as each of them replaces it. With it, requests to
+ * Sonarr, Radarr and Prowlarr carry the API key as the header X-Api-Key and
+ * not in the URL; Jackett's keep "apikey=" in the query, which is all its
+ * API reads. */
+void vund_set_io2(const kestrune_io2 *io);
+
 /* Select the scripted in-memory transport (vund_fake_*). */
 void vund_use_fake(void);
 /* Select the built-in transport slot. This library has none: always returns
@@ -236,7 +317,8 @@ int vund_deadline_ms(void);
 /* Process-wide, and the only part of the library any thread may call at any
  * time: its route table and counters are locked. Routes match the full URL
  * byte for byte (base URL, path, "?apikey=" and the encoded key, "&" and the
- * query). */
+ * query; with vund_use_fake_headers(), Sonarr, Radarr and Prowlarr URLs carry
+ * no key: base URL, path, "?" and the query), whatever the method. */
 
 /* Answer url with body and status http_code. VUND_ERR_INVALID_ARG when url
  * or body is NULL, VUND_ERR_OOM, else VUND_OK. */
@@ -257,6 +339,23 @@ const char *vund_fake_last_post_url(void);
 const char *vund_fake_last_post_body(void);
 /* Forget every route, count and the last POST. */
 void vund_fake_reset(void);
+
+/* Since 1.3. Select the scripted transport as a kestrune_io2 (what
+ * vund_set_io2() would install): requests carry their headers, routes may
+ * answer with header lines. */
+void vund_use_fake_headers(void);
+/* Since 1.3. The header lines route url answers with ("Name: value", one
+ * per line, "\n" or "\r\n" between them), NULL for none; kept when
+ * vund_fake_set() or vund_fake_fail() changes the route's answer. Only the
+ * kestrune_io2 form delivers them. VUND_ERR_INVALID_ARG when url is NULL,
+ * VUND_ERR_OOM, else VUND_OK. */
+int vund_fake_set_headers(const char *url, const char *lines);
+/* Since 1.3. Method ("GET", "POST", "PUT", "DELETE") and header lines
+ * ("Name: value" each, separated by "\n"; "" for none and for every
+ * request through the kestrune_io form) of the last request the scripted
+ * transport received; "" before any. Shared buffers as the last POST's. */
+const char *vund_fake_last_method(void);
+const char *vund_fake_last_headers(void);
 
 /* ---- IMDb ids ------------------------------------------------------------ */
 
@@ -316,9 +415,13 @@ int vund_jackett_stage(void);
  * VUND_ERR_INVALID_ARG, nothing sent. Nothing found: VUND_ERR_EMPTY. Every
  * chosen indexer unavailable (HTTP 400 with a message): VUND_ERR_INDEXERS
  * with Prowlarr's message; HTTP 429 (the indexers limit the rate):
- * VUND_ERR_HTTP. Rows are read through the result accessors as every other
- * row; their links and magnets are Prowlarr's own proxy links, which carry
- * its API key (apikey=): mask them in anything shown or logged. */
+ * VUND_ERR_RATE_LIMITED since 1.3 (VUND_ERR_HTTP before), the wait in
+ * vund_retry_after_s(). Rows are read through the result accessors as every
+ * other row; their links and magnets are Prowlarr's own proxy links, which
+ * carry its API key (apikey=): mask them in anything shown or logged.
+ * Prowlarr's ids are JSON integers: a tracker id, TMDb or TVDB id
+ * outside 1..INT_MAX reads as absent (""), and indexerFlags null as missing
+ * (download volume factor -1). */
 int vund_prowlarr_search(int kind, const char *imdb, const char *title,
                          const char *query);
 
@@ -328,11 +431,20 @@ int vund_search_stage(void);
 
 /* ---- Series and movie lookup --------------------------------------------- */
 
+/* Every call below that sends requests may also end with what a request
+ * can: VUND_ERR_NOT_CONFIGURED, VUND_ERR_NO_IO, VUND_ERR_TRANSPORT,
+ * VUND_ERR_HTTP, VUND_ERR_AUTH, VUND_ERR_JSON (an answer of another form)
+ * or VUND_ERR_OOM. */
+
 /* Sonarr lookup by IMDb id (then by title when the id finds nothing); the
  * match is the first row with the same IMDb id (byte for byte) and a TVDB id.
- * VUND_OK only when a row matched. */
+ * VUND_OK only when a row matched; VUND_ERR_EMPTY when no row came,
+ * VUND_ERR_NOT_FOUND when none matched; VUND_ERR_INVALID_ARG with neither
+ * IMDb id nor title (nothing sent). */
 int vund_sonarr_lookup(const char *imdb, const char *title);
-/* Radarr lookup by IMDb id; VUND_OK only when row 0 matches with a TMDb id. */
+/* Radarr lookup by IMDb id; VUND_OK only when row 0 matches with a TMDb id,
+ * else VUND_ERR_NOT_FOUND (also when Radarr does not know the id);
+ * VUND_ERR_INVALID_ARG without an IMDb id (nothing sent). */
 int vund_radarr_lookup_imdb(const char *imdb);
 /* Lookup rows of the last lookup (or add). Strings give "" and integers -1
  * out of range; strings stay valid until the next lookup, add or
@@ -352,12 +464,15 @@ int vund_lookup_library_id(int i);
 /* ---- Library membership and release search ------------------------------ */
 
 /* Library id (> 0) of the series with TVDB id / movie with TMDb id, 0 when it
- * is not in the library, or a negative result code. */
+ * is not in the library, or a negative result code: VUND_ERR_INVALID_ARG
+ * for an id below 1 (nothing sent) or one of the request codes above. */
 int vund_sonarr_library_find(int id);
 int vund_radarr_library_find(int id);
 /* Releases of one episode (episode > 0; falls back to the season when the
- * episode is not listed) or of a whole season (episode 0), into the result
- * set. VUND_ERR_EMPTY when there is none. */
+ * episode is not listed, with a warning) or of a whole season (episode 0),
+ * into the result set. VUND_OK with rows; VUND_ERR_EMPTY when there is none;
+ * VUND_ERR_INVALID_ARG for a series or movie id below 1 or a negative
+ * season or episode (nothing sent); or one of the request codes above. */
 int vund_sonarr_releases(int series, int season, int episode);
 int vund_radarr_releases(int movie);
 
@@ -373,8 +488,9 @@ int vund_library_writes_armed(void);
  * (VUND_ERR_INVALID_ARG).
  * A Sonarr lookup row whose languageProfileId is a number below 1 (which
  * Sonarr v3 refuses) is added with the id of the first language profile
- * the service lists (GET /api/v3/languageprofile, test-log step
- * "SonarrV3_LanguageProfile"); without one it is posted as looked up.
+ * the service lists whose id is a JSON integer in 1..INT_MAX (GET
+ * /api/v3/languageprofile, test-log step "SonarrV3_LanguageProfile");
+ * without one it is posted as looked up.
  * Adds are not idempotent. Once the POST has gone out, VUND_ERR_TRANSPORT,
  * VUND_ERR_JSON or VUND_ERR_OOM do not prove that nothing was added (the
  * service may have stored the item and lost or garbled its answer): look the
@@ -412,6 +528,109 @@ int vund_radarr_grab(int i);
  * (the indexer failed) is VUND_ERR_HTTP. */
 int vund_prowlarr_grab(int i);
 
+/* ---- Download queue and search now --------------------------------------- */
+
+/* Since 1.2. Download queue of Sonarr or Radarr: one page of what the
+ * service's download clients hold for it (GET /api/v3/queue). page >= 1,
+ * page_size 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is
+ * sent. An empty queue is VUND_OK with no entries. The entries replace those
+ * of the previous queue call (released first, whatever the outcome); the
+ * result set is left alone. */
+int vund_sonarr_queue(int page, int page_size);
+int vund_radarr_queue(int page, int page_size);
+
+/* Since 1.2. The entries of the last queue call. Out of range (or before
+ * any): texts "", numbers -1. Texts stay valid until the next queue call or
+ * vund_reset(). vund_queue_total() is the number of entries the service
+ * holds on all pages (-1 unknown). Per entry: its id in the service's queue,
+ * the series (Sonarr) or movie (Radarr) id of its item, the episode's id
+ * (Sonarr; -1 for Radarr), the title, the status, how the service follows
+ * the download (trackedDownloadState) and how well (trackedDownloadStatus:
+ * "ok", "warning", "error"), the protocol, the download client's name, the
+ * indexer, the client's download id, and the error: errorMessage when it is
+ * a non-empty text, else the first non-empty message of any statusMessages
+ * entry, else the first non-empty title of one; "" when none.
+ * Status and tracked state pass through as the service sends them, texts
+ * this library does not know included. The services define the status
+ * texts queued, paused, downloading, completed, delay,
+ * downloadClientUnavailable, warning, failed, fallback and unknown, and the
+ * tracked states downloading, importBlocked, importPending, importing,
+ * imported, failedPending, failed and ignored. */
+int vund_queue_count(void);
+int vund_queue_total(void);
+int vund_queue_id(int i);
+int vund_queue_item_id(int i);
+int vund_queue_episode_id(int i);
+const char *vund_queue_title(int i);
+const char *vund_queue_status(int i);
+const char *vund_queue_tracked_state(int i);
+const char *vund_queue_tracked_status(int i);
+const char *vund_queue_protocol(int i);
+const char *vund_queue_client(int i);
+const char *vund_queue_indexer(int i);
+const char *vund_queue_download_id(int i);
+const char *vund_queue_error(int i);
+
+/* Since 1.2. The entry's progress: bytes in all and still to fetch (-1
+ * unknown: the services mark sizeleft deprecated, and without it the
+ * progress is unknown, never complete); done so far in thousandths,
+ * 0..1000 (-1 when a size is unknown or 0); the seconds the client expects
+ * to need still, and when it expects to finish in seconds since 1970-01-01
+ * UTC (-1 unknown). Without timeleft (deprecated too) the seconds left are
+ * those from the wall clock at the queue call to estimatedCompletionTime, 0
+ * once it has passed. */
+long long vund_queue_size(int i);
+long long vund_queue_size_left(int i);
+int vund_queue_permille(int i);
+long long vund_queue_time_left_s(int i);
+long long vund_queue_eta(int i);
+
+/* Since 1.2. The entries as one compact JSON document: service, page,
+ * page_size, count, total, entries (one object per entry, members named as
+ * the accessors above). All or nothing, as vund_result_json(). Valid until
+ * the next vund_queue_json() or vund_reset(). */
+const char *vund_queue_json(void);
+
+/* Since 1.2. Search now: the service searches the given episodes (Sonarr,
+ * EpisodeSearch) or movies (Radarr, MoviesSearch) at once, monitored or not,
+ * and grabs what it finds by its own rules. 1..1000 ids, each 1..INT_MAX,
+ * else VUND_ERR_INVALID_ARG and nothing is sent. Needs arming
+ * (VUND_ERR_NOT_ARMED, test log kept). Returns the command's id (> 0) for
+ * vund_*_command_status(). VUND_ERR_JSON when the answer carries no id: the
+ * command may still run. */
+int vund_sonarr_search_episodes(const int *ids, int n);
+int vund_radarr_search_movies(const int *ids, int n);
+
+/* A command's state, as vund_*_command_status() returns it. */
+#define VUND_CMD_QUEUED 0
+#define VUND_CMD_STARTED 1
+#define VUND_CMD_COMPLETED 2
+#define VUND_CMD_FAILED 3
+#define VUND_CMD_ABORTED 4
+#define VUND_CMD_CANCELLED 5
+#define VUND_CMD_ORPHANED 6
+#define VUND_CMD_UNKNOWN 7 /* a state text this library does not know */
+
+/* Since 1.2. State of a command of the service (GET /api/v3/command/<id>),
+ * id >= 1: one of the VUND_CMD_* values, or a negative result code (a
+ * command the service does not know: VUND_ERR_NOT_FOUND). */
+int vund_sonarr_command_status(int id);
+int vund_radarr_command_status(int id);
+
+/* Since 1.2. The service's message in the last command answer that was read
+ * (a search now's answer with a command id, or a state answer with a
+ * status); "" when it had none or before any. A call that reads no such
+ * answer (refused, failed request, an answer of another form) leaves it as
+ * it was. Valid until the next command answer is read or vund_reset(). */
+const char *vund_command_message(void);
+
+/* Since 1.3. The result member of that same answer, under the same rules
+ * (only reading a command answer replaces it; vund_reset() clears it):
+ * 1 "successful", -1 "unsuccessful", 0 "unknown", absent or any other text
+ * (letter case ignored). A command can end VUND_CMD_COMPLETED and still be
+ * unsuccessful: it ran to its end without doing its work. */
+int vund_command_result(void);
+
 /* ---- Offline parsing and the result set -------------------------------- */
 
 /* Parse a stored answer into the result set, as a live call would.
@@ -436,6 +655,9 @@ const char *vund_result_details(int i);
 const char *vund_result_magnet(int i);
 const char *vund_result_info_hash(int i);
 const char *vund_result_category_desc(int i);
+/* The row's IMDb id in the form of vund_imdb_numeric(): its bare number,
+ * digits only without "tt" or leading zeros ("tt0133093" and 133093 give
+ * "133093"); "" when absent, unusable or 0. */
 const char *vund_result_imdb(int i);
 const char *vund_result_tmdb(int i);
 const char *vund_result_tvdb(int i);
@@ -444,6 +666,7 @@ const char *vund_result_tvdb(int i);
 int vund_result_size(int i, unsigned long long *out);
 int vund_result_seeders(int i);
 int vund_result_peers(int i);
+/* Number of files, as any service's answer gives it; -1 unknown. */
 int vund_result_files(int i);
 int vund_result_category_count(int i);
 int vund_result_category(int i, int n);
@@ -538,7 +761,8 @@ typedef struct qenta_handler {
    * NULL: QENTA_E_NETWORK ("no transport"); io without http_get likewise.
    * The test's result code maps to the answer's code: VUND_OK and
    * VUND_PARTIAL -> QENTA_OK; VUND_ERR_TRANSPORT, VUND_ERR_NO_IO ->
-   * QENTA_E_NETWORK; VUND_ERR_HTTP -> QENTA_E_RATE for HTTP 429,
+   * QENTA_E_NETWORK; VUND_ERR_RATE_LIMITED -> QENTA_E_RATE; VUND_ERR_HTTP ->
+   * QENTA_E_RATE for HTTP 429,
    * QENTA_E_NOTFOUND for 404, QENTA_E_NETWORK for 500 and above,
    * QENTA_E_PROTOCOL otherwise; VUND_ERR_AUTH -> QENTA_E_AUTH;
    * VUND_ERR_JSON -> QENTA_E_PROTOCOL; VUND_ERR_NOT_FOUND ->
@@ -563,92 +787,6 @@ typedef struct qenta_handler {
 const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
-
-/* ---- Download queue and search now --------------------------------------- */
-
-/* Since 1.2. Download queue of Sonarr or Radarr: one page of what the
- * service's download clients hold for it (GET /api/v3/queue). page >= 1,
- * page_size 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is
- * sent. An empty queue is VUND_OK with no entries. The entries replace those
- * of the previous queue call (released first, whatever the outcome); the
- * result set is left alone. */
-int vund_sonarr_queue(int page, int page_size);
-int vund_radarr_queue(int page, int page_size);
-
-/* Since 1.2. The entries of the last queue call. Out of range (or before
- * any): texts "", numbers -1. Texts stay valid until the next queue call or
- * vund_reset(). vund_queue_total() is the number of entries the service
- * holds on all pages (-1 unknown). Per entry: its id in the service's queue,
- * the series (Sonarr) or movie (Radarr) id of its item, the episode's id
- * (Sonarr; -1 for Radarr), the title, the state as the service sends it
- * ("downloading", "queued", "paused", "completed", "delay", "warning",
- * "failed", ...), how the service follows the download (trackedDownloadState:
- * "downloading", "importPending", "failedPending", ...) and how well
- * (trackedDownloadStatus: "ok", "warning", "error"), the protocol, the
- * download client's name, the indexer, the client's download id, and the
- * error (the service's error text, else its first status message; "" when
- * none). */
-int vund_queue_count(void);
-int vund_queue_total(void);
-int vund_queue_id(int i);
-int vund_queue_item_id(int i);
-int vund_queue_episode_id(int i);
-const char *vund_queue_title(int i);
-const char *vund_queue_status(int i);
-const char *vund_queue_tracked_state(int i);
-const char *vund_queue_tracked_status(int i);
-const char *vund_queue_protocol(int i);
-const char *vund_queue_client(int i);
-const char *vund_queue_indexer(int i);
-const char *vund_queue_download_id(int i);
-const char *vund_queue_error(int i);
-
-/* Since 1.2. The entry's progress: bytes in all and still to fetch (-1
- * unknown); done so far in thousandths, 0..1000 (-1 when a size is unknown
- * or 0); the seconds the client expects to need still, and when it expects
- * to finish in seconds since 1970-01-01 UTC (-1 unknown). */
-long long vund_queue_size(int i);
-long long vund_queue_size_left(int i);
-int vund_queue_permille(int i);
-long long vund_queue_time_left_s(int i);
-long long vund_queue_eta(int i);
-
-/* Since 1.2. The entries as one compact JSON document: service, page,
- * page_size, count, total, entries (one object per entry, members named as
- * the accessors above). All or nothing, as vund_result_json(). Valid until
- * the next vund_queue_json() or vund_reset(). */
-const char *vund_queue_json(void);
-
-/* Since 1.2. Search now: the service searches the given episodes (Sonarr,
- * EpisodeSearch) or movies (Radarr, MoviesSearch) at once, monitored or not,
- * and grabs what it finds by its own rules. 1..1000 ids, each 1..INT_MAX,
- * else VUND_ERR_INVALID_ARG and nothing is sent. Needs arming
- * (VUND_ERR_NOT_ARMED, test log kept). Returns the command's id (> 0) for
- * vund_*_command_status(). VUND_ERR_JSON when the answer carries no id: the
- * command may still run. */
-int vund_sonarr_search_episodes(const int *ids, int n);
-int vund_radarr_search_movies(const int *ids, int n);
-
-/* A command's state, as vund_*_command_status() returns it. */
-#define VUND_CMD_QUEUED 0
-#define VUND_CMD_STARTED 1
-#define VUND_CMD_COMPLETED 2
-#define VUND_CMD_FAILED 3
-#define VUND_CMD_ABORTED 4
-#define VUND_CMD_CANCELLED 5
-#define VUND_CMD_ORPHANED 6
-#define VUND_CMD_UNKNOWN 7 /* a state text this library does not know */
-
-/* Since 1.2. State of a command of the service (GET /api/v3/command/<id>),
- * id >= 1: one of the VUND_CMD_* values, or a negative result code (a
- * command the service does not know: VUND_ERR_NOT_FOUND). */
-int vund_sonarr_command_status(int id);
-int vund_radarr_command_status(int id);
-
-/* Since 1.2. The service's message in the last command answer that was read
- * (search now or state); "" when it had none. Valid until the next one or
- * vund_reset(). */
-const char *vund_command_message(void);
 
 /* ---- Acting on the queue; a season's search ------------------------------ */
 

@@ -186,7 +186,7 @@ TEST(OpsQueueActs, SeasonSearchRefusalsSendNothing) {
     SCOPED_TRACE(k.msg);
     start();
     set(kCommand, 201, R"({"id":9})");
-    // a message of the last command answer does not survive a refusal
+    // only a command answer read replaces the last one's message
     set(url(1, "/api/v3/command/9"), 200,
         R"({"status":"queued","message":"Q"})");
     ASSERT_EQ(vund_sonarr_command_status(9), VUND_CMD_QUEUED);
@@ -194,9 +194,7 @@ TEST(OpsQueueActs, SeasonSearchRefusalsSendNothing) {
     EXPECT_EQ(vund_search_season(k.svc, k.series, k.season), k.rc);
     EXPECT_STREQ(vund_last_error(), k.msg);
     EXPECT_EQ(vund_fake_post_count(), 0);
-    if (k.arm) {
-      EXPECT_STREQ(vund_command_message(), "");
-    }
+    EXPECT_STREQ(vund_command_message(), "Q");
   }
 }
 

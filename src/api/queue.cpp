@@ -125,3 +125,5 @@ VUND_API int vund_radarr_command_status(int id) {
 VUND_API const char *vund_command_message(void) {
   return g_vund.cmd_msg ? g_vund.cmd_msg : "";
 }
+
+VUND_API int vund_command_result(void) { return g_vund.cmd_result; }

@@ -189,8 +189,6 @@ int vund_do_queue_remove(vund_ctx *c, int svc, int id, unsigned flags) {
 }
 
 int vund_do_search_season(vund_ctx *c, int svc, int series, int season) {
-  free(c->cmd_msg);
-  c->cmd_msg = nullptr;
   const vund_service *sd = vund_service_of(svc);
   if (!sd)
     return vund_fail(c, ERR_INVALID_ARG, "season search: unknown service %d",
