@@ -211,12 +211,6 @@ const char *vund_method_name(vund_method m);
 int vund_http(vund_frame *c, int svc, vund_method method, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);
-// One DELETE to service svc, checked as vund_http checks a request. The
-// transport record has no method for it yet (GET and POST only): the one
-// place that sends a DELETE once it has, until then ERR_NO_IO naming the
-// record that will carry it, nothing sent.
-int vund_http_delete(vund_frame *c, int svc, const char *path,
-                     const char *qrest, const char *what, char **out);
 // The form with a POST flag, as the operations call it.
 inline int vund_http(vund_frame *c, int svc, int post, const char *path,
                      const char *qrest, const char *body, const char *what,

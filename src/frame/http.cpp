@@ -266,22 +266,3 @@ int vund_http(vund_frame *c, int svc, vund_method method, const char *path,
   }
   return OK;
 }
-
-int vund_http_delete(vund_frame *c, int svc, const char *path,
-                     const char *qrest, const char *what, char **out) {
-  *out = nullptr;
-  const vund_service *d = vund_service_of(svc);
-  if (!d) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
-  if (!c->svc[svc].set)
-    return vund_fail(c, ERR_NOT_CONFIGURED, "%s is not configured", d->name);
-  const kestrune_io *io = vund_frame_io(c);
-  if (!io || !io->http_get)
-    return vund_fail(c, ERR_NO_IO,
-                     "no transport installed (vund_set_io / vund_use_curl)");
-  (void)path;
-  (void)qrest;
-  return vund_fail(c, ERR_NO_IO,
-                   "%s %s: the transport has no DELETE (a kestrune_io2 "
-                   "transport sends it)",
-                   d->name, what);
-}

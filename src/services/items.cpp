@@ -181,7 +181,8 @@ int vund_do_queue_remove(vund_ctx *c, int svc, int id, unsigned flags) {
   vund_logf(c, step_key(*sd, "Queue_Remove").k, "Removing queue entry %d (%s)",
             id, q);
   vund_heap<char> answer;
-  const int rc = vund_http_delete(c, svc, path, q, "queue removal", &answer.p);
+  const int rc = vund_http(c, svc, VUND_DELETE, path, q, nullptr,
+                           "queue removal", &answer.p);
   if (rc == ERR_HTTP && c->last_http == 404)
     return vund_fail(c, ERR_NOT_FOUND, "%s queue removal: no entry %d",
                      sd->name, id);

@@ -1239,6 +1239,31 @@ std::vector<scenario> scenarios() {
        host_setup, [](out_t &o) { o.rc = vund_search_season(1, 7, 1); }});
   add({"queue_remove_refused", OP, VUND_ERR_NO_IO, none, host_setup,
        [](out_t &o) { o.rc = vund_queue_remove(1, 5, VUND_QUEUE_BLOCKLIST); }});
+  // the DELETE through the header transport: prefix, key and extra header
+  add({"queue_remove", OP, VUND_OK,
+       [=] {
+         R(s2 + "queue/5?removeFromClient=true&blocklist=true&"
+                "skipRedownload=false",
+           200, "");
+       },
+       [=] {
+         io2_setup();
+         vund_arm_library_writes(1);
+       },
+       [](out_t &o) { o.rc = vund_queue_remove(1, 5, VUND_QUEUE_BLOCKLIST); }});
+  add({"queue_remove_not_found", OP, VUND_ERR_NOT_FOUND,
+       [=] {
+         R(s2 + "queue/6?removeFromClient=false&blocklist=false&"
+                "skipRedownload=false",
+           404, R"({"message":"NotFound"})");
+       },
+       [=] {
+         io2_setup();
+         vund_arm_library_writes(1);
+       },
+       [](out_t &o) {
+         o.rc = vund_queue_remove(1, 6, VUND_QUEUE_KEEP_IN_CLIENT);
+       }});
   return v;
 }
 
