@@ -87,7 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   static const int k_svc[] = {VUND_SVC_SONARR, VUND_SVC_RADARR,
                               VUND_SVC_PROWLARR, VUND_SVC_SONARR};
   const int svc = k_svc[(d[0] >> 3) & 3];
-  const vund_items_desc &desc = k_vund_items[svc]->read;
+  // a service without the list: its reader on no description at all
+  static constexpr vund_items_desc k_plain = {};
+  const vund_list_entry *list = vund_list_of(*vund_row_of(svc), kind);
+  const vund_items_desc &desc = list ? *list->read : k_plain;
 
   // the reader alone, on the first record's body
   {
@@ -98,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
             : n - 2;
     vund_frame f{};
     vund_items it;
-    const int rc = vund_items_parse(&f, &it, kind, svc, desc, {kLo, kHi},
-                                    reinterpret_cast<const char *>(b), len);
+    const int rc =
+        vund_items_parse(&f, &it, kind, svc, vund_service_name(svc), desc,
+                         {kLo, kHi}, reinterpret_cast<const char *>(b), len);
     if (rc != OK && rc != ERR_JSON && rc != ERR_OOM)
       fz::die("reader: unexpected rc");
     if (rc == OK) check_reader_items(it, kind, desc);
@@ -119,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   vund_radarr_configure("10.0.0.3", 0, 0, fz::kKey);
   vund_prowlarr_configure("10.0.0.4", 0, 0, fz::kKey);
   vund_set_io(&io);
-  const int on = k_vund_items[svc]->list[kind].path ? svc : VUND_SVC_SONARR;
+  const int on = list ? svc : VUND_SVC_SONARR;
   int rc;
   switch (kind) {
     case VUND_LIST_CALENDAR:

@@ -186,12 +186,11 @@ TEST(OpsQueueActs, RemovalRefusalsSendNothing) {
     const char *msg;
   } cases[] = {
       {VUND_SVC_JACKETT, 1, 0, VUND_ERR_INVALID_ARG,
-       "Jackett has no download queue"},
+       "Jackett has no queue removal"},
       {VUND_SVC_PROWLARR, 1, 0, VUND_ERR_INVALID_ARG,
-       "Prowlarr has no download queue"},
-      {-1, 1, 0, VUND_ERR_INVALID_ARG, "queue removal: unknown service -1"},
-      {VUND_SVC_COUNT, 1, 0, VUND_ERR_INVALID_ARG,
-       "queue removal: unknown service 4"},
+       "Prowlarr has no queue removal"},
+      {-1, 1, 0, VUND_ERR_INVALID_ARG, "unknown service -1"},
+      {VUND_SVC_COUNT, 1, 0, VUND_ERR_INVALID_ARG, "unknown service 4"},
       {VUND_SVC_SONARR, 1, 8, VUND_ERR_INVALID_ARG,
        "Sonarr queue removal: unknown flags 0x8"},
       {VUND_SVC_RADARR, 1, 0x80000007u, VUND_ERR_INVALID_ARG,
@@ -278,7 +277,7 @@ TEST(OpsQueueActs, SeasonSearchPostsTheCommand) {
   // the command's state follows it as any other
   set(url(1, "/api/v3/command/6120"), 200,
       R"({"id":6120,"name":"SeasonSearch","status":"completed","message":"Completed"})");
-  EXPECT_EQ(vund_sonarr_command_status(6120), VUND_CMD_COMPLETED);
+  EXPECT_EQ(vund_command_status(VUND_SVC_SONARR, 6120), VUND_CMD_COMPLETED);
   EXPECT_STREQ(vund_command_message(), "Completed");
 }
 
@@ -295,8 +294,7 @@ TEST(OpsQueueActs, SeasonSearchRefusalsSendNothing) {
        "Jackett has no season search"},
       {VUND_SVC_PROWLARR, 7, 1, true, VUND_ERR_INVALID_ARG,
        "Prowlarr has no season search"},
-      {VUND_SVC_COUNT, 7, 1, true, VUND_ERR_INVALID_ARG,
-       "season search: unknown service 4"},
+      {VUND_SVC_COUNT, 7, 1, true, VUND_ERR_INVALID_ARG, "unknown service 4"},
       {VUND_SVC_SONARR, 0, 1, true, VUND_ERR_INVALID_ARG,
        "Sonarr SeasonSearch: series 0 is not 1 to 2147483647"},
       {VUND_SVC_SONARR, 7, -1, true, VUND_ERR_INVALID_ARG,
@@ -311,7 +309,7 @@ TEST(OpsQueueActs, SeasonSearchRefusalsSendNothing) {
     // only a command answer read replaces the last one's message
     set(url(1, "/api/v3/command/9"), 200,
         R"({"status":"queued","message":"Q"})");
-    ASSERT_EQ(vund_sonarr_command_status(9), VUND_CMD_QUEUED);
+    ASSERT_EQ(vund_command_status(VUND_SVC_SONARR, 9), VUND_CMD_QUEUED);
     vund_arm_library_writes(k.arm);
     EXPECT_EQ(vund_search_season(k.svc, k.series, k.season), k.rc);
     EXPECT_STREQ(vund_last_error(), k.msg);
@@ -322,7 +320,11 @@ TEST(OpsQueueActs, SeasonSearchRefusalsSendNothing) {
 
 TEST(OpsQueueActs, SeasonSearchAnswers) {
   const answer_case cases[] = {
-      {201, R"({"id":"88"})", 88, ""},
+      {201, R"({"id":88})", 88, ""},
+      // ids are JSON integers
+      {201, R"({"id":"88"})", VUND_ERR_JSON,
+       "Sonarr SeasonSearch: the answer carries no command id; the command "
+       "may still run"},
       {201, R"({"status":"queued"})", VUND_ERR_JSON,
        "Sonarr SeasonSearch: the answer carries no command id; the command "
        "may still run"},

@@ -10,17 +10,11 @@
 
 namespace {
 
-// An id: a JSON integer in 1..INT_MAX; -1 for anything else.
+// An id by the library's one rule (a JSON integer in 1..INT_MAX); -1 for
+// none, as every number field.
 long long id_of(yyjson_val *v) {
-  if (yyjson_is_uint(v)) {
-    const uint64_t u = yyjson_get_uint(v);
-    return u >= 1 && u <= INT_MAX ? static_cast<long long>(u) : -1;
-  }
-  if (yyjson_is_sint(v)) {
-    const int64_t s = yyjson_get_sint(v);
-    return s >= 1 && s <= INT_MAX ? s : -1;
-  }
-  return -1;
+  const int id = vund_json_id(v);
+  return id > 0 ? id : -1;
 }
 
 // A season or episode number: a JSON integer in 0..INT_MAX, else -1.
@@ -222,14 +216,15 @@ int count_of(yyjson_val *v) {
 }  // namespace
 
 constexpr vund_list_def k_vund_item_lists[VUND_LIST_COUNT] = {
-    {VUND_LIST_CALENDAR, "calendar", "calendar", "Calendar", false,
+    {VUND_LIST_CALENDAR, VUND_CAP_CALENDAR, "calendar", "Calendar", false,
      read_calendar},
-    {VUND_LIST_HISTORY, "history", "history", "History_Since", false,
+    {VUND_LIST_HISTORY, VUND_CAP_HISTORY, "history", "History_Since", false,
      read_history},
-    {VUND_LIST_WANTED, "wanted", "wanted list", "Wanted_Missing", true,
+    {VUND_LIST_WANTED, VUND_CAP_WANTED, "wanted", "Wanted_Missing", true,
      read_wanted},
-    {VUND_LIST_HEALTH, "health", "health", "Health", false, read_health},
-    {VUND_LIST_DISK, "disk", "disk space", "DiskSpace", false, read_disk},
+    {VUND_LIST_HEALTH, VUND_CAP_HEALTH, "health", "Health", false, read_health},
+    {VUND_LIST_DISK, VUND_CAP_DISK_SPACE, "disk", "DiskSpace", false,
+     read_disk},
 };
 
 constexpr bool vund_lists_in_order() {
@@ -272,26 +267,27 @@ vund_item *vund_items_add(vund_items *it, bool *oom) {
 }
 
 int vund_items_parse(vund_frame *c, vund_items *it, int kind, int svc,
-                     const vund_items_desc &d, const vund_items_range &r,
-                     const char *body, size_t len, char **own) {
+                     const char *name, const vund_items_desc &d,
+                     const vund_items_range &r, const char *body, size_t len,
+                     char **own) {
   *it = vund_items{};
   it->total = -1;
   const vund_list_def &L = k_vund_item_lists[kind];
+  const char *list = vund_cap_what(L.cap);
   const int got = vund_rset_read(&it->store, body, len, own);
   if (got < 0) return vund_oom(c);
-  if (got == 0)
-    return vund_fail(c, ERR_JSON, "%s %s: not JSON", d.name, L.name);
+  if (got == 0) return vund_fail(c, ERR_JSON, "%s %s: not JSON", name, list);
   yyjson_val *root = yyjson_doc_get_root(it->store.doc);
   yyjson_val *arr = root;
   if (L.paged) {
     arr = vund_obj_iget(root, "records");
     if (!yyjson_is_arr(arr))
       return vund_fail(c, ERR_JSON,
-                       "%s %s: not a paging object with a records array",
-                       d.name, L.name);
+                       "%s %s: not a paging object with a records array", name,
+                       list);
     it->total = count_of(vund_obj_iget(root, "totalRecords"));
   } else if (!yyjson_is_arr(arr)) {
-    return vund_fail(c, ERR_JSON, "%s %s: not a JSON array", d.name, L.name);
+    return vund_fail(c, ERR_JSON, "%s %s: not a JSON array", name, list);
   }
   size_t idx, max, skipped = 0;
   yyjson_val *o;
@@ -303,15 +299,15 @@ int vund_items_parse(vund_frame *c, vund_items *it, int kind, int svc,
     if (!L.read(c, it, d, r, o)) return vund_oom(c);
   }
   if (it->dropped)
-    vund_warnf(c, "%s %s: more than %d items, %zu dropped", d.name, L.name,
+    vund_warnf(c, "%s %s: more than %d items, %zu dropped", name, list,
                VUND_MAX_ITEMS, it->dropped);
   if (it->outside)
     vund_warnf(c, "%s %s: %zu entries without a date in the range left out",
-               d.name, L.name, it->outside);
+               name, list, it->outside);
   if (skipped)
-    vund_warnf(c, "%s %s: %zu non-object entries ignored", d.name, L.name,
-               skipped);
+    vund_warnf(c, "%s %s: %zu non-object entries ignored", name, list, skipped);
   it->kind = kind;
   it->svc = svc;
+  it->read = true;
   return OK;
 }
