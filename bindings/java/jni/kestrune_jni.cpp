@@ -540,7 +540,7 @@ constexpr jsize k_ntexts = sizeof k_row_texts / sizeof k_row_texts[0];
 constexpr jsize k_nnumbers = sizeof k_row_numbers / sizeof k_row_numbers[0];
 
 // The names of a list's fields in the positions the glue reads them: list 0
-// rows, 1 lookup rows, 2 queue entries; kind 0 texts, 1 numbers (the
+// rows, 1 lookup rows, 2 queue entries, 3 items; kind 0 texts, 1 numbers (the
 // categories of a row have an array of their own).
 #define NAME_TEXT_TEXT(camel) camel,
 #define NAME_TEXT_SIZE(camel)
@@ -564,6 +564,14 @@ constexpr const char *k_lookup_text_names[] = {VUND_LOOKUP_FIELDS(NAME_TEXT_)};
 constexpr const char *k_lookup_num_names[] = {VUND_LOOKUP_FIELDS(NAME_NUM_)};
 constexpr const char *k_queue_text_names[] = {VUND_QUEUE_FIELDS(NAME_TEXT_)};
 constexpr const char *k_queue_num_names[] = {VUND_QUEUE_FIELDS(NAME_NUM_)};
+#define NAME_ITEM_TEXT_TEXT(json) json,
+#define NAME_ITEM_TEXT_NUMBER(json)
+#define NAME_ITEM_NUM_TEXT(json)
+#define NAME_ITEM_NUM_NUMBER(json) json,
+#define NAME_ITEM_TEXT_(name, value, kind, json) NAME_ITEM_TEXT_##kind(json)
+#define NAME_ITEM_NUM_(name, value, kind, json) NAME_ITEM_NUM_##kind(json)
+constexpr const char *k_item_text_names[] = {VUND_ITEM_FIELDS(NAME_ITEM_TEXT_)};
+constexpr const char *k_item_num_names[] = {VUND_ITEM_FIELDS(NAME_ITEM_NUM_)};
 
 struct name_list {
   const char *const *names;
@@ -572,15 +580,18 @@ struct name_list {
 
 #define NAMES_(a) \
   { a, static_cast<jsize>(sizeof a / sizeof a[0]) }
-constexpr name_list k_names[3][2] = {
+constexpr name_list k_names[][2] = {
     {NAMES_(k_row_text_names), NAMES_(k_row_num_names)},
     {NAMES_(k_lookup_text_names), NAMES_(k_lookup_num_names)},
     {NAMES_(k_queue_text_names), NAMES_(k_queue_num_names)},
+    {NAMES_(k_item_text_names), NAMES_(k_item_num_names)},
 };
 #undef NAMES_
 
 jobjectArray n_field_names(JNIEnv *env, jclass, jint list, jint kind) {
-  if (list < 0 || list > 2 || kind < 0 || kind > 1) return str_array(env, 0);
+  constexpr jint lists = sizeof k_names / sizeof k_names[0];
+  if (list < 0 || list >= lists || kind < 0 || kind > 1)
+    return str_array(env, 0);
   const name_list &l = k_names[list][kind];
   jobjectArray a = str_array(env, l.n);
   for (jsize k = 0; a && k < l.n; k++)
@@ -838,6 +849,60 @@ jbyteArray n_command_message(JNIEnv *env, jclass) {
 
 jint n_command_result(JNIEnv *, jclass) { return vund_command_result(); }
 
+jint n_queue_remove(JNIEnv *, jclass, jint svc, jint id, jint flags) {
+  return vund_queue_remove(svc, id, static_cast<unsigned>(flags));
+}
+
+jint n_search_season(JNIEnv *, jclass, jint svc, jint series, jint season) {
+  return vund_search_season(svc, series, season);
+}
+
+// Item lists: one native per list call, the items read field by field from
+// VUND_ITEM_FIELDS, texts and numbers each in list order.
+jint n_calendar(JNIEnv *, jclass, jint svc, jlong start, jlong end) {
+  return vund_calendar(svc, start, end);
+}
+jint n_history_since(JNIEnv *, jclass, jint svc, jlong since) {
+  return vund_history_since(svc, since);
+}
+jint n_wanted_missing(JNIEnv *, jclass, jint svc, jint page, jint size) {
+  return vund_wanted_missing(svc, page, size);
+}
+jint n_health(JNIEnv *, jclass, jint svc) { return vund_health(svc); }
+jint n_disk_space(JNIEnv *, jclass, jint svc) { return vund_disk_space(svc); }
+jint n_item_count(JNIEnv *, jclass) { return vund_item_count(); }
+jint n_item_total(JNIEnv *, jclass) { return vund_item_total(); }
+
+#define ITEM_TEXT_TEXT(name) VUND_ITEM_##name,
+#define ITEM_TEXT_NUMBER(name)
+#define ITEM_TEXT_(name, value, kind, json) ITEM_TEXT_##kind(name)
+constexpr int k_item_texts[] = {VUND_ITEM_FIELDS(ITEM_TEXT_)};
+#define ITEM_NUM_TEXT(name)
+#define ITEM_NUM_NUMBER(name) VUND_ITEM_##name,
+#define ITEM_NUM_(name, value, kind, json) ITEM_NUM_##kind(name)
+constexpr int k_item_numbers[] = {VUND_ITEM_FIELDS(ITEM_NUM_)};
+
+jobjectArray n_item_texts(JNIEnv *env, jclass, jint i) {
+  constexpr jsize n = sizeof k_item_texts / sizeof k_item_texts[0];
+  jobjectArray a = str_array(env, n);
+  for (jsize k = 0; a && k < n; k++)
+    if (!put(env, a, k, vund_item_text(i, k_item_texts[k]))) return nullptr;
+  return a;
+}
+
+jlongArray n_item_numbers(JNIEnv *env, jclass, jint i) {
+  constexpr jsize n = sizeof k_item_numbers / sizeof k_item_numbers[0];
+  jlong v[n];
+  for (jsize k = 0; k < n; k++) v[k] = vund_item_number(i, k_item_numbers[k]);
+  jlongArray a = env->NewLongArray(n);
+  if (a) env->SetLongArrayRegion(a, 0, n, v);
+  return a;
+}
+
+jbyteArray n_items_json(JNIEnv *env, jclass) {
+  return bytes(env, vund_items_json());
+}
+
 #define M(name, sig, fn)                               \
   {                                                    \
     const_cast<char *>(name), const_cast<char *>(sig), \
@@ -914,6 +979,18 @@ const JNINativeMethod k_methods[] = {
     M("commandStatus", "(II)I", n_command_status),
     M("commandMessage", "()" B, n_command_message),
     M("commandResult", "()I", n_command_result),
+    M("queueRemove", "(III)I", n_queue_remove),
+    M("searchSeason", "(III)I", n_search_season),
+    M("calendar", "(IJJ)I", n_calendar),
+    M("historySince", "(IJ)I", n_history_since),
+    M("wantedMissing", "(III)I", n_wanted_missing),
+    M("health", "(I)I", n_health),
+    M("diskSpace", "(I)I", n_disk_space),
+    M("itemCount", "()I", n_item_count),
+    M("itemTotal", "()I", n_item_total),
+    M("itemTexts", "(I)" BB, n_item_texts),
+    M("itemNumbers", "(I)[J", n_item_numbers),
+    M("itemsJson", "()" B, n_items_json),
 };
 
 jclass global_class(JNIEnv *env, const char *name) {

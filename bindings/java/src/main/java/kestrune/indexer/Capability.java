@@ -27,7 +27,21 @@ public enum Capability {
   /** {@link IndexerClient#queue}. */
   QUEUE(0x080),
   /** {@link IndexerClient#searchNow} and {@link IndexerClient#commandStatus}. */
-  COMMANDS(0x100);
+  COMMANDS(0x100),
+  /** {@link IndexerClient#calendar}. */
+  CALENDAR(0x200),
+  /** {@link IndexerClient#historySince}. */
+  HISTORY(0x400),
+  /** {@link IndexerClient#wantedMissing}. */
+  WANTED(0x800),
+  /** {@link IndexerClient#health}. */
+  HEALTH(0x1000),
+  /** {@link IndexerClient#diskSpace}. */
+  DISK_SPACE(0x2000),
+  /** {@link IndexerClient#queueRemove}. */
+  QUEUE_REMOVE(0x4000),
+  /** {@link IndexerClient#searchSeason}. */
+  SEASON_SEARCH(0x8000);
 
   private final int bit;
 

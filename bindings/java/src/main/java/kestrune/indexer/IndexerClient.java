@@ -1080,7 +1080,7 @@ public final class IndexerClient {
   }
 
   /** Parts whose presence means the call replaces what the library held. */
-  private static final int PRODUCES = Result.ROWS | Result.LOOKUP | Result.PROFILES;
+  private static final int PRODUCES = Result.ROWS | Result.LOOKUP | Result.PROFILES | Result.ITEMS;
 
   private Result call(int parts, Guard guard, Op op) {
     if (Native.LOCK.isHeldByCurrentThread()) {
@@ -1112,6 +1112,126 @@ public final class IndexerClient {
       release();
       Native.LOCK.unlock();
     }
+  }
+
+  // ---- Item lists and acting on the queue -------------------------------------
+  // Times are Unix seconds; each list call's items come in Result.items().
+
+  /**
+   * What comes: Sonarr's episodes airing from {@code start} to {@code end},
+   * Radarr's movies with a release date (cinemas, digital, physical) in it,
+   * one item per date. {@link Capability#CALENDAR}.
+   *
+   * @param s the service
+   * @param start the range's start, Unix seconds
+   * @param end its end, not before {@code start}
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result calendar(@Nonnull Service s, long start, long end) {
+    final int i = s.index();
+    return call(Result.ITEMS, () -> Native.calendar(i, start, end));
+  }
+
+  /**
+   * What happened since {@code since}: one item per history record, oldest
+   * first, its event in {@link Item#kind()} ("grabbed",
+   * "downloadFolderImported", "downloadFailed", ...). Poll it with the latest
+   * date seen to be told of each import. {@link Capability#HISTORY}.
+   *
+   * @param s the service
+   * @param since Unix seconds
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result historySince(@Nonnull Service s, long since) {
+    final int i = s.index();
+    return call(Result.ITEMS, () -> Native.historySince(i, since));
+  }
+
+  /**
+   * One page of what is missing (monitored, no file), in the service's
+   * order, the number on all pages in {@link Result#itemTotal()}. Radarr
+   * before 5.6 has none: ERR_NOT_FOUND. {@link Capability#WANTED}.
+   *
+   * @param s the service
+   * @param page the page, from 1
+   * @param pageSize items a page, 1 to 10000
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result wantedMissing(@Nonnull Service s, int page, int pageSize) {
+    final int i = s.index();
+    return call(Result.ITEMS, () -> Native.wantedMissing(i, page, pageSize));
+  }
+
+  /**
+   * The service's health checks that report something, one item each
+   * ({@link Item#kind()}, {@link Item#source()}, {@link Item#message()},
+   * {@link Item#wiki()}). {@link Capability#HEALTH}.
+   *
+   * @param s the service
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result health(@Nonnull Service s) {
+    final int i = s.index();
+    return call(Result.ITEMS, () -> Native.health(i));
+  }
+
+  /**
+   * The service's disks, one item each ({@link Item#path()}, {@link
+   * Item#label()}, {@link Item#free()}, {@link Item#total()}). {@link
+   * Capability#DISK_SPACE}.
+   *
+   * @param s the service
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result diskSpace(@Nonnull Service s) {
+    final int i = s.index();
+    return call(Result.ITEMS, () -> Native.diskSpace(i));
+  }
+
+  /**
+   * Removes an entry from the service's download queue: the download client
+   * drops the download and its files unless {@link
+   * QueueRemoval#KEEP_IN_CLIENT}. Needs arming. ERR_NOT_FOUND: the service
+   * no longer holds the entry. Only a {@link Transport.Exchange} sends the
+   * DELETE it takes; a {@link Transport} of the first form gets ERR_NO_IO,
+   * nothing sent. {@link Capability#QUEUE_REMOVE}.
+   *
+   * @param s the service
+   * @param id the entry's {@link QueueEntry#id()}
+   * @param how what to do besides; none for a plain removal
+   * @return the outcome
+   */
+  @Nonnull
+  public Result queueRemove(@Nonnull Service s, int id, @Nullable QueueRemoval... how) {
+    int flags = 0;
+    if (how != null) {
+      for (QueueRemoval q : how) {
+        if (q != null) flags |= q.bit();
+      }
+    }
+    final int f = flags;
+    final int i = s.index();
+    return call(0, () -> Native.queueRemove(i, id, f));
+  }
+
+  /**
+   * Has Sonarr search a whole season now (its SeasonSearch). Needs arming.
+   * {@link Capability#SEASON_SEARCH}.
+   *
+   * @param s the service
+   * @param series the series' library id
+   * @param season the season number, 0 for specials
+   * @return the outcome, the command's id in {@link Result#id()} for {@link #commandStatus}
+   */
+  @Nonnull
+  public Result searchSeason(@Nonnull Service s, int series, int season) {
+    final int i = s.index();
+    return call(Result.ID | Result.COMMAND, () -> Native.searchSeason(i, series, season));
   }
 
   /** The API keys and extra header values, which no text may show. */

@@ -257,7 +257,7 @@ final class Native {
 
   /**
    * Names of the fields the glue reads, in their positions: list 0 rows, 1
-   * lookup rows, 2 queue entries; kind 0 texts, 1 numbers.
+   * lookup rows, 2 queue entries, 3 items; kind 0 texts, 1 numbers.
    */
   static native byte[][] fieldNames(int list, int kind);
 
@@ -327,4 +327,32 @@ final class Native {
 
   /** Since 1.3: the result of the last command answer, 1, 0 or -1. */
   static native int commandResult();
+
+  /** Since 1.3: flags of VUND_QUEUE_* bits. */
+  static native int queueRemove(int svc, int id, int flags);
+
+  static native int searchSeason(int svc, int series, int season);
+
+  /** Since 1.3, the item lists; times in Unix seconds. */
+  static native int calendar(int svc, long start, long end);
+
+  static native int historySince(int svc, long since);
+
+  static native int wantedMissing(int svc, int page, int pageSize);
+
+  static native int health(int svc);
+
+  static native int diskSpace(int svc);
+
+  static native int itemCount();
+
+  static native int itemTotal();
+
+  /** The text fields of item i, in the order of {@link Item#TEXTS}. */
+  static native byte[][] itemTexts(int i);
+
+  /** The number fields of item i, in the order of {@link Item#NUMBERS}. */
+  static native long[] itemNumbers(int i);
+
+  static native byte[] itemsJson();
 }

@@ -20,6 +20,7 @@ public final class Result {
   static final int ID = 8; // the return value is a library id
   static final int QUEUE = 16; // download queue entries
   static final int COMMAND = 32; // a command: its id (with ID) or its state
+  static final int ITEMS = 64; // an item list
 
   private final int rc;
   private final ResultCode code;
@@ -46,6 +47,9 @@ public final class Result {
   private final CommandState commandState;
   private final String commandMessage;
   private final int commandResult;
+  private final List<Item> items;
+  private final int itemTotal;
+  private final String itemsJson;
 
   private Result(Builder b) {
     rc = b.rc;
@@ -73,6 +77,9 @@ public final class Result {
     commandState = b.commandState;
     commandMessage = b.commandMessage;
     commandResult = b.commandResult;
+    items = Collections.unmodifiableList(b.items);
+    itemTotal = b.itemTotal;
+    itemsJson = b.itemsJson;
   }
 
   /**
@@ -342,6 +349,40 @@ public final class Result {
     return commandResult;
   }
 
+  /**
+   * The items of a list call (calendar, history, wanted, health, disk
+   * space), at most 10,000, in the service's order (history: oldest first);
+   * empty for other calls and failures.
+   *
+   * @return the items
+   */
+  @Nonnull
+  public List<Item> items() {
+    return items;
+  }
+
+  /**
+   * The number of records the service holds on all pages of a wanted list.
+   *
+   * @return that number; -1 when the answer gave none, and for other calls
+   */
+  public int itemTotal() {
+    return itemTotal;
+  }
+
+  /**
+   * The library's document of a list call's items ({@code {"service":
+   * "sonarr", "list": "calendar", "items": [...]}}, each item its filled
+   * fields by {@link ItemField#jsonName()}), when the client was asked for
+   * JSON ({@link IndexerClient#setResultJson}); keys masked.
+   *
+   * @return the document; "" otherwise, for failures and for other calls
+   */
+  @Nonnull
+  public String itemsJson() {
+    return itemsJson;
+  }
+
   @Override
   public String toString() {
     StringBuilder b = new StringBuilder("Result{").append(codeName);
@@ -354,6 +395,7 @@ public final class Result {
     if (!indexers.isEmpty()) b.append(", indexers=").append(indexers.size());
     if (!lookup.isEmpty()) b.append(", lookup=").append(lookup.size());
     if (!queue.isEmpty()) b.append(", queue=").append(queue.size());
+    if (!items.isEmpty()) b.append(", items=").append(items.size());
     if (commandState != null) b.append(", command=").append(commandState);
     if (commandResult != 0) b.append(commandResult > 0 ? ", successful" : ", unsuccessful");
     if (!warnings.isEmpty()) b.append(", warnings=").append(warnings.size());
@@ -433,6 +475,19 @@ public final class Result {
       b.queueTotal = rc == 0 ? Native.queueTotal() : -1;
       b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson()), keys) : "";
     }
+    if ((parts & ITEMS) != 0) {
+      int n = Native.itemCount();
+      if (b.items instanceof ArrayList) ((ArrayList<Item>) b.items).ensureCapacity(n);
+      for (int i = 0; i < n; i++) {
+        byte[][] raw = Native.itemTexts(i);
+        String[] t = new String[raw.length];
+        // a health check's message may quote a URL with its key
+        for (int k = 0; k < raw.length; k++) t[k] = Secrets.mask(text(raw[k]), keys);
+        b.items.add(new Item(t, Native.itemNumbers(i)));
+      }
+      b.itemTotal = Native.itemTotal();
+      if (json && rc >= 0) b.itemsJson = Secrets.mask(text(Native.itemsJson()), keys);
+    }
     // the library keeps the last answer's message and result through calls
     // that read none; this call's outcome has them only when it read one
     if ((parts & COMMAND) != 0 && rc >= 0) {
@@ -504,5 +559,8 @@ public final class Result {
     CommandState commandState;
     String commandMessage = "";
     int commandResult;
+    final List<Item> items = new ArrayList<>();
+    int itemTotal = -1;
+    String itemsJson = "";
   }
 }

@@ -13,11 +13,16 @@ public class ServicesTest {
   @Test
   public void eachServiceCanDoWhatItsRowSays() {
     EnumSet<Capability> arr = EnumSet.of(Capability.TEST, Capability.LOOKUP, Capability.LIBRARY,
-        Capability.RELEASES, Capability.ADD, Capability.GRAB, Capability.QUEUE, Capability.COMMANDS);
+        Capability.RELEASES, Capability.ADD, Capability.GRAB, Capability.QUEUE, Capability.COMMANDS,
+        Capability.CALENDAR, Capability.HISTORY, Capability.WANTED, Capability.HEALTH, Capability.DISK_SPACE,
+        Capability.QUEUE_REMOVE);
     assertEquals(EnumSet.of(Capability.TEST, Capability.SEARCH), Service.JACKETT.caps());
-    assertEquals(arr, Service.SONARR.caps());
+    EnumSet<Capability> sonarr = EnumSet.copyOf(arr);
+    sonarr.add(Capability.SEASON_SEARCH);
+    assertEquals(sonarr, Service.SONARR.caps());
     assertEquals(arr, Service.RADARR.caps());
-    assertEquals(EnumSet.of(Capability.TEST, Capability.SEARCH, Capability.GRAB), Service.PROWLARR.caps());
+    assertEquals(EnumSet.of(Capability.TEST, Capability.SEARCH, Capability.GRAB, Capability.HEALTH),
+        Service.PROWLARR.caps());
   }
 
   @Test
@@ -45,6 +50,13 @@ public class ServicesTest {
         {Capability.QUEUE, (Function<Service, Result>) s -> c.queue(s, 1, 20), "download queue"},
         {Capability.COMMANDS, (Function<Service, Result>) s -> c.searchNow(s, 7), "commands"},
         {Capability.COMMANDS, (Function<Service, Result>) s -> c.commandStatus(s, 7), "commands"},
+        {Capability.CALENDAR, (Function<Service, Result>) s -> c.calendar(s, 0, 86400), "calendar"},
+        {Capability.HISTORY, (Function<Service, Result>) s -> c.historySince(s, 0), "history"},
+        {Capability.WANTED, (Function<Service, Result>) s -> c.wantedMissing(s, 1, 10), "wanted list"},
+        {Capability.HEALTH, (Function<Service, Result>) s -> c.health(s), "health"},
+        {Capability.DISK_SPACE, (Function<Service, Result>) s -> c.diskSpace(s), "disk space"},
+        {Capability.QUEUE_REMOVE, (Function<Service, Result>) s -> c.queueRemove(s, 7), "queue removal"},
+        {Capability.SEASON_SEARCH, (Function<Service, Result>) s -> c.searchSeason(s, 7, 1), "season search"},
     };
     for (Service s : Service.values()) {
       for (Object[] k : calls) {

@@ -64,7 +64,7 @@ public class TablesTest {
       }
       String[][][] lists = {
           {Release.TEXTS, Release.NUMBERS}, {LookupRow.TEXTS, LookupRow.NUMBERS},
-          {QueueEntry.TEXTS, QueueEntry.NUMBERS},
+          {QueueEntry.TEXTS, QueueEntry.NUMBERS}, {Item.TEXTS, Item.NUMBERS},
       };
       for (int list = 0; list < lists.length; list++) {
         for (int kind = 0; kind < 2; kind++) {
