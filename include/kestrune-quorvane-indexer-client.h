@@ -73,7 +73,8 @@ extern "C" {
   X(ERR_NO_IO, -9, "no transport installed")                             \
   X(ERR_INVALID_ARG, -10, "an argument or request was rejected")         \
   X(ERR_OOM, -11, "memory exhausted")                                    \
-  X(ERR_INDEXERS, -12, "every Jackett indexer failed")
+  X(ERR_INDEXERS, -12, "every Jackett indexer failed")                   \
+  X(ERR_BUSY, -13, "session in use by another call")
 
 #define VUND_RESULT_ENUM_(name, value, meaning) VUND_##name = (value),
 enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };

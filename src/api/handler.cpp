@@ -163,6 +163,7 @@ static int to_qenta(int rc, long http) {
     case ERR_INVALID_ARG:
     case ERR_OOM:
     case ERR_INDEXERS:
+    case ERR_BUSY:  // never: a validation's session is its own
       return QENTA_E_CONFIG;
   }
   return QENTA_E_CONFIG;  // a value outside the table

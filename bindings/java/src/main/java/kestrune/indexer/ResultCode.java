@@ -32,6 +32,8 @@ public enum ResultCode {
   ERR_OOM(-11),
   /** Every Jackett indexer failed. */
   ERR_INDEXERS(-12),
+  /** The session is in use by another call (on another thread). */
+  ERR_BUSY(-13),
   /** Any value the library does not name. */
   ERR_UNKNOWN(Integer.MIN_VALUE);
 
