@@ -1,47 +1,18 @@
-// exports.cpp - the exported operations and settings. Operation exports run
-// in vund_run_op (prologue, policy, operation, vund_done); setting exports
-// run vund_enter() only; the scripted-transport exports run no prologue.
+// exports.cpp - the exported operations. Operation exports run in
+// vund_run_op (the session held, prologue, policy, operation, vund_done);
+// the scripted-transport exports run no prologue. Settings and diagnostics
+// are in settings.cpp.
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "api/api.h"
 
-static const char *S(const char *s) { return s ? s : ""; }
-
-// ---- Version, result names, diagnostics -------------------------------------
+// ---- Version, result names --------------------------------------------------
 
 VUND_API const char *vund_version(void) { return VUND_VERSION; }
 
 VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
-
-VUND_API int vund_last_rc(void) { return g_vund.last_rc; }
-
-// Clamped, never wrapped: a wrapped 4294967496 would read as 200.
-VUND_API int vund_last_http_code(void) {
-  long h = g_vund.last_http;
-  if (h > INT_MAX) return INT_MAX;
-  if (h < INT_MIN) return INT_MIN;
-  return static_cast<int>(h);
-}
-
-VUND_API const char *vund_last_error(void) { return g_vund.err; }
-
-VUND_API int vund_warning_count(void) { return g_vund.nwarn; }
-
-VUND_API const char *vund_warning(int i) {
-  return i >= 0 && i < g_vund.nwarn ? S(g_vund.warn[i]) : "";
-}
-
-VUND_API int vund_test_log_count(void) { return g_vund.nlog; }
-
-VUND_API const char *vund_test_log_key(int i) {
-  return i >= 0 && i < g_vund.nlog ? S(g_vund.log[i].key) : "";
-}
-
-VUND_API const char *vund_test_log_text(int i) {
-  return i >= 0 && i < g_vund.nlog ? S(g_vund.log[i].text) : "";
-}
 
 // ---- Service configuration
 // -----------------------------------------------------
@@ -67,43 +38,9 @@ VUND_API int vund_radarr_configure(const char *h, int p, int s, const char *k) {
   return cfg(VUND_SVC_RADARR, h, p, s, k);
 }
 
-VUND_API const char *vund_base_url(int svc) {
-  if (!vund_service_of(svc) || !g_vund.svc[svc].set) return "";
-  return S(g_vund.svc[svc].base);
-}
-
 VUND_API int vund_default_port(int svc) { return vund_svc_default_port(svc); }
 
 VUND_API int vund_service_count(void) { return VUND_SVC_COUNT; }
-
-// ---- Transport selection and time-out
-// -------------------------------------------
-
-VUND_API void vund_set_io(const kestrune_io *io) {
-  if (!vund_enter()) return;
-  g_vund.io = io;
-  g_vund.use_fake = 0;
-}
-
-VUND_API void vund_use_fake(void) {
-  if (!vund_enter()) return;
-  g_vund.io = nullptr;
-  g_vund.use_fake = 1;
-}
-
-VUND_API int vund_use_curl(void) {
-  if (!vund_enter()) return vund_refuse_setting();
-  g_vund.io = nullptr;
-  g_vund.use_fake = 0;
-  return ERR_NO_IO;  // the library carries no network transport of its own
-}
-
-VUND_API void vund_set_timeout_ms(int ms) {
-  if (vund_in_transport()) return;  // the running operation keeps its time-out
-  vund_timeout_set(ms);
-}
-
-VUND_API int vund_timeout_ms(void) { return vund_timeout_effective(&g_vund); }
 
 // ---- Scripted transport
 // ----------------------------------------------------------
@@ -132,16 +69,6 @@ VUND_API const char *vund_fake_last_post_body(void) {
 
 VUND_API void vund_fake_reset(void) { vund_io_fake_reset(); }
 
-// ---- IMDb ids
-// ----------------------------------------------------------------------
-
-VUND_API const char *vund_imdb_numeric(const char *id) {
-  char num[sizeof g_vund.imdbnum];  // id may be the previous answer
-  vund_imdb_norm(id, num, sizeof num);
-  memcpy(g_vund.imdbnum, num, sizeof num);
-  return g_vund.imdbnum;
-}
-
 // ---- Connection tests, root folder, quality profiles
 // -------------------------------
 
@@ -155,22 +82,6 @@ VUND_API int vund_sonarr_test(void) {
 
 VUND_API int vund_radarr_test(void) {
   return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_RADARR].test);
-}
-
-VUND_API const char *vund_rootfolder(void) { return S(g_vund.root); }
-
-VUND_API int vund_quality_profile_count(void) { return g_vund.nqp; }
-
-VUND_API int vund_quality_profile_id(int i) {
-  return i >= 0 && i < g_vund.nqp ? g_vund.qp_id[i] : -1;
-}
-
-VUND_API const char *vund_quality_profile_name(int i) {
-  return i >= 0 && i < g_vund.nqp ? S(g_vund.qp_name[i]) : "";
-}
-
-VUND_API int vund_quality_profile_pick(const char *wanted) {
-  return vund_qp_pick(&g_vund, wanted);
 }
 
 // ---- Jackett search
@@ -195,10 +106,6 @@ VUND_API int vund_jackett_search_query(const char *query) {
         return vund_do_jackett_search(c, nullptr, nullptr, query);
       });
 }
-
-VUND_API int vund_jackett_stage(void) { return g_vund.stage; }
-
-VUND_API int vund_search_stage(void) { return g_vund.stage; }
 
 // ---- Prowlarr (since 1.2)
 // -------------------------------------------------------------
@@ -271,13 +178,6 @@ VUND_API int vund_radarr_releases(int movie) {
 // ---- Adding to the library
 // -----------------------------------------------------------
 
-VUND_API void vund_arm_library_writes(int armed) {
-  if (!vund_enter()) return;
-  g_vund.armed = armed ? 1 : 0;
-}
-
-VUND_API int vund_library_writes_armed(void) { return g_vund.armed; }
-
 VUND_API int vund_sonarr_add_series(int tvdb, const char *root, int qp) {
   return vund_run_op_texts<OP_ADD>(
       {root}, [=](vund_ctx *c, const char *const *a) {
@@ -316,12 +216,13 @@ VUND_API int vund_radarr_search_or_add(const char *imdb, const char *profile) {
 // is copied before anything is released, since it may be a text the library
 // handed out; the set then reads that copy in place and keeps it, so the
 // copy costs no more memory than the reader's own would.
-static int parse_into(int arr, const char *json) {
-  if (vund_in_transport()) return vund_refuse_op();
+static int parse_into(vund_session *s, int arr, const char *json) {
+  vund_hold h(s);
+  if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
   const size_t len = json ? strlen(json) : 0;
   vund_heap<> text(json ? vund_answer_copy(json, len) : nullptr);
-  if (!vund_enter_op()) return vund_refuse_op();
-  return vund_op_body<OP_PARSE>([&](vund_ctx *c) -> int {
+  vund_begin(s);
+  return vund_op_body<OP_PARSE>(s, [&](vund_ctx *c) -> int {
     if (!json) return vund_fail(c, ERR_INVALID_ARG, "NULL input");
     if (!text.p) return vund_oom(c);
     vund_rset_guard fresh;
@@ -334,17 +235,17 @@ static int parse_into(int arr, const char *json) {
   });
 }
 
-VUND_API int vund_parse_jackett(const char *json) {
-  return parse_into(0, json);
+static int parse_jackett_run(vund_session *s, const char *json) {
+  return parse_into(s, 0, json);
 }
 
-VUND_API int vund_parse_arr_releases(const char *json) {
-  return parse_into(1, json);
+static int parse_arr_releases_run(vund_session *s, const char *json) {
+  return parse_into(s, 1, json);
 }
 
-VUND_API int vund_parse_torznab_indexers(const char *xml) {
+static int parse_torznab_indexers_run(vund_session *s, const char *xml) {
   return vund_run_op_texts<OP_PARSE>(
-      {xml}, [](vund_ctx *c, const char *const *a) -> int {
+      s, {xml}, [](vund_ctx *c, const char *const *a) -> int {
         vund_rset_guard fresh;
         int rc = vund_torznab_parse(c, &fresh.r, a[0]);
         if (rc != OK) return rc;
@@ -352,6 +253,8 @@ VUND_API int vund_parse_torznab_indexers(const char *xml) {
         return OK;
       });
 }
+
+VUND_PARSES(VUND_OP_PAIR)
 
 // ---- Grabbing a release, one time budget per operation (since 1.1) ---------
 
@@ -364,10 +267,3 @@ VUND_API int vund_radarr_grab(int i) {
   return vund_run_op<OP_GRAB>(
       [=](vund_ctx *c) { return vund_do_grab(c, VUND_SVC_RADARR, i); });
 }
-
-VUND_API void vund_set_deadline_ms(int ms) {
-  if (!vund_enter()) return;
-  g_vund.deadline_ms = ms > 0 ? ms : 0;
-}
-
-VUND_API int vund_deadline_ms(void) { return g_vund.deadline_ms; }

@@ -61,6 +61,14 @@ int vund_fail(vund_frame *c, int rc, const char *fmt, ...) {
 
 int vund_oom(vund_frame *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
 
+// The slots of a list, had with its first entry; false when memory ran out
+// (the entry is then dropped, as one that cannot be copied is).
+template <typename T>
+static bool slots(T *&p, int n) {
+  if (!p) p = static_cast<T *>(calloc(static_cast<size_t>(n), sizeof(T)));
+  return p != nullptr;
+}
+
 void vund_warnf(vund_frame *c, const char *fmt, ...) {
   if (c->nwarn >= VUND_MAX_WARN) return;
   char tmp[VUND_WARN_CAP];
@@ -69,7 +77,12 @@ void vund_warnf(vund_frame *c, const char *fmt, ...) {
   format_cut(tmp, sizeof tmp, fmt, ap);
   va_end(ap);
   char *w = vund_strdup(tmp);
-  if (w) c->warn[c->nwarn++] = w;  // an unallocatable warning is dropped
+  if (!w) return;  // an unallocatable warning is dropped
+  if (!slots(c->warn, VUND_MAX_WARN)) {
+    free(w);
+    return;
+  }
+  c->warn[c->nwarn++] = w;
 }
 
 void vund_logf(vund_frame *c, const char *key, const char *fmt, ...) {
@@ -81,7 +94,7 @@ void vund_logf(vund_frame *c, const char *key, const char *fmt, ...) {
   va_end(ap);
   char *k = vund_strdup(key);
   char *t = vund_strdup(tmp);
-  if (!k || !t) {
+  if (!k || !t || !slots(c->log, VUND_MAX_LOG)) {
     free(k);
     free(t);
     return;
@@ -108,6 +121,8 @@ void vund_frame_free(vund_frame *c) {
     free(s.key);
     free(s.base);
   }
+  free(c->log);
+  free(c->warn);
   *c = vund_frame{};
 }
 
