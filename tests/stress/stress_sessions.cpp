@@ -1,0 +1,284 @@
+// Sessions side by side: eight threads, each on a session of its own (the
+// first on the default session), run mixed programs of searches, release
+// searches, grabs, queue pages, commands, offline parses and result JSON on
+// scripted answers, all at once and many times over. Every outcome must be
+// byte for byte the one the same program gives run alone, one thread after
+// another. Built with ThreadSanitizer by scripts/tsan.sh, where any race
+// report fails the run; bounded in rounds.
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <functional>
+#include <latch>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrune-quorvane-indexer-client.h"
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 25;
+
+std::string fixture(const char *name) {
+  std::ifstream f(std::string(VUND_FIXTURES) + "/" + name, std::ios::binary);
+  if (!f) {
+    fprintf(stderr, "missing fixture %s\n", name);
+    exit(2);
+  }
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Either form of one function: on s, or on the default session for null.
+#define F(name, ...) \
+  (s ? vund_s_##name(s __VA_OPT__(, ) __VA_ARGS__) : vund_##name(__VA_ARGS__))
+
+// What a host reads of the outcome: the call's own code and everything the
+// session shows afterwards. Counters of the scripted transport are shared by
+// all sessions and left out.
+std::string outcome(vund_session *s, int rc) {
+  std::string o = "rc " + std::to_string(rc) + " last " +
+                  std::to_string(F(last_rc)) + " http " +
+                  std::to_string(F(last_http_code)) + " err " + F(last_error) +
+                  "\n";
+  for (int i = 0; i < F(warning_count); i++)
+    o += std::string("warn ") + F(warning, i) + "\n";
+  for (int i = 0; i < F(test_log_count); i++)
+    o += std::string("log ") + F(test_log_key, i) + " " + F(test_log_text, i) +
+         "\n";
+  o += std::string("json ") + F(result_json) + "\n";
+  o += std::string("field ") + F(result_field, 0, "title");
+  o += std::string("|") + F(result_field, 1, "Size") + "\n";  // ends the first
+  o += std::string("queue ") + F(queue_json) + "\n";
+  o += std::string("command ") + F(command_message) + "\n";
+  o += "lookup " + std::to_string(F(lookup_count)) + " " +
+       std::to_string(F(lookup_match)) + " " + F(lookup_title, 0) + "\n";
+  o += std::string("root ") + F(rootfolder) + " " +
+       std::to_string(F(quality_profile_count)) + "\n";
+  o += std::string("imdb ") + F(imdb_numeric, "tt0133093") + "\n";
+  return o;
+}
+
+// ---- Scripted answers
+// ---------------------------------------------------------
+
+constexpr const char *kKey = "stress";
+const std::string kJackett = "http://10.0.0.1:9117";
+const std::string kSonarr = "http://10.0.0.2:8989";
+const std::string kRadarr = "http://10.0.0.3:7878";
+const std::string kProwlarr = "http://10.0.0.4:9696";
+
+std::string url(const std::string &base, const std::string &path,
+                const std::string &q = "") {
+  return base + path + "?apikey=" + kKey + (q.empty() ? "" : "&" + q);
+}
+
+struct texts {
+  std::string jackett, releases, sonarr_queue, radarr_queue, prowlarr, torznab,
+      parse_jackett, parse_sonarr, parse_radarr;
+};
+
+texts g_texts;
+
+void script() {
+  texts &t = g_texts;
+  t.jackett = fixture("ops/jackett_results.json");
+  t.releases = fixture("ops/releases.json");
+  t.sonarr_queue = fixture("ops/sonarr_queue.json");
+  t.radarr_queue = fixture("ops/radarr_queue.json");
+  t.prowlarr = fixture("ops/prowlarr_search.json");
+  t.torznab = fixture("ops/torznab_indexers.xml");
+  t.parse_jackett = fixture("parse/jackett_search.json");
+  t.parse_sonarr = fixture("parse/sonarr_releases.json");
+  t.parse_radarr = fixture("parse/radarr_releases.json");
+  const std::string routes[][3] = {
+      {url(kJackett, "/api/v2.0/indexers/all/results", "Query=tt0133093"),
+       "200", t.jackett},
+      {url(kSonarr, "/api/v3/release", "seriesId=7&seasonNumber=1"), "200",
+       t.releases},
+      {url(kRadarr, "/api/v3/release", "movieId=31"), "200", t.releases},
+      {url(kRadarr, "/api/v3/release"), "200", R"({"guid":"ok"})"},
+      {url(kSonarr, "/api/v3/queue", "page=1&pageSize=20"), "200",
+       t.sonarr_queue},
+      {url(kRadarr, "/api/v3/queue", "page=2&pageSize=2"), "200",
+       t.radarr_queue},
+      {url(kRadarr, "/api/v3/command"), "201",
+       R"({"id":12,"status":"queued","message":"Queued"})"},
+      {url(kRadarr, "/api/v3/command/12"), "200",
+       fixture("ops/command_status_completed.json")},
+      {url(kProwlarr, "/api/v1/search",
+           "query=%7Bimdbid%3Att0133093%7D&type=movie"),
+       "200", t.prowlarr},
+  };
+  for (const auto &r : routes)
+    vund_fake_set(r[0].c_str(), atoi(r[1].c_str()), r[2].c_str());
+}
+
+// ---- The operations
+// -----------------------------------------------------------
+
+struct op {
+  const char *name;
+  bool live;  // sends requests: through the default session only, for now
+  std::function<int(vund_session *)> run;
+};
+
+const std::vector<op> &ops() {
+  static const std::vector<op> v = {
+      {"parse jackett", false,
+       [](vund_session *s) {
+         return F(parse_jackett, g_texts.parse_jackett.c_str());
+       }},
+      {"parse sonarr", false,
+       [](vund_session *s) {
+         return F(parse_arr_releases, g_texts.parse_sonarr.c_str());
+       }},
+      {"parse radarr", false,
+       [](vund_session *s) {
+         return F(parse_arr_releases, g_texts.parse_radarr.c_str());
+       }},
+      {"parse torznab", false,
+       [](vund_session *s) {
+         return F(parse_torznab_indexers, g_texts.torznab.c_str());
+       }},
+      {"parse refused", false,
+       [](vund_session *s) { return F(parse_jackett, "{\"Results\":7}"); }},
+      {"settings", false,
+       [](vund_session *s) {
+         F(set_timeout_ms, 2500);
+         F(set_deadline_ms, 60000);
+         return F(timeout_ms) + F(deadline_ms);
+       }},
+      {"jackett search", true,
+       [](vund_session *) {
+         return vund_jackett_search_imdb("tt0133093", nullptr, nullptr);
+       }},
+      {"sonarr releases", true,
+       [](vund_session *) { return vund_sonarr_releases(7, 1, 0); }},
+      {"radarr releases and grab", true,
+       [](vund_session *) {
+         int rc = vund_radarr_releases(31);
+         return rc == VUND_OK ? vund_radarr_grab(0) : rc;
+       }},
+      {"sonarr queue", true,
+       [](vund_session *) { return vund_sonarr_queue(1, 20); }},
+      {"radarr queue", true,
+       [](vund_session *) { return vund_radarr_queue(2, 2); }},
+      {"radarr search now", true,
+       [](vund_session *) {
+         static const int ids[] = {31};
+         return vund_radarr_search_movies(ids, 1);
+       }},
+      {"radarr command state", true,
+       [](vund_session *) { return vund_radarr_command_status(12); }},
+      {"prowlarr search", true,
+       [](vund_session *) {
+         return vund_prowlarr_search(VUND_KIND_MOVIE, "tt0133093", nullptr,
+                                     nullptr);
+       }},
+  };
+  return v;
+}
+
+// A thread's session, set up alike every time; null is the default session.
+void prepare(vund_session *s) {
+  F(reset);
+  F(use_fake);
+  F(arm_library_writes, 1);
+  if (s) return;
+  vund_jackett_configure("10.0.0.1", 0, 0, kKey);
+  vund_sonarr_configure("10.0.0.2", 0, 0, kKey);
+  vund_radarr_configure("10.0.0.3", 0, 0, kKey);
+  vund_prowlarr_configure("10.0.0.4", 0, 0, kKey);
+}
+
+// Thread t's program: the operations its session can run, in an order of
+// its own.
+std::vector<const op *> program(int t, vund_session *s) {
+  std::vector<const op *> p;
+  const std::vector<op> &all = ops();
+  for (size_t k = 0; k < all.size(); k++) {
+    const op &o = all[(k * 5 + static_cast<size_t>(t)) % all.size()];
+    if (!o.live || !s) p.push_back(&o);
+  }
+  return p;
+}
+
+std::vector<std::string> run_program(vund_session *s,
+                                     const std::vector<const op *> &p) {
+  std::vector<std::string> out;
+  prepare(s);
+  for (const op *o : p) {
+    const int rc = o->run(s);
+    out.push_back(std::string(o->name) + "\n" + outcome(s, rc));
+  }
+  return out;
+}
+
+// The operation and the first line where two outcomes part.
+std::string first_difference(const std::string &a, const std::string &b) {
+  std::istringstream x(a), y(b);
+  std::string la, lb, name;
+  std::getline(x, name);
+  std::getline(y, lb);
+  while (std::getline(x, la)) {
+    if (!std::getline(y, lb)) lb = "(nothing)";
+    if (la != lb) break;
+  }
+  return name + ":\n  alone:        " + la.substr(0, 300) +
+         "\n  side by side: " + lb.substr(0, 300);
+}
+
+}  // namespace
+
+int main() {
+  script();
+  vund_session *sessions[kThreads] = {nullptr};
+  for (int t = 1; t < kThreads; t++) {
+    sessions[t] = vund_session_open();
+    if (!sessions[t]) return 2;
+  }
+  std::vector<const op *> programs[kThreads];
+  std::vector<std::string> alone[kThreads];
+  for (int t = 0; t < kThreads; t++) {
+    programs[t] = program(t, sessions[t]);
+    alone[t] = run_program(sessions[t], programs[t]);
+  }
+
+  std::latch go(kThreads);
+  long differ[kThreads] = {};
+  long calls[kThreads] = {};
+  std::string first_diff[kThreads];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++)
+    threads.emplace_back([&, t] {
+      go.arrive_and_wait();
+      for (int r = 0; r < kRounds; r++) {
+        std::vector<std::string> got = run_program(sessions[t], programs[t]);
+        for (size_t k = 0; k < got.size(); k++, calls[t]++)
+          if (got[k] != alone[t][k] && differ[t]++ == 0)
+            first_diff[t] = first_difference(alone[t][k], got[k]);
+      }
+    });
+  for (std::thread &th : threads) th.join();
+
+  long bad = 0, total = 0;
+  for (int t = 0; t < kThreads; t++) {
+    bad += differ[t];
+    total += calls[t];
+    if (differ[t])
+      fprintf(stderr, "thread %d: %ld outcomes differ; the first:\n%s\n", t,
+              differ[t], first_diff[t].c_str());
+    if (sessions[t] && vund_session_close(sessions[t]) != VUND_OK) bad++;
+  }
+  vund_reset();
+  vund_fake_reset();
+  printf("stress_sessions: %d threads, %ld calls, %ld outcomes differ\n",
+         kThreads, total, bad);
+  return bad ? 1 : 0;
+}
