@@ -16,7 +16,7 @@ void check_rows() {
     int dvf = vund_result_download_volume_factor(i);
     if (dvf != -1 && dvf != 0 && dvf != 500 && dvf != 1000)
       fz::die("Prowlarr row download volume factor");
-    if (vund_result_files(i) != -1) fz::die("Prowlarr row files");
+    if (vund_result_files(i) < -1) fz::die("Prowlarr row files");
   }
 }
 

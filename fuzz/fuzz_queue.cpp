@@ -131,11 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
     fz::die("entries after a failed queue call");
   if (f.requests != 1) fz::die("not exactly one request");
   if (!utf8(vund_command_message())) fz::die("command message not UTF-8");
+  if (vund_command_result() < -1 || vund_command_result() > 1)
+    fz::die("command result range");
   fz::check_diagnostics(key_in_input);
   check_queue(key_in_input);
   if (vund_result_count() != 0) fz::die("queue call made rows");
   vund_reset();
-  if (vund_queue_count() != 0 || *vund_command_message())
+  if (vund_queue_count() != 0 || *vund_command_message() ||
+      vund_command_result() != 0)
     fz::die("queue survived the reset");
   return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   if (rc != VUND_OK && vund_result_count() != 0) fz::die("rows after failure");
   if (vund_indexer_count() != 0) fz::die("release list with indexers");
   for (int i = 0; i < vund_result_count(); i++)
-    if (vund_result_files(i) != -1 || *vund_result_category_desc(i))
+    if (vund_result_files(i) < -1 || *vund_result_category_desc(i))
       fz::die("release row files/category_desc");
   for (int i = 0; i < vund_result_count(); i++) {
     int dvf = vund_result_download_volume_factor(i);

@@ -71,7 +71,7 @@ extern "C" {
  * Operations return one of these; the library find and the adds return the
  * positive library id instead of VUND_OK. */
 #define VUND_RESULT_MAP(X)                                               \
-  X(PARTIAL, 1, "success, some Jackett indexers failed; results usable") \
+  X(PARTIAL, 1, "success, some indexers failed; results usable")         \
   X(OK, 0,                                                               \
     "success (library find and adds return the positive library id "     \
     "instead)")                                                          \
@@ -88,7 +88,7 @@ extern "C" {
   X(ERR_NO_IO, -9, "no transport installed")                             \
   X(ERR_INVALID_ARG, -10, "an argument or request was rejected")         \
   X(ERR_OOM, -11, "memory exhausted")                                    \
-  X(ERR_INDEXERS, -12, "every Jackett indexer failed")                   \
+  X(ERR_INDEXERS, -12, "every indexer failed")                           \
   X(ERR_BUSY, -13, "session in use by another call")
 
 #define VUND_RESULT_ENUM_(name, value, meaning) VUND_##name = (value),
@@ -195,19 +195,25 @@ void vund_reset(void);
 
 /* ---- Service configuration ---------------------------------------------- */
 
-/* Configure a service. h: host name, IPv4 or IPv6 address without brackets
- * (1..253 bytes; no control bytes, space, DEL or any of "#%/<>?@[\]).
- * p: port 1..65535, or 0 or below for the default (9117, 8989, 7878).
- * s: non-zero for HTTPS. k: API key, non-empty.
+/* Configure a service. host: host name, IPv4 or IPv6 address without
+ * brackets (1..253 bytes; no control bytes, space, DEL or any of
+ * "#%/<>?@[\]). port: 1..65535, or 0 or below for the service's default
+ * (Jackett 9117, Sonarr 8989, Radarr 7878, Prowlarr 9696). https: non-zero
+ * for HTTPS. key: API key, non-empty.
  * Returns VUND_OK, VUND_ERR_INVALID_ARG (previous configuration kept) or
- * VUND_ERR_OOM (service left unconfigured). */
-int vund_jackett_configure(const char *h, int p, int s, const char *k);
-int vund_sonarr_configure(const char *h, int p, int s, const char *k);
-int vund_radarr_configure(const char *h, int p, int s, const char *k);
+ * VUND_ERR_OOM (service left unconfigured, also when memory ran out while
+ * the arguments were being copied). */
+int vund_jackett_configure(const char *host, int port, int https,
+                           const char *key);
+int vund_sonarr_configure(const char *host, int port, int https,
+                          const char *key);
+int vund_radarr_configure(const char *host, int port, int https,
+                          const char *key);
 
 /* Since 1.2. Prowlarr, the indexer manager (API v1), configured as the
- * others: h, p, s, k as above, default port 9696. */
-int vund_prowlarr_configure(const char *h, int p, int s, const char *k);
+ * others: host, port, https and key as above, default port 9696. */
+int vund_prowlarr_configure(const char *host, int port, int https,
+                            const char *key);
 
 /* Base URL of a configured service ("http://host:port"); "" for an unknown
  * index or an unconfigured service. Valid until the service is
@@ -332,7 +338,10 @@ int vund_jackett_stage(void);
  * with Prowlarr's message; HTTP 429 (the indexers limit the rate):
  * VUND_ERR_HTTP. Rows are read through the result accessors as every other
  * row; their links and magnets are Prowlarr's own proxy links, which carry
- * its API key (apikey=): mask them in anything shown or logged. */
+ * its API key (apikey=): mask them in anything shown or logged. Prowlarr's
+ * ids are JSON integers: a tracker id, TMDb or TVDB id outside 1..INT_MAX
+ * reads as absent (""), and indexerFlags null as missing (download volume
+ * factor -1). */
 int vund_prowlarr_search(int kind, const char *imdb, const char *title,
                          const char *query);
 
@@ -342,11 +351,20 @@ int vund_search_stage(void);
 
 /* ---- Series and movie lookup --------------------------------------------- */
 
+/* Every call below that sends requests may also end with what a request
+ * can: VUND_ERR_NOT_CONFIGURED, VUND_ERR_NO_IO, VUND_ERR_TRANSPORT,
+ * VUND_ERR_HTTP, VUND_ERR_AUTH, VUND_ERR_JSON (an answer of another form)
+ * or VUND_ERR_OOM. */
+
 /* Sonarr lookup by IMDb id (then by title when the id finds nothing); the
  * match is the first row with the same IMDb id (byte for byte) and a TVDB id.
- * VUND_OK only when a row matched. */
+ * VUND_OK only when a row matched; VUND_ERR_EMPTY when no row came,
+ * VUND_ERR_NOT_FOUND when none matched; VUND_ERR_INVALID_ARG with neither
+ * IMDb id nor title (nothing sent). */
 int vund_sonarr_lookup(const char *imdb, const char *title);
-/* Radarr lookup by IMDb id; VUND_OK only when row 0 matches with a TMDb id. */
+/* Radarr lookup by IMDb id; VUND_OK only when row 0 matches with a TMDb id,
+ * else VUND_ERR_NOT_FOUND (also when Radarr does not know the id);
+ * VUND_ERR_INVALID_ARG without an IMDb id (nothing sent). */
 int vund_radarr_lookup_imdb(const char *imdb);
 /* Lookup rows of the last lookup (or add). Strings give "" and integers -1
  * out of range; strings stay valid until the next lookup, add or
@@ -366,12 +384,15 @@ int vund_lookup_library_id(int i);
 /* ---- Library membership and release search ------------------------------ */
 
 /* Library id (> 0) of the series with TVDB id / movie with TMDb id, 0 when it
- * is not in the library, or a negative result code. */
+ * is not in the library, or a negative result code: VUND_ERR_INVALID_ARG
+ * for an id below 1 (nothing sent) or one of the request codes above. */
 int vund_sonarr_library_find(int id);
 int vund_radarr_library_find(int id);
 /* Releases of one episode (episode > 0; falls back to the season when the
- * episode is not listed) or of a whole season (episode 0), into the result
- * set. VUND_ERR_EMPTY when there is none. */
+ * episode is not listed, with a warning) or of a whole season (episode 0),
+ * into the result set. VUND_OK with rows; VUND_ERR_EMPTY when there is none;
+ * VUND_ERR_INVALID_ARG for a series or movie id below 1 or a negative
+ * season or episode (nothing sent); or one of the request codes above. */
 int vund_sonarr_releases(int series, int season, int episode);
 int vund_radarr_releases(int movie);
 
@@ -387,8 +408,9 @@ int vund_library_writes_armed(void);
  * (VUND_ERR_INVALID_ARG).
  * A Sonarr lookup row whose languageProfileId is a number below 1 (which
  * Sonarr v3 refuses) is added with the id of the first language profile
- * the service lists (GET /api/v3/languageprofile, test-log step
- * "SonarrV3_LanguageProfile"); without one it is posted as looked up.
+ * the service lists whose id is a JSON integer in 1..INT_MAX (GET
+ * /api/v3/languageprofile, test-log step "SonarrV3_LanguageProfile");
+ * without one it is posted as looked up.
  * Adds are not idempotent. Once the POST has gone out, VUND_ERR_TRANSPORT,
  * VUND_ERR_JSON or VUND_ERR_OOM do not prove that nothing was added (the
  * service may have stored the item and lost or garbled its answer): look the
@@ -426,6 +448,109 @@ int vund_radarr_grab(int i);
  * (the indexer failed) is VUND_ERR_HTTP. */
 int vund_prowlarr_grab(int i);
 
+/* ---- Download queue and search now --------------------------------------- */
+
+/* Since 1.2. Download queue of Sonarr or Radarr: one page of what the
+ * service's download clients hold for it (GET /api/v3/queue). page >= 1,
+ * page_size 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is
+ * sent. An empty queue is VUND_OK with no entries. The entries replace those
+ * of the previous queue call (released first, whatever the outcome); the
+ * result set is left alone. */
+int vund_sonarr_queue(int page, int page_size);
+int vund_radarr_queue(int page, int page_size);
+
+/* Since 1.2. The entries of the last queue call. Out of range (or before
+ * any): texts "", numbers -1. Texts stay valid until the next queue call or
+ * vund_reset(). vund_queue_total() is the number of entries the service
+ * holds on all pages (-1 unknown). Per entry: its id in the service's queue,
+ * the series (Sonarr) or movie (Radarr) id of its item, the episode's id
+ * (Sonarr; -1 for Radarr), the title, the status, how the service follows
+ * the download (trackedDownloadState) and how well (trackedDownloadStatus:
+ * "ok", "warning", "error"), the protocol, the download client's name, the
+ * indexer, the client's download id, and the error: errorMessage when it is
+ * a non-empty text, else the first non-empty message of any statusMessages
+ * entry, else the first non-empty title of one; "" when none.
+ * Status and tracked state pass through as the service sends them, texts
+ * this library does not know included. The services define the status
+ * texts queued, paused, downloading, completed, delay,
+ * downloadClientUnavailable, warning, failed, fallback and unknown, and the
+ * tracked states downloading, importBlocked, importPending, importing,
+ * imported, failedPending, failed and ignored. */
+int vund_queue_count(void);
+int vund_queue_total(void);
+int vund_queue_id(int i);
+int vund_queue_item_id(int i);
+int vund_queue_episode_id(int i);
+const char *vund_queue_title(int i);
+const char *vund_queue_status(int i);
+const char *vund_queue_tracked_state(int i);
+const char *vund_queue_tracked_status(int i);
+const char *vund_queue_protocol(int i);
+const char *vund_queue_client(int i);
+const char *vund_queue_indexer(int i);
+const char *vund_queue_download_id(int i);
+const char *vund_queue_error(int i);
+
+/* Since 1.2. The entry's progress: bytes in all and still to fetch (-1
+ * unknown: the services mark sizeleft deprecated, and without it the
+ * progress is unknown, never complete); done so far in thousandths,
+ * 0..1000 (-1 when a size is unknown or 0); the seconds the client expects
+ * to need still, and when it expects to finish in seconds since 1970-01-01
+ * UTC (-1 unknown). Without timeleft (deprecated too) the seconds left are
+ * those from the wall clock at the queue call to estimatedCompletionTime, 0
+ * once it has passed. */
+long long vund_queue_size(int i);
+long long vund_queue_size_left(int i);
+int vund_queue_permille(int i);
+long long vund_queue_time_left_s(int i);
+long long vund_queue_eta(int i);
+
+/* Since 1.2. The entries as one compact JSON document: service, page,
+ * page_size, count, total, entries (one object per entry, members named as
+ * the accessors above). All or nothing, as vund_result_json(). Valid until
+ * the next vund_queue_json() or vund_reset(). */
+const char *vund_queue_json(void);
+
+/* Since 1.2. Search now: the service searches the given episodes (Sonarr,
+ * EpisodeSearch) or movies (Radarr, MoviesSearch) at once, monitored or not,
+ * and grabs what it finds by its own rules. 1..1000 ids, each 1..INT_MAX,
+ * else VUND_ERR_INVALID_ARG and nothing is sent. Needs arming
+ * (VUND_ERR_NOT_ARMED, test log kept). Returns the command's id (> 0) for
+ * vund_*_command_status(). VUND_ERR_JSON when the answer carries no id: the
+ * command may still run. */
+int vund_sonarr_search_episodes(const int *ids, int n);
+int vund_radarr_search_movies(const int *ids, int n);
+
+/* A command's state, as vund_*_command_status() returns it. */
+#define VUND_CMD_QUEUED 0
+#define VUND_CMD_STARTED 1
+#define VUND_CMD_COMPLETED 2
+#define VUND_CMD_FAILED 3
+#define VUND_CMD_ABORTED 4
+#define VUND_CMD_CANCELLED 5
+#define VUND_CMD_ORPHANED 6
+#define VUND_CMD_UNKNOWN 7 /* a state text this library does not know */
+
+/* Since 1.2. State of a command of the service (GET /api/v3/command/<id>),
+ * id >= 1: one of the VUND_CMD_* values, or a negative result code (a
+ * command the service does not know: VUND_ERR_NOT_FOUND). */
+int vund_sonarr_command_status(int id);
+int vund_radarr_command_status(int id);
+
+/* Since 1.2. The service's message in the last command answer that was read
+ * (a search now's answer with a command id, or a state answer with a
+ * status); "" when it had none or before any. A call that reads no such
+ * answer (refused, failed request, an answer of another form) leaves it as
+ * it was. Valid until the next command answer is read or vund_reset(). */
+const char *vund_command_message(void);
+
+/* Since 1.3. The result member of that same answer, under the same rules
+ * (only reading a command answer replaces it; vund_reset() clears it):
+ * 1 "successful", -1 "unsuccessful", 0 "unknown", absent or any other text
+ * (letter case ignored). A command can end VUND_CMD_COMPLETED and still be
+ * unsuccessful: it ran to its end without doing its work. */
+int vund_command_result(void);
+
 /* ---- Offline parsing and the result set -------------------------------- */
 
 /* Parse a stored answer into the result set, as a live call would.
@@ -450,6 +575,9 @@ const char *vund_result_details(int i);
 const char *vund_result_magnet(int i);
 const char *vund_result_info_hash(int i);
 const char *vund_result_category_desc(int i);
+/* The row's IMDb id in the form of vund_imdb_numeric(): its bare number,
+ * digits only without "tt" or leading zeros ("tt0133093" and 133093 give
+ * "133093"); "" when absent, unusable or 0. */
 const char *vund_result_imdb(int i);
 const char *vund_result_tmdb(int i);
 const char *vund_result_tvdb(int i);
@@ -458,6 +586,7 @@ const char *vund_result_tvdb(int i);
 int vund_result_size(int i, unsigned long long *out);
 int vund_result_seeders(int i);
 int vund_result_peers(int i);
+/* Number of files, as any service's answer gives it; -1 unknown. */
 int vund_result_files(int i);
 int vund_result_category_count(int i);
 int vund_result_category(int i, int n);
@@ -579,92 +708,6 @@ const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
 
-/* ---- Download queue and search now --------------------------------------- */
-
-/* Since 1.2. Download queue of Sonarr or Radarr: one page of what the
- * service's download clients hold for it (GET /api/v3/queue). page >= 1,
- * page_size 1..VUND_MAX_QUEUE, else VUND_ERR_INVALID_ARG and nothing is
- * sent. An empty queue is VUND_OK with no entries. The entries replace those
- * of the previous queue call (released first, whatever the outcome); the
- * result set is left alone. */
-int vund_sonarr_queue(int page, int page_size);
-int vund_radarr_queue(int page, int page_size);
-
-/* Since 1.2. The entries of the last queue call. Out of range (or before
- * any): texts "", numbers -1. Texts stay valid until the next queue call or
- * vund_reset(). vund_queue_total() is the number of entries the service
- * holds on all pages (-1 unknown). Per entry: its id in the service's queue,
- * the series (Sonarr) or movie (Radarr) id of its item, the episode's id
- * (Sonarr; -1 for Radarr), the title, the state as the service sends it
- * ("downloading", "queued", "paused", "completed", "delay", "warning",
- * "failed", ...), how the service follows the download (trackedDownloadState:
- * "downloading", "importPending", "failedPending", ...) and how well
- * (trackedDownloadStatus: "ok", "warning", "error"), the protocol, the
- * download client's name, the indexer, the client's download id, and the
- * error (the service's error text, else its first status message; "" when
- * none). */
-int vund_queue_count(void);
-int vund_queue_total(void);
-int vund_queue_id(int i);
-int vund_queue_item_id(int i);
-int vund_queue_episode_id(int i);
-const char *vund_queue_title(int i);
-const char *vund_queue_status(int i);
-const char *vund_queue_tracked_state(int i);
-const char *vund_queue_tracked_status(int i);
-const char *vund_queue_protocol(int i);
-const char *vund_queue_client(int i);
-const char *vund_queue_indexer(int i);
-const char *vund_queue_download_id(int i);
-const char *vund_queue_error(int i);
-
-/* Since 1.2. The entry's progress: bytes in all and still to fetch (-1
- * unknown); done so far in thousandths, 0..1000 (-1 when a size is unknown
- * or 0); the seconds the client expects to need still, and when it expects
- * to finish in seconds since 1970-01-01 UTC (-1 unknown). */
-long long vund_queue_size(int i);
-long long vund_queue_size_left(int i);
-int vund_queue_permille(int i);
-long long vund_queue_time_left_s(int i);
-long long vund_queue_eta(int i);
-
-/* Since 1.2. The entries as one compact JSON document: service, page,
- * page_size, count, total, entries (one object per entry, members named as
- * the accessors above). All or nothing, as vund_result_json(). Valid until
- * the next vund_queue_json() or vund_reset(). */
-const char *vund_queue_json(void);
-
-/* Since 1.2. Search now: the service searches the given episodes (Sonarr,
- * EpisodeSearch) or movies (Radarr, MoviesSearch) at once, monitored or not,
- * and grabs what it finds by its own rules. 1..1000 ids, each 1..INT_MAX,
- * else VUND_ERR_INVALID_ARG and nothing is sent. Needs arming
- * (VUND_ERR_NOT_ARMED, test log kept). Returns the command's id (> 0) for
- * vund_*_command_status(). VUND_ERR_JSON when the answer carries no id: the
- * command may still run. */
-int vund_sonarr_search_episodes(const int *ids, int n);
-int vund_radarr_search_movies(const int *ids, int n);
-
-/* A command's state, as vund_*_command_status() returns it. */
-#define VUND_CMD_QUEUED 0
-#define VUND_CMD_STARTED 1
-#define VUND_CMD_COMPLETED 2
-#define VUND_CMD_FAILED 3
-#define VUND_CMD_ABORTED 4
-#define VUND_CMD_CANCELLED 5
-#define VUND_CMD_ORPHANED 6
-#define VUND_CMD_UNKNOWN 7 /* a state text this library does not know */
-
-/* Since 1.2. State of a command of the service (GET /api/v3/command/<id>),
- * id >= 1: one of the VUND_CMD_* values, or a negative result code (a
- * command the service does not know: VUND_ERR_NOT_FOUND). */
-int vund_sonarr_command_status(int id);
-int vund_radarr_command_status(int id);
-
-/* Since 1.2. The service's message in the last command answer that was read
- * (search now or state); "" when it had none. Valid until the next one or
- * vund_reset(). */
-const char *vund_command_message(void);
-
 /* ---- Sessions ------------------------------------------------------------ */
 
 /* Since 1.3. A session: a state of the library of its own, with everything
@@ -784,7 +827,7 @@ int vund_s_indexers_errored(vund_session *s);
 const char *vund_s_result_json(vund_session *s);
 
 /* Since 1.3. The last queue page of s (entries, progress, JSON) and the
- * message of its last command answer. */
+ * message and result of its last command answer. */
 int vund_s_queue_count(vund_session *s);
 int vund_s_queue_total(vund_session *s);
 int vund_s_queue_id(vund_session *s, int i);
@@ -806,6 +849,7 @@ long long vund_s_queue_time_left_s(vund_session *s, int i);
 long long vund_s_queue_eta(vund_session *s, int i);
 const char *vund_s_queue_json(vund_session *s);
 const char *vund_s_command_message(vund_session *s);
+int vund_s_command_result(vund_session *s);
 
 #ifdef __cplusplus
 }

@@ -250,6 +250,91 @@ TEST(OpsCommands, StatusOfTheRealAnswerAndItsMessage) {
   EXPECT_STREQ(vund_command_message(), "");
 }
 
+TEST(OpsCommands, ResultOfTheAnswer) {
+  const struct {
+    const char *member;  // the answer's result member, written out
+    int result;
+  } cases[] = {
+      {R"(,"result":"successful")", 1},
+      {R"(,"result":"unsuccessful")", -1},
+      {R"(,"result":"unknown")", 0},
+      {"", 0},
+      {R"(,"result":"Unsuccessful")", -1},
+      {R"(,"result":null)", 0},
+      {R"(,"result":1)", 0},
+      {R"(,"result":"failed")", 0},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.member);
+    start();
+    set(status_url(1, 12), 200,
+        std::string(R"({"id":12,"status":"completed")") + k.member + "}");
+    EXPECT_EQ(vund_sonarr_command_status(12), VUND_CMD_COMPLETED);
+    EXPECT_EQ(vund_command_result(), k.result);
+    // a search's answer carries one too
+    start();
+    set(command_url(2), 201, std::string(R"({"id":9)") + k.member + "}");
+    vund_arm_library_writes(1);
+    const int ids[] = {31};
+    EXPECT_EQ(vund_radarr_search_movies(ids, 1), 9);
+    EXPECT_EQ(vund_command_result(), k.result);
+  }
+  start();
+  set(status_url(2, 778), 200, fixture("ops/command_status_completed.json"));
+  EXPECT_EQ(vund_radarr_command_status(778), VUND_CMD_COMPLETED);
+  EXPECT_EQ(vund_command_result(), 1);
+  vund_reset();
+  EXPECT_EQ(vund_command_result(), 0);
+}
+
+// Only reading a command answer replaces its message and result: a call
+// refused or failed leaves the text the host holds valid and unchanged.
+TEST(OpsCommands, CallsThatReadNoAnswerKeepTheLastOne) {
+  static const int zero[] = {0};
+  const struct {
+    const char *what;
+    int (*call)();
+  } cases[] = {
+      {"status of id 0", [] { return vund_sonarr_command_status(0); }},
+      {"status of id -1", [] { return vund_radarr_command_status(-1); }},
+      {"search of no ids",
+       [] { return vund_sonarr_search_episodes(nullptr, 0); }},
+      {"search of id 0", [] { return vund_radarr_search_movies(zero, 1); }},
+      {"search not armed",
+       [] {
+         vund_arm_library_writes(0);
+         return vund_sonarr_search_episodes(zero, 1);
+       }},
+      {"status the service does not know",
+       [] { return vund_sonarr_command_status(13); }},
+      {"status answer without status",
+       [] { return vund_sonarr_command_status(14); }},
+      {"search answer without id",
+       [] {
+         const int ids[] = {1};
+         return vund_sonarr_search_episodes(ids, 1);
+       }},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    start();
+    set(status_url(1, 77), 200,
+        R"({"id":77,"status":"completed","result":"unsuccessful",)"
+        R"("message":"Searching 2 episodes"})");
+    set(status_url(1, 13), 404, R"({"message":"NotFound"})");
+    set(status_url(1, 14), 200, R"({"id":14,"message":"other"})");
+    set(command_url(1), 201, R"({"status":"queued","message":"other"})");
+    ASSERT_EQ(vund_sonarr_command_status(77), VUND_CMD_COMPLETED);
+    const char *held = vund_command_message();
+    ASSERT_STREQ(held, "Searching 2 episodes");
+    vund_arm_library_writes(1);
+    EXPECT_LT(k.call(), 0);
+    EXPECT_STREQ(held, "Searching 2 episodes");
+    EXPECT_EQ(vund_command_message(), held);
+    EXPECT_EQ(vund_command_result(), -1);
+  }
+}
+
 TEST(OpsCommands, StatusFailures) {
   const answer_case cases[] = {
       {404, R"({"message":"NotFound"})", VUND_ERR_NOT_FOUND,

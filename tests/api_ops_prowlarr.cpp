@@ -530,6 +530,7 @@ TEST(OpsProwlarr, RowsCarryProwlarrsMembers) {
   EXPECT_EQ(size, 2147483648ULL);
   EXPECT_EQ(vund_result_seeders(0), 812);
   EXPECT_EQ(vund_result_peers(0), 33);
+  EXPECT_EQ(vund_result_files(0), 3);
   EXPECT_EQ(vund_result_publish_date(0), 1724146200000LL);
   ASSERT_EQ(vund_result_category_count(0), 2);
   EXPECT_EQ(vund_result_category(0, 0), 2040);
@@ -595,7 +596,8 @@ TEST(OpsProwlarr, CategoriesAndFlags) {
        1000},
       {R"("indexerFlags":[])", {}, "", 1000},
       {R"("indexerFlags":[1,null,{"name":"freeleech"}])", {}, "", 1000},
-      {R"("indexerFlags":null)", {}, "", 1000},
+      {R"("indexerFlags":null)", {}, "", -1},  // as missing
+      {R"("indexerFlags":"freeleech")", {}, "", 1000},
       // names as every member is found: exact first, then in any case
       {R"("Categories":[{"id":1,"name":"folded"}],)"
        R"("categories":[{"id":2,"name":"exact"}])",
@@ -622,6 +624,36 @@ TEST(OpsProwlarr, CategoriesAndFlags) {
     EXPECT_EQ(cats, k.cats);
     EXPECT_STREQ(vund_result_category_desc(0), k.desc);
     EXPECT_EQ(vund_result_download_volume_factor(0), k.dvf);
+  }
+}
+
+TEST(OpsProwlarr, IdsOutsideTheirRangeAreAbsent) {
+  const struct {
+    const char *members;
+    const char *tracker_id, *tmdb, *tvdb;
+    int files;
+  } cases[] = {
+      {R"("indexerId":12,"tmdbId":603,"tvdbId":2147483647,"files":3)", "12",
+       "603", "2147483647", 3},
+      {R"("indexerId":-2147483648,"tmdbId":-1,"tvdbId":2147483648)", "", "", "",
+       -1},
+      {R"("indexerId":0,"tmdbId":0,"tvdbId":18446744073709551615,"files":-3)",
+       "", "", "", -1},
+      {R"("indexerId":12.5,"tmdbId":603.0,"tvdbId":-0.0,"files":0)", "", "", "",
+       0},
+      {R"("indexerId":null,"tmdbId":"603","files":"41")", "", "603", "", 41},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.members);
+    start();
+    const std::string u = search_url("x", "search");
+    set(u, 200, std::string(R"([{"guid":"g","title":"t",)") + k.members + "}]");
+    ASSERT_EQ(vund_prowlarr_search(VUND_KIND_ANY, nullptr, nullptr, "x"),
+              VUND_OK);
+    EXPECT_STREQ(vund_result_tracker_id(0), k.tracker_id);
+    EXPECT_STREQ(vund_result_tmdb(0), k.tmdb);
+    EXPECT_STREQ(vund_result_tvdb(0), k.tvdb);
+    EXPECT_EQ(vund_result_files(0), k.files);
   }
 }
 

@@ -1,6 +1,7 @@
 // The download queue of Sonarr and Radarr (GET /api/v3/queue), read into
 // entries beside the result set, and its JSON document.
 #include <limits.h>
+#include <time.h>
 
 #include "api_ops_util.h"
 
@@ -231,19 +232,45 @@ TEST(OpsQueue, MembersOfOneRecord) {
               e.permille = 500;
               e.time_left_s = 7;
             })},
-      // the error: errorMessage, else the first status entry's first message
-      {R"("errorMessage":"","statusMessages":[{"title":"t","messages":[]},)"
-       R"({"title":"u","messages":["second entry"]}])",
-       kNone},
+      // the error: errorMessage when it says something, else the first
+      // message of any status entry, else the first title
+      {R"("errorMessage":null,"statusMessages":[{"title":"One or more )"
+       R"(episodes expected in this release were not imported or missing )"
+       R"(from the release","messages":[]},{"title":"x.mkv","messages":)"
+       R"x(["Not an upgrade for existing episode file(s)"]}])x",
+       with(kNone,
+            [](entry &e) {
+              e.error = "Not an upgrade for existing episode file(s)";
+            })},
+      {R"("errorMessage":"","statusMessages":[{"title":"t","messages":[""]},)"
+       R"({"title":"u","messages":[7,"","second entry"]}])",
+       with(kNone, [](entry &e) { e.error = "second entry"; })},
       {R"("statusMessages":[{"title":"t","messages":["one","two"]}])",
        with(kNone, [](entry &e) { e.error = "one"; })},
+      {R"("errorMessage":"own","statusMessages":[{"messages":["one"]}])",
+       with(kNone, [](entry &e) { e.error = "own"; })},
+      {R"("statusMessages":[{"title":"","messages":[]},{"title":7},)"
+       R"({"title":"only a title","messages":null},{"title":"later"}])",
+       with(kNone, [](entry &e) { e.error = "only a title"; })},
       {R"("statusMessages":{"title":"t"},"errorMessage":7)", kNone},
       {R"("statusMessages":[{"messages":[5]}])", kNone},
-      // the completion time as Unix seconds, fractions dropped
+      // no sizeleft: the progress is unknown, not complete
+      {R"("size":100)", with(kNone, [](entry &e) { e.size = 100; })},
+      // the completion time as Unix seconds, fractions dropped; without
+      // timeleft, one that has passed leaves nothing
       {R"("estimatedCompletionTime":"2024-03-05T14:14:05.999Z")",
-       with(kNone, [](entry &e) { e.eta = 1709648045; })},
-      {R"("estimatedCompletionTime":"2024-03-05T16:14:05+02:00")",
-       with(kNone, [](entry &e) { e.eta = 1709648045; })},
+       with(kNone,
+            [](entry &e) {
+              e.eta = 1709648045;
+              e.time_left_s = 0;
+            })},
+      {R"("estimatedCompletionTime":"2024-03-05T16:14:05+02:00",)"
+       R"("timeleft":"00:00:03")",
+       with(kNone,
+            [](entry &e) {
+              e.eta = 1709648045;
+              e.time_left_s = 3;
+            })},
       {R"("estimatedCompletionTime":"soon")", kNone},
       {R"("estimatedCompletionTime":1709648045)", kNone},
       {R"("estimatedCompletionTime":"1960-01-01T00:00:00Z")", kNone},
@@ -298,6 +325,36 @@ TEST(OpsQueue, TimeLeftForms) {
         one_record(std::string(R"("timeleft":")") + k.text + "\""));
     ASSERT_EQ(vund_sonarr_queue(1, 10), VUND_OK);
     EXPECT_EQ(vund_queue_time_left_s(0), k.s);
+  }
+  // without timeleft (deprecated) the completion time against the clock
+  // tells; an unreadable timeleft stays unknown
+  const long long now = static_cast<long long>(time(nullptr));
+  const struct {
+    const char *timeleft;  // member written out, or ""
+    long long eta_from_now;
+    long long lo, hi;  // the seconds expected, a few allowed for the call
+  } from_eta[] = {
+      {"", 3600, 3595, 3600},
+      {R"("timeleft":null,)", 86400 * 3, 86400 * 3 - 5, 86400 * 3},
+      {"", -600, 0, 0},  // already past: nothing left
+      {R"("timeleft":"00:00:09",)", 3600, 9, 9},
+      {R"("timeleft":"soon",)", 3600, -1, -1},
+  };
+  for (const auto &k : from_eta) {
+    SCOPED_TRACE(k.timeleft);
+    const time_t eta = static_cast<time_t>(now + k.eta_from_now);
+    struct tm t {};
+    gmtime_r(&eta, &t);
+    char iso[32];
+    strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &t);
+    start();
+    set(queue_url(1, 1, 10), 200,
+        one_record(std::string(k.timeleft) + R"("estimatedCompletionTime":")" +
+                   iso + "\""));
+    ASSERT_EQ(vund_sonarr_queue(1, 10), VUND_OK);
+    EXPECT_EQ(vund_queue_eta(0), static_cast<long long>(eta));
+    EXPECT_GE(vund_queue_time_left_s(0), k.lo);
+    EXPECT_LE(vund_queue_time_left_s(0), k.hi);
   }
   // a number is no time span
   start();

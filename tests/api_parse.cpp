@@ -789,7 +789,7 @@ TEST_F(Parse, ReleaseMemberConversions) {
   EXPECT_EQ(vund_result_season(0), 2);
   EXPECT_EQ(vund_result_peers(0), 7);
   EXPECT_EQ(vund_result_seeders(0), -1);
-  EXPECT_EQ(vund_result_files(0), -1);             // never read
+  EXPECT_EQ(vund_result_files(0), 9);
   EXPECT_STREQ(vund_result_category_desc(0), "");  // never read
   ASSERT_EQ(vund_result_category_count(0), 2);
   EXPECT_EQ(vund_result_category(0, 0), 5030);

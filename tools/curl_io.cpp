@@ -17,6 +17,7 @@
 #include <chrono>
 #include <string>
 
+#include "cells.h"
 #include "frame/descriptor.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
@@ -82,23 +83,20 @@ struct live_line {
   long long drawn_at = -1;  // ms after t0, -1 before the first drawing
 };
 
+// The terminal on stderr first: it is the one the line is drawn on.
 int stderr_width() {
   struct winsize w;
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 1)
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0)
     return w.ws_col;
-  return 80;
+  return terminal_columns(STDERR_FILENO);
 }
 
 void draw(const std::string &text) {
-  // one terminal line at most, or the carriage return cannot take it back
-  std::string t = text;
-  const size_t width = static_cast<size_t>(stderr_width() - 1);
-  size_t cols = 0, at = 0;
-  for (; at < t.size(); at++) {
-    if ((static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) continue;
-    if (cols++ == width) break;
-  }
-  t.resize(at);
+  // One cell short of the width: a line that fills the last column wraps on
+  // some terminals, and the carriage return cannot take a wrapped line back.
+  const int width = stderr_width();
+  const std::string t =
+      fit_cells(text, width > 1 ? static_cast<size_t>(width - 1) : 0);
   fprintf(stderr, "\r\x1b[K%s", t.c_str());
   fflush(stderr);
 }

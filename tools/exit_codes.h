@@ -14,13 +14,19 @@
 inline constexpr int k_rc_min = std::min({VUND_RESULT_MAP(KI_VALUE_)});
 inline constexpr int k_qenta_min = std::min({QENTA_RESULT_MAP(KI_VALUE_)});
 
+// search-now --wait without --deadline follows a command this long at most.
+#define KI_WAIT_LIMIT_HOURS 6
+#define KI_STR_(x) #x
+#define KI_STR(x) KI_STR_(x)
+
 enum {
   EXIT_OK = 0,
   EXIT_TOOL = 1,   // a file could not be read, libcurl failed to start
   EXIT_USAGE = 2,  // bad command line
   EXIT_PARTIAL = 3,
-  EXIT_COMMAND = 4,   // search-now --wait: the command ended but not completed
-  EXIT_RC_BASE = 10,  // + |result code| for errors
+  EXIT_COMMAND =
+      4,  // search-now --wait: the command ended, not completed or unsuccessful
+  EXIT_RC_BASE = 10,                           // + |result code| for errors
   EXIT_UNKNOWN = EXIT_RC_BASE - k_rc_min + 1,  // a code outside the table
   EXIT_QENTA_BASE = 30,                        // + |QENTA_E_*| for validate
 };
@@ -71,9 +77,16 @@ inline void print_exit_codes(FILE *f) {
        "the tool failed (unreadable file, bad routes file, "
        "libcurl)");
   line(EXIT_USAGE, "", "usage error");
-  line(EXIT_COMMAND, "", "search-now --wait: the command did not complete");
-#define KI_LINE_(name, value, meaning) \
-  if ((value) != VUND_OK) line(exit_for(value), #name, meaning);
+  line(EXIT_COMMAND, "",
+       "search-now --wait: the command ended other than completed, or "
+       "unsuccessfully");
+#define KI_LINE_(name, value, meaning)                                         \
+  if ((value) != VUND_OK) line(exit_for(value), #name, meaning);               \
+  if ((value) == VUND_ERR_TRANSPORT)                                           \
+    line(                                                                      \
+        exit_for(value), "",                                                   \
+        "also: the --deadline passed (search-now --wait without one: " KI_STR( \
+            KI_WAIT_LIMIT_HOURS) " hours)");
   VUND_RESULT_MAP(KI_LINE_)
 #undef KI_LINE_
   line(EXIT_UNKNOWN, "ERR_UNKNOWN", "any other result code");

@@ -13,7 +13,7 @@ int grab_choose(const grab_args &a) {
     for (int i = 0; i < n; i++)
       if (a.guid == vund_result_guid(i)) return i;
     fprintf(stderr, "kestrune-indexer: no release with guid %s among %d\n",
-            term_safe(a.guid).c_str(), n);
+            diag(a.guid).c_str(), n);
     return -1;
   }
   if (a.pick >= 1 && a.pick <= n) return a.pick - 1;

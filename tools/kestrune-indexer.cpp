@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -115,10 +116,12 @@ const char k_usage[] =
     "grabs\n"
     "                             what it finds; --wait follows the "
     "command's\n"
-    "                             state until it ends (within --deadline "
-    "when\n"
-    "                             given, checking every --poll MS, default "
-    "1000)\n"
+    "                             state until it ends, checking every --poll "
+    "MS\n"
+    "                             (default 1000), for at most --deadline MS "
+    "from\n"
+    "                             the start, or " KI_STR(
+        KI_WAIT_LIMIT_HOURS) " hours without it\n"
     "  parse jackett|releases|torznab FILE\n"
     "                             offline parse of a stored answer (- = "
     "stdin)\n"
@@ -146,7 +149,9 @@ const char k_usage[] =
     "  --cacert FILE              CA bundle for HTTPS (TLS 1.2 or later)\n"
     "  --deadline MS              time budget of all the requests of one "
     "library\n"
-    "                             call together (default 0: none)\n"
+    "                             call together (default 0: none); of the "
+    "whole\n"
+    "                             wait with search-now --wait\n"
     "  --verbose, -v              each request (API key masked) on stderr\n"
     "  --quiet, -q                no live status line on stderr while a "
     "request\n"
@@ -873,13 +878,18 @@ const char *state_name(int st) {
   static const char *const names[] = {"queued",   "started", "completed",
                                       "failed",   "aborted", "cancelled",
                                       "orphaned", "unknown"};
-  return st >= 0 && st <= VUND_CMD_UNKNOWN ? names[st] : "?";
+  return st >= 0 && st <= VUND_CMD_UNKNOWN ? names[st] : "unknown";
 }
 
+// Only the states that end a command end the wait: one the library does not
+// know (or a code of a later library) may still move on.
 bool state_ended(int st) {
-  return st != VUND_CMD_QUEUED && st != VUND_CMD_STARTED &&
-         st != VUND_CMD_UNKNOWN;
+  return st == VUND_CMD_COMPLETED || st == VUND_CMD_FAILED ||
+         st == VUND_CMD_ABORTED || st == VUND_CMD_CANCELLED ||
+         st == VUND_CMD_ORPHANED;
 }
+
+constexpr long long k_wait_limit_ms = KI_WAIT_LIMIT_HOURS * 3600000LL;
 
 // A JSON string of s, escaped; the document it goes into is masked whole.
 std::string json_text(const std::string &s) {
@@ -987,9 +997,50 @@ int cmd_search_now(run &r) {
     document(VUND_OK, id, -1);
     return EXIT_OK;
   }
+  // The outcome of a command that ended in state st: its document, the
+  // reason on stderr, the exit status. The document's rc is the outcome the
+  // exit status reports: 0, or EXIT_COMMAND for a command that did not
+  // complete.
+  // A command completed may still say its work was unsuccessful.
+  auto command_ended = [&](int st) -> int {
+    const bool done = st == VUND_CMD_COMPLETED && vund_command_result() >= 0;
+    document(done ? VUND_OK : static_cast<int>(EXIT_COMMAND), id, st);
+    if (done) return EXIT_OK;
+    fprintf(stderr, "error: %s command %d ended %s\n", name, id,
+            st == VUND_CMD_COMPLETED ? "unsuccessful" : state_name(st));
+    return EXIT_COMMAND;
+  };
+  // The wait's budget counts from the start of the command line; every
+  // status call gets what remains of it as its library deadline.
+  const long long limit = deadline > 0 ? deadline : k_wait_limit_ms;
+  auto left_ms = [&] { return t0 + limit - now_ms(); };
   int last = -1;
+  auto waited_out = [&] {
+    const std::string command =
+        std::string(name) + " command " + std::to_string(id) +
+        (last < 0 ? std::string(" had not answered")
+                  : std::string(" was ") + state_name(last));
+    if (deadline > 0)
+      fprintf(stderr,
+              "error: ERR_TRANSPORT: the deadline of %d ms (--deadline) "
+              "passed while %s\n",
+              deadline, command.c_str());
+    else
+      fprintf(stderr,
+              "error: ERR_TRANSPORT: the wait limit of %d hours passed while "
+              "%s (--deadline MS sets another)\n",
+              KI_WAIT_LIMIT_HOURS, command.c_str());
+    document(VUND_ERR_TRANSPORT, id, last);
+    return exit_for(VUND_ERR_TRANSPORT);
+  };
   for (;;) {
+    const long long left = left_ms();
+    if (left <= 0) return waited_out();
+    vund_set_deadline_ms(static_cast<int>(std::min<long long>(left, INT_MAX)));
     const int st = status(id);
+    // A status request the remaining budget cut short ends the wait as the
+    // budget's end (the clock is read in whole milliseconds on both sides).
+    if (st == VUND_ERR_TRANSPORT && left_ms() <= 1) return waited_out();
     if (st < 0) {
       report(r, st);
       document(st, id, last);
@@ -1005,27 +1056,9 @@ int cmd_search_now(run &r) {
       }
       last = st;
     }
-    if (state_ended(st)) {
-      document(st == VUND_CMD_COMPLETED ? VUND_OK : VUND_ERR_HTTP, id, st);
-      if (st == VUND_CMD_COMPLETED) return EXIT_OK;
-      fprintf(stderr, "error: %s command %d ended %s\n", name, id,
-              state_name(st));
-      return EXIT_COMMAND;
-    }
-    long long wait = poll;
-    if (deadline > 0) {
-      const long long left = t0 + deadline - now_ms();
-      if (left <= 0) {
-        fprintf(stderr,
-                "error: ERR_TRANSPORT: the deadline of %d ms (--deadline) "
-                "passed while %s command %d was %s\n",
-                deadline, name, id, state_name(st));
-        document(VUND_ERR_TRANSPORT, id, st);
-        return exit_for(VUND_ERR_TRANSPORT);
-      }
-      if (wait > left) wait = left;
-    }
-    usleep(static_cast<useconds_t>(wait * 1000));
+    if (state_ended(st)) return command_ended(st);
+    const long long wait = std::min<long long>(poll, left_ms());
+    if (wait > 0) usleep(static_cast<useconds_t>(wait * 1000));
   }
 }
 

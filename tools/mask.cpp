@@ -15,7 +15,7 @@ namespace {
 
 struct key_entry {
   std::string raw;
-  bool word_first, word_last;  // edges that need a token boundary in text
+  bool word_first, word_last;  // edges that need a token boundary
 };
 
 std::vector<key_entry> g_keys;  // longest first
@@ -150,8 +150,8 @@ struct masker {
 
   bool edges_ok(std::string_view s, size_t i, size_t e,
                 const key_entry &k) const {
-    if (in_json)  // never half a UTF-8 sequence
-      return !continuation(s, i) && !continuation(s, e);
+    // never half a UTF-8 sequence of a document
+    if (in_json && (continuation(s, i) || continuation(s, e))) return false;
     if (k.word_first && i > 0 && is_word(before(s, i))) return false;
     if (k.word_last && e < s.size() && is_word(after(s, e))) return false;
     return true;

@@ -34,10 +34,11 @@ std::string mask_shown(std::string_view s);
 // Always fully masked: for diagnostics on stderr.
 std::string mask_diag(std::string_view s);
 
-// A JSON document: the same rules inside string values only, at every
-// place there, so the output stays JSON whatever the key; member names,
-// numbers and literals are copied as they are. A text that is not JSON is
-// masked as text.
+// A JSON document: the same rules, the token rule included, inside string
+// values only, and never through half an escape or a UTF-8 sequence, so the
+// output stays JSON whatever the key and a text masked here reads as it does
+// in a table; member names, numbers and literals are copied as they are. A text
+// that is not JSON is masked as text.
 std::string mask_json(std::string_view doc, bool whole_links);
 // mask_json(doc, current setting) written to f, without a second copy of a
 // large document.

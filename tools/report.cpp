@@ -1,36 +1,16 @@
 // report.cpp - tables and diagnostics of the command-line host.
 #include "report.h"
 
-#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "cells.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 
 namespace {
-
-// Code points of a UTF-8 text (continuation bytes are not counted).
-size_t cols(const std::string &s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) n++;
-  return n;
-}
-
-// First n code points of s.
-std::string cut(const std::string &s, size_t n) {
-  size_t seen = 0, i = 0;
-  for (; i < s.size(); i++) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (seen == n) break;
-      seen++;
-    }
-  }
-  return s.substr(0, i);
-}
 
 // Line and paragraph separators (U+2028, U+2029), which break a table's
 // lines, and embedding, override and isolate controls (U+202A..U+202E,
@@ -138,6 +118,29 @@ std::string freeleech(int dvf) {
   return std::to_string(dvf / 10) + "%";
 }
 
+std::string indexer_status_word(int st) {
+  switch (st) {
+    case VUND_INDEXER_UNKNOWN:
+      return "unknown";
+    case VUND_INDEXER_FAILED:
+      return "failed";
+    case VUND_INDEXER_LISTED:
+      return "ok";
+    default:
+      return std::to_string(st);
+  }
+}
+
+std::string queue_state(const std::string &status, const std::string &tracked) {
+  // The tracked states that tell what the service itself still has to do
+  // with a download the client may already call completed.
+  static const char *const k_telling[] = {"importBlocked", "importPending",
+                                          "failedPending", "importing"};
+  for (const char *t : k_telling)
+    if (tracked == t) return tracked;
+  return status;
+}
+
 std::string progress_bar(int permille) {
   constexpr int cells = 10;
   if (permille < 0 || permille > 1000)
@@ -175,9 +178,10 @@ void print_queue(FILE *f, int width) {
     const long long size = vund_queue_size(i), left = vund_queue_size_left(i);
     const std::string done =
         size >= 0 && left >= 0 && left <= size ? bytes(size - left) : "?";
-    std::string state = vund_queue_status(i);
-    const std::string tracked = vund_queue_tracked_status(i);
-    if (!tracked.empty() && tracked != "ok") state += " (" + tracked + ")";
+    std::string state =
+        queue_state(vund_queue_status(i), vund_queue_tracked_state(i));
+    const std::string how = vund_queue_tracked_status(i);
+    if (!how.empty() && how != "ok") state += " (" + how + ")";
     rows.push_back(
         {std::to_string(i + 1), vund_queue_title(i),
          progress_bar(vund_queue_permille(i)), done + " / " + bytes(size),
@@ -185,20 +189,35 @@ void print_queue(FILE *f, int width) {
   }
   print_table(
       f, {"#", "Title", "Progress", "Done / Total", "Left", "State", "Error"},
-      rows, 1, {0, 3, 4}, width);
+      rows, {1, 5, 6}, {0, 3, 4}, width);
 }
 
-int term_width() {
-  if (!isatty(STDOUT_FILENO)) return 0;
-  struct winsize w;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0)
-    return w.ws_col;
-  return 80;
+int term_width() { return terminal_columns(STDOUT_FILENO); }
+
+namespace {
+
+// Shrinks the columns in shrink, the widest first, until the line of widths
+// w (two cells between columns) fits width, none below floor[i].
+void shrink_to(std::vector<size_t> *w, const std::vector<int> &shrink,
+               const std::vector<size_t> &floor, size_t width) {
+  size_t total = 2 * (w->size() - 1);
+  for (size_t x : *w) total += x;
+  while (total > width) {
+    int at = -1;
+    for (int i : shrink)
+      if ((*w)[i] > floor[i] && (at < 0 || (*w)[i] > (*w)[at])) at = i;
+    if (at < 0) return;
+    (*w)[at]--;
+    total--;
+  }
 }
+
+}  // namespace
 
 void print_table(FILE *f, const std::vector<std::string> &head,
-                 const std::vector<std::vector<std::string>> &rows_in, int flex,
-                 const std::vector<int> &right, int width) {
+                 const std::vector<std::vector<std::string>> &rows_in,
+                 const std::vector<int> &shrink, const std::vector<int> &right,
+                 int width) {
   std::vector<std::vector<std::string>> rows;
   rows.push_back(head);
   for (const auto &r : rows_in) {
@@ -206,29 +225,32 @@ void print_table(FILE *f, const std::vector<std::string> &head,
     for (const auto &c : r) s.push_back(screen(c));
     rows.push_back(s);
   }
-  std::vector<size_t> w(head.size(), 0);
+  const size_t n = head.size();
+  std::vector<size_t> w(n, 0);
   for (const auto &r : rows)
-    for (size_t i = 0; i < r.size() && i < w.size(); i++)
-      w[i] = std::max(w[i], cols(r[i]));
-  if (width > 0 && flex >= 0 && flex < static_cast<int>(w.size())) {
-    size_t total = 0;
-    for (size_t x : w) total += x + 2;
-    if (total > static_cast<size_t>(width)) {
-      size_t over = total - width;
-      size_t floor = std::max<size_t>(cols(head[flex]), 12);
-      w[flex] = w[flex] > floor + over ? w[flex] - over : floor;
-    }
+    for (size_t i = 0; i < r.size() && i < n; i++)
+      w[i] = std::max(w[i], text_cells(r[i]));
+  std::vector<int> cut;  // the shrinkable columns that exist
+  for (int i : shrink)
+    if (i >= 0 && static_cast<size_t>(i) < n) cut.push_back(i);
+  if (width > 0 && n > 0) {
+    const size_t limit = static_cast<size_t>(width);
+    for (int i : cut) w[i] = std::min(w[i], limit);  // bounds the loop below
+    // First down to the headers' widths, then, on a narrow terminal, below.
+    std::vector<size_t> floor(n, 1);
+    for (int i : cut) floor[i] = std::min(w[i], text_cells(head[i]));
+    shrink_to(&w, cut, floor, limit);
+    shrink_to(&w, cut, std::vector<size_t>(n, 1), limit);
   }
-  for (size_t ri = 0; ri < rows.size(); ri++) {
+  for (const auto &row : rows) {
     std::string line;
-    for (size_t i = 0; i < w.size(); i++) {
-      std::string c = i < rows[ri].size() ? rows[ri][i] : "";
-      if (cols(c) > w[i]) c = cut(c, w[i] - 1) + "\xE2\x80\xA6";
-      std::string pad(w[i] - cols(c), ' ');
-      bool r = std::find(right.begin(), right.end(), static_cast<int>(i)) !=
-               right.end();
+    for (size_t i = 0; i < n; i++) {
+      const std::string c = fit_cells(i < row.size() ? row[i] : "", w[i]);
+      const std::string pad(w[i] - text_cells(c), ' ');
+      const bool r = std::find(right.begin(), right.end(),
+                               static_cast<int>(i)) != right.end();
       if (i) line += "  ";
-      line += r ? pad + c : (i + 1 == w.size() ? c : c + pad);
+      line += r ? pad + c : (i + 1 == n ? c : c + pad);
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     fprintf(f, "%s\n", line.c_str());
@@ -254,7 +276,7 @@ void print_releases(FILE *f, int width) {
                     freeleech(vund_result_download_volume_factor(i))});
   }
   print_table(f, {"#", "Title", "Tracker", "Size", "S/P", "Date", "Free"}, rows,
-              1, {0, 3, 4}, width);
+              {1, 2}, {0, 3, 4}, width);
 }
 
 void print_indexers(FILE *f, int width) {
@@ -265,14 +287,13 @@ void print_indexers(FILE *f, int width) {
   }
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < n; i++) {
-    int st = vund_indexer_status(i);
-    rows.push_back(
-        {vund_indexer_id(i), vund_indexer_name(i),
-         st == VUND_INDEXER_FAILED ? std::string("failed") : std::to_string(st),
-         std::to_string(vund_indexer_results(i)), vund_indexer_error(i)});
+    rows.push_back({vund_indexer_id(i), vund_indexer_name(i),
+                    indexer_status_word(vund_indexer_status(i)),
+                    std::to_string(vund_indexer_results(i)),
+                    vund_indexer_error(i)});
   }
-  print_table(f, {"Indexer", "Name", "Status", "Results", "Error"}, rows, 4,
-              {3}, width);
+  print_table(f, {"Indexer", "Name", "Status", "Results", "Error"}, rows,
+              {0, 1, 4}, {3}, width);
   if (vund_indexers_errored() > 0)
     fprintf(f, "%d of %d indexers failed\n", vund_indexers_errored(), n);
 }
@@ -296,7 +317,7 @@ void print_lookup(FILE *f, int width) {
                     id(vund_lookup_tmdb(i)), id(vund_lookup_library_id(i))});
   }
   print_table(f, {"#", "Title", "Year", "IMDb", "TVDB", "TMDb", "Library"},
-              rows, 1, {0, 2, 4, 5, 6}, width);
+              rows, {1}, {0, 2, 4, 5, 6}, width);
   if (vund_lookup_match() >= 0)
     fprintf(f, "match: row %d\n", vund_lookup_match() + 1);
 }

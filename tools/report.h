@@ -30,14 +30,27 @@ std::string utc_date(long long ms);
 // "free", "half", "" (full or unknown) or "NN%".
 std::string freeleech(int dvf);
 
-// A table with a header line. Columns listed in right are right-aligned; the
-// column flex is shortened (with an ellipsis) to fit width when width > 0.
+// A table with a header line, measured in terminal cells. Columns listed in
+// right are right-aligned. When width > 0 the columns listed in shrink are
+// shortened, the widest first and with an ellipsis, until the table fits
+// width; first no further than their headers, then, on a narrow terminal,
+// to one cell.
 void print_table(FILE *f, const std::vector<std::string> &head,
-                 const std::vector<std::vector<std::string>> &rows, int flex,
-                 const std::vector<int> &right, int width);
+                 const std::vector<std::vector<std::string>> &rows,
+                 const std::vector<int> &shrink, const std::vector<int> &right,
+                 int width);
 
-// Width of the terminal on standard output, 0 when it is not a terminal.
+// Columns of the terminal the tables go to: COLUMNS, else the size of the
+// terminal on standard output, else 80.
 int term_width();
+
+// The word of an indexer status in every table: "ok", "failed", "unknown",
+// or the number of a code Jackett has but these do not name.
+std::string indexer_status_word(int st);
+// The queue table's state: the tracked state where it tells more than the
+// status (importBlocked, importPending, failedPending, importing), else the
+// status.
+std::string queue_state(const std::string &status, const std::string &tracked);
 
 // The current result set's releases and indexers, the lookup rows, the
 // profiles and root folder, as tables on f.

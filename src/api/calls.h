@@ -102,4 +102,5 @@
   X(long long, queue_time_left_s, (int i), (i), -1)               \
   X(long long, queue_eta, (int i), (i), -1)                       \
   X(const char *, queue_json, (), (), vund_empty)                 \
-  X(const char *, command_message, (), (), vund_empty)
+  X(const char *, command_message, (), (), vund_empty)            \
+  X(int, command_result, (), (), 0)

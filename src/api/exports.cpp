@@ -17,25 +17,35 @@ VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
 // ---- Service configuration
 // -----------------------------------------------------
 
-static int cfg(int svc, const char *host, int port, int https,
-               const char *key) {
-  return vund_run_op_texts<OP_CONFIGURE>(
-      {host, key}, [=](vund_ctx *c, const char *const *a) {
-        return vund_svc_configure(c, svc, a[0], port, https, a[1]);
-      });
+// Out of memory, even for the copies of its arguments, a configuration
+// leaves the service unconfigured: a host that ignores the error must not
+// go on talking to the old host with the old key.
+static int cfg(vund_session *s, int svc, const char *host, int port,
+               int https, const char *key) {
+  vund_hold h(s);
+  if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
+  vund_arg_copies<2> a({host, key});
+  vund_begin(s);
+  return vund_op_body<OP_CONFIGURE>(s, [&](vund_ctx *c) {
+    if (a.bad) {
+      vund_svc_unset(c, svc);
+      return vund_oom(c);
+    }
+    return vund_svc_configure(c, svc, a.s[0], port, https, a.s[1]);
+  });
 }
 
 VUND_API int vund_jackett_configure(const char *h, int p, int s,
                                     const char *k) {
-  return cfg(VUND_SVC_JACKETT, h, p, s, k);
+  return cfg(&g_vund, VUND_SVC_JACKETT, h, p, s, k);
 }
 
 VUND_API int vund_sonarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(VUND_SVC_SONARR, h, p, s, k);
+  return cfg(&g_vund, VUND_SVC_SONARR, h, p, s, k);
 }
 
 VUND_API int vund_radarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(VUND_SVC_RADARR, h, p, s, k);
+  return cfg(&g_vund, VUND_SVC_RADARR, h, p, s, k);
 }
 
 VUND_API int vund_default_port(int svc) { return vund_svc_default_port(svc); }
@@ -112,7 +122,7 @@ VUND_API int vund_jackett_search_query(const char *query) {
 
 VUND_API int vund_prowlarr_configure(const char *h, int p, int s,
                                      const char *k) {
-  return cfg(VUND_SVC_PROWLARR, h, p, s, k);
+  return cfg(&g_vund, VUND_SVC_PROWLARR, h, p, s, k);
 }
 
 VUND_API int vund_prowlarr_test(void) {

@@ -79,6 +79,7 @@ const char *queue_json_of(vund_ctx *c) { return vund_queue_json_write(c); }
 const char *command_message_of(vund_ctx *c) {
   return c->cmd_msg ? c->cmd_msg : "";
 }
+int command_result_of(vund_ctx *c) { return c->cmd_result; }
 
 }  // namespace
 

@@ -29,6 +29,17 @@ static int host_ok(const char *h) {
   return 1;
 }
 
+void vund_svc_unset(vund_frame *c, int svc) {
+  if (!vund_service_of(svc)) return;
+  vund_svc &s = c->svc[svc];
+  free(s.host);
+  free(s.key);
+  free(s.base);
+  const unsigned gen = s.gen + (s.set ? 1 : 0);
+  s = vund_svc{};
+  s.gen = gen;
+}
+
 int vund_svc_configure(vund_frame *c, int svc, const char *host, int port,
                        int https, const char *key) {
   const vund_service *d = vund_service_of(svc);
@@ -58,6 +69,7 @@ int vund_svc_configure(vund_frame *c, int svc, const char *host, int port,
   s.port = eff;
   s.https = https ? 1 : 0;
   s.set = s.host && s.key && s.base;
-  if (!s.set) return vund_oom(c);
-  return OK;
+  if (s.set) return OK;
+  vund_svc_unset(c, svc);  // never half a configuration
+  return vund_oom(c);
 }

@@ -59,9 +59,9 @@ constexpr const vund_service *vund_service_of(int svc) {
                                                      : nullptr;
 }
 
-// Of Sonarr and Radarr: Sonarr for VUND_SVC_SONARR, Radarr for any other
-// index.
-constexpr const vund_service &vund_arr_service(int svc) {
-  return k_vund_services[svc == VUND_SVC_SONARR ? VUND_SVC_SONARR
-                                                : VUND_SVC_RADARR];
+// The descriptor of a service with a library (Sonarr, Radarr); nullptr for
+// any other index, which no request may then go out for.
+constexpr const vund_service *vund_arr_service_of(int svc) {
+  const vund_service *d = vund_service_of(svc);
+  return d && d->library ? d : nullptr;
 }

@@ -160,6 +160,8 @@ int vund_utf8_valid(const char *s, size_t n);
 
 int vund_svc_configure(vund_frame *c, int svc, const char *host, int port,
                        int https, const char *key);
+// Leaves service svc unconfigured, its texts released.
+void vund_svc_unset(vund_frame *c, int svc);
 const char *vund_svc_name(int svc);
 int vund_svc_default_port(int svc);
 const kestrune_io *vund_frame_io(const vund_frame *c);

@@ -77,6 +77,7 @@ enum {
   R_SEASON,
   R_EPISODES,
   R_FULL_SEASON,
+  R_FILES,
   R_COUNT
 };
 
@@ -85,7 +86,8 @@ static constexpr const char *k_release_names[R_COUNT] = {
     "downloadUrl",  "infoUrl",      "magnetUrl",      "infoHash",
     "tmdbId",       "tvdbId",       "imdbId",         "size",
     "seeders",      "leechers",     "categories",     "publishDate",
-    "indexerFlags", "seasonNumber", "episodeNumbers", "fullSeason"};
+    "indexerFlags", "seasonNumber", "episodeNumbers", "fullSeason",
+    "files"};
 static constexpr vund_key_set<R_COUNT> k_release_keys(k_release_names);
 
 #define TEXT_(f, j) \
@@ -114,7 +116,8 @@ static void release_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   vund_size_field(w, m[R_SIZE]);
   w->seeders = vund_opt_int(m[R_SEEDERS], -1);
   w->peers = vund_opt_int(m[R_LEECHERS], -1);
-  w->files = -1;
+  w->files = vund_opt_int(m[R_FILES], -1);
+  if (w->files < 0) w->files = -1;  // a count, or unknown
   if (!vund_cats_field(r, w, m[R_CATEGORIES])) *oom = 1;
   w->pub = vund_time_field(m[R_PUBLISH_DATE]);
   w->dvf = flags_dvf(m[R_FLAGS]);
@@ -172,7 +175,9 @@ static void log_no_root(vund_ctx *c, const vund_service &sd) {
 }
 
 int vund_arr_fetch_root(vund_ctx *c, int svc) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_root_free(c);
   vund_logf(c, step_key(sd, "Get_Rootfolder").k, "Get first %s Rootfolder",
             sd.name);
@@ -197,7 +202,9 @@ int vund_arr_fetch_root(vund_ctx *c, int svc) {
 }
 
 int vund_arr_fetch_profiles(vund_ctx *c, int svc) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_qp_free(c);
   vund_logf(c, step_key(sd, "Get_QualityProfile").k,
             "Getting quality profiles...");
@@ -254,7 +261,9 @@ int vund_arr_fetch_profiles(vund_ctx *c, int svc) {
 }
 
 int vund_do_arr_test(vund_ctx *c, int svc) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_log_clear(c);
   vund_root_free(c);
   vund_qp_free(c);
@@ -319,10 +328,12 @@ static int lk_fill_one(vund_ctx *c, vund_lrow *w, yyjson_val *o) {
 int vund_lookup_parse(vund_ctx *c, char *body, int svc) {
   vund_lookup_free(c);
   c->lktext = body;  // read in place, kept with the rows
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
   bool nomem = false;
   c->lkdoc = vund_json_read_own(body, body ? strlen(body) : 0, &nomem);
   if (nomem) return vund_oom(c);
-  const char *name = vund_arr_service(svc).name;
+  const char *name = desc->name;
   if (!c->lkdoc) return vund_fail(c, ERR_JSON, "%s lookup: not JSON", name);
   yyjson_val *root = yyjson_doc_get_root(c->lkdoc);
 
@@ -358,7 +369,9 @@ int vund_lookup_parse(vund_ctx *c, char *body, int svc) {
 // ---- Library membership and release search ---------------------------------
 
 int vund_do_library_find(vund_ctx *c, int svc, int ext_id) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   const char *name = sd.name;
   const char *key = sd.ext_member;
   if (ext_id <= 0)
@@ -387,7 +400,9 @@ int vund_do_library_find(vund_ctx *c, int svc, int ext_id) {
 
 // One release search into rs.
 int vund_arr_releases(vund_ctx *c, int svc, const char *q) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   vund_set_drop(c);
   vund_heap<char> body;
   int rc = vund_http(c, sd.svc, 0, "/api/v3/release", q, nullptr,
@@ -474,6 +489,20 @@ static char *add_body(bool series, yyjson_val *lookup, const char *path,
   return yyjson_mut_write(m, 0, nullptr);
 }
 
+// Id of the first listed profile whose id is a JSON integer in 1..INT_MAX
+// (a profile the service could hold); 0 when none is.
+static int first_profile_id(yyjson_val *arr) {
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(arr, idx, max, e) {
+    yyjson_val *id = vund_obj_iget(e, "id");
+    if (yyjson_is_uint(id) && yyjson_get_uint(id) >= 1 &&
+        yyjson_get_uint(id) <= INT_MAX)
+      return static_cast<int>(yyjson_get_uint(id));
+  }
+  return 0;
+}
+
 // Sonarr v3 refuses an add whose languageProfileId is 0, and its lookup rows
 // carry exactly that (newer ones ignore the member and carry 1). For a number
 // below 1, *lang is the first language profile the service lists; 0 when
@@ -489,7 +518,7 @@ static int language_profile(vund_ctx *c, yyjson_val *lookup, int *lang) {
                           nullptr, "languageprofile", &d, &arr);
   vund_doc_guard doc(d);
   if (rc == ERR_OOM) return rc;
-  if (rc == OK) *lang = row_id_member(yyjson_arr_get_first(arr), "id");
+  if (rc == OK) *lang = first_profile_id(arr);
   if (*lang > 0) {
     vund_logf(c, "SonarrV3_LanguageProfile",
               "Lookup has no language profile, using language profile %d",
@@ -507,7 +536,9 @@ static int language_profile(vund_ctx *c, yyjson_val *lookup, int *lang) {
 // Returns the new library id or a negative code.
 int vund_arr_add(vund_ctx *c, int svc, yyjson_val *lookup, const char *root,
                  int qp, const char *imdb_for_path) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   const char *name = sd.name;
   if (const int rc = vund_need_arm(c)) return rc;
   if (!lookup || !yyjson_is_obj(lookup))

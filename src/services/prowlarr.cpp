@@ -205,19 +205,26 @@ enum {
   P_CATEGORIES,
   P_PUBLISH_DATE,
   P_FLAGS,
+  P_FILES,
   P_COUNT
 };
 
 constexpr const char *k_names[P_COUNT] = {
-    "title",       "indexer",     "indexerId", "guid",     "downloadUrl",
-    "infoUrl",     "magnetUrl",   "infoHash",  "tmdbId",   "tvdbId",
-    "imdbId",      "size",        "seeders",   "leechers", "categories",
-    "publishDate", "indexerFlags"};
+    "title",       "indexer",      "indexerId", "guid",     "downloadUrl",
+    "infoUrl",     "magnetUrl",    "infoHash",  "tmdbId",   "tvdbId",
+    "imdbId",      "size",         "seeders",   "leechers", "categories",
+    "publishDate", "indexerFlags", "files"};
 constexpr vund_key_set<P_COUNT> k_keys(k_names);
 
 // A service that knows no id sends 0.
 void zero_is_none(const char *&p, uint32_t &len) {
   if (p && p[0] == '0' && p[1] == '\0') vund_text_set(p, len, vund_empty, 0);
+}
+
+// An id member as the row shows it: Prowlarr's ids are JSON integers, and a
+// number outside 1..INT_MAX is none, as 0 is.
+yyjson_val *id_member(yyjson_val *v) {
+  return yyjson_is_num(v) && int_id(v) == 0 ? nullptr : v;
 }
 
 #define TEXT_(f, j) \
@@ -231,6 +238,9 @@ void prowlarr_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   vund_pick(o, k_keys, m);
   const char *const *k = k_names;
   w->raw = o;
+  m[P_INDEXER_ID] = id_member(m[P_INDEXER_ID]);
+  m[P_TMDB] = id_member(m[P_TMDB]);
+  m[P_TVDB] = id_member(m[P_TVDB]);
   TEXT_(title, P_TITLE);
   TEXT_(tracker, P_INDEXER);
   TEXT_(tracker_id, P_INDEXER_ID);
@@ -250,13 +260,14 @@ void prowlarr_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   vund_size_field(w, m[P_SIZE]);
   w->seeders = vund_opt_int(m[P_SEEDERS], -1);
   w->peers = vund_opt_int(m[P_LEECHERS], -1);
-  w->files = -1;
+  w->files = vund_opt_int(m[P_FILES], -1);
+  if (w->files < 0) w->files = -1;  // a count, or unknown
   if (!vund_cats_field(r, w, m[P_CATEGORIES])) *oom = 1;
   w->pub = vund_time_field(m[P_PUBLISH_DATE]);
-  // missing: unknown; a list: its names; anything else counts in full, as
-  // for a release list
-  w->dvf =
-      yyjson_is_arr(m[P_FLAGS]) || !m[P_FLAGS] ? flags_dvf(m[P_FLAGS]) : 1000;
+  // missing or null: unknown; a list: its names; anything else counts in
+  // full, as for a release list
+  yyjson_val *flags = yyjson_is_null(m[P_FLAGS]) ? nullptr : m[P_FLAGS];
+  w->dvf = yyjson_is_arr(flags) || !flags ? flags_dvf(flags) : 1000;
   w->season = -1;
   w->episode = -1;
   w->full_season = 0;

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "services/services.h"
 
@@ -71,20 +72,42 @@ const char *text_of(vund_ctx *c, vund_rset *st, yyjson_val *v, const char *k) {
   return vund_field_text(c, st, v, k, &oom).p;
 }
 
-// errorMessage, else the first message of the first statusMessages entry.
+// First non-empty text among the elements of the array a; null when none.
+yyjson_val *first_text(yyjson_val *a) {
+  size_t idx, max;
+  yyjson_val *v;
+  yyjson_arr_foreach(a, idx, max, v) {
+    if (yyjson_is_str(v) && yyjson_get_len(v) > 0) return v;
+  }
+  return nullptr;
+}
+
+// errorMessage when it says something, else the first message of any
+// statusMessages entry (an import-blocked entry's first entry often has
+// none), else the first entry's title that is not empty.
 yyjson_val *error_member(yyjson_val *o) {
   yyjson_val *e = vund_obj_iget(o, "errorMessage");
   if (yyjson_is_str(e) && yyjson_get_len(e) > 0) return e;
   yyjson_val *sm = vund_obj_iget(o, "statusMessages");
-  yyjson_val *first = yyjson_is_arr(sm) ? yyjson_arr_get_first(sm) : nullptr;
-  yyjson_val *msgs = vund_obj_iget(first, "messages");
-  yyjson_val *m = yyjson_is_arr(msgs) ? yyjson_arr_get_first(msgs) : nullptr;
-  return yyjson_is_str(m) ? m : nullptr;
+  if (!yyjson_is_arr(sm)) return nullptr;
+  size_t idx, max;
+  yyjson_val *entry;
+  yyjson_arr_foreach(sm, idx, max, entry) {
+    yyjson_val *msgs = vund_obj_iget(entry, "messages");
+    if (yyjson_val *m = yyjson_is_arr(msgs) ? first_text(msgs) : nullptr)
+      return m;
+  }
+  yyjson_arr_foreach(sm, idx, max, entry) {
+    yyjson_val *t = vund_obj_iget(entry, "title");
+    if (yyjson_is_str(t) && yyjson_get_len(t) > 0) return t;
+  }
+  return nullptr;
 }
 
 // Fills e from the record o; false only when memory is exhausted.
+// now: the clock at the call, in Unix seconds.
 bool read_entry(vund_ctx *c, vund_queue *q, int svc, yyjson_val *o,
-                vund_qentry *e) {
+                long long now, vund_qentry *e) {
   vund_rset *st = &q->store;
   struct {
     const char *vund_qentry::*f;
@@ -115,6 +138,9 @@ bool read_entry(vund_ctx *c, vund_queue *q, int svc, yyjson_val *o,
   yyjson_val *tl = vund_obj_iget(o, "timeleft");
   e->time_left_s = yyjson_is_str(tl) ? vund_timespan_s(yyjson_get_str(tl)) : -1;
   e->eta = unix_s(vund_obj_iget(o, "estimatedCompletionTime"));
+  // timeleft is deprecated: without it the completion time tells
+  if ((!tl || yyjson_is_null(tl)) && e->eta >= 0 && now >= 0)
+    e->time_left_s = e->eta > now ? e->eta - now : 0;
   return true;
 }
 
@@ -141,12 +167,29 @@ int state_of(yyjson_val *s) {
   return VUND_CMD_UNKNOWN;
 }
 
-// Keeps the answer's message (a string member) for vund_command_message.
-int keep_message(vund_ctx *c, yyjson_val *root) {
+// The command's outcome from its result text, in any letter case: 1
+// successful, -1 unsuccessful, 0 unknown or absent.
+int result_of(yyjson_val *r) {
+  if (!yyjson_is_str(r)) return 0;
+  const char *s = yyjson_get_str(r);
+  const size_t n = yyjson_get_len(r);
+  if (n == strlen("successful") && vund_ieq(s, "successful")) return 1;
+  if (n == strlen("unsuccessful") && vund_ieq(s, "unsuccessful")) return -1;
+  return 0;
+}
+
+// A command answer was read: its message (a string member) and result
+// replace the last ones, for vund_command_message and vund_command_result.
+// Nothing else may touch them, so a refused call leaves the host's text
+// valid.
+int keep_answer(vund_ctx *c, yyjson_val *root) {
   yyjson_val *m = vund_obj_iget(root, "message");
-  if (!yyjson_is_str(m)) return OK;
-  c->cmd_msg = vund_strdup(yyjson_get_str(m));
-  return c->cmd_msg ? OK : vund_oom(c);
+  char *msg = yyjson_is_str(m) ? vund_strdup(yyjson_get_str(m)) : nullptr;
+  const bool nomem = yyjson_is_str(m) && !msg;
+  free(c->cmd_msg);
+  c->cmd_msg = msg;
+  c->cmd_result = nomem ? 0 : result_of(vund_obj_iget(root, "result"));
+  return nomem ? vund_oom(c) : OK;
 }
 
 // Reads an answer that must be a JSON object into *doc (the answer is read
@@ -221,7 +264,15 @@ void vund_queue_free(vund_queue *q) {
 int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
                      size_t len, char **own) {
   *q = vund_queue{};
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) {
+    if (own) {  // taken over in every case
+      free(*own);
+      *own = nullptr;
+    }
+    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  }
+  const vund_service &sd = *desc;
   q->svc = sd.svc;
   const int got = vund_rset_read(&q->store, body, len, own);
   if (got < 0) return vund_oom(c);
@@ -241,6 +292,7 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
     q->e = static_cast<vund_qentry *>(malloc(room * sizeof(vund_qentry)));
     if (!q->e) return vund_oom(c);
   }
+  const long long now = static_cast<long long>(time(nullptr));
   size_t idx, max, skipped = 0;
   yyjson_val *o;
   yyjson_arr_foreach(records, idx, max, o) {
@@ -255,7 +307,7 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
     }
     vund_qentry *e = &q->e[q->n];
     *e = vund_qentry{};
-    if (!read_entry(c, q, sd.svc, o, e)) return vund_oom(c);
+    if (!read_entry(c, q, sd.svc, o, now, e)) return vund_oom(c);
     q->n++;
   }
   if (skipped)
@@ -278,8 +330,10 @@ int vund_queue_permille_of(const vund_qentry &e) {
 // ---- Operations ------------------------------------------------------------
 
 int vund_do_queue(vund_ctx *c, int svc, int page, int page_size) {
-  const vund_service &sd = vund_arr_service(svc);
   vund_queue_free(&c->queue);  // replaced whatever the outcome
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   if (page < 1)
     return vund_fail(c, ERR_INVALID_ARG, "%s queue: page %d (from 1)", sd.name,
                      page);
@@ -323,10 +377,10 @@ static const search_command &command_of(int svc) {
 }
 
 int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   const search_command &cmd = command_of(sd.svc);
-  free(c->cmd_msg);
-  c->cmd_msg = nullptr;
   if (vund_need_arm(c) != OK) return ERR_NOT_ARMED;
   if (!ids || n < 1 || n > k_max_ids)
     return vund_fail(c, ERR_INVALID_ARG, "%s %s: %d ids (1 to %d)", sd.name,
@@ -360,14 +414,14 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
                      "%s %s: the answer carries no command id; the command "
                      "may still run",
                      sd.name, cmd.name);
-  rc = keep_message(c, yyjson_doc_get_root(doc));
+  rc = keep_answer(c, yyjson_doc_get_root(doc));
   return rc == OK ? id : rc;
 }
 
 int vund_do_command_status(vund_ctx *c, int svc, int id) {
-  const vund_service &sd = vund_arr_service(svc);
-  free(c->cmd_msg);
-  c->cmd_msg = nullptr;
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   if (id < 1)
     return vund_fail(c, ERR_INVALID_ARG, "%s command status: id %d (from 1)",
                      sd.name, id);
@@ -394,6 +448,6 @@ int vund_do_command_status(vund_ctx *c, int svc, int id) {
                      "%s command status: the answer carries no "
                      "status",
                      sd.name);
-  rc = keep_message(c, root);
+  rc = keep_answer(c, root);
   return rc == OK ? state_of(st) : rc;
 }

@@ -73,6 +73,7 @@ struct vund_ctx : vund_frame {
   vund_queue queue;
   char *queue_out;  // the last vund_queue_json
   char *cmd_msg;    // message of the last command answer
+  int cmd_result;   // and its result: 1 successful, -1 unsuccessful, 0 unknown
   char imdbnum[64];
 };
 

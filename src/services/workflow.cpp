@@ -6,7 +6,9 @@
 int vund_do_search_or_add(vund_ctx *c, int svc, const char *imdb,
                           const char *title, int season, int episode,
                           const char *profile) {
-  const vund_service &sd = vund_arr_service(svc);
+  const vund_service *desc = vund_arr_service_of(svc);
+  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
+  const vund_service &sd = *desc;
   const vund_service_ops &step = k_vund_ops[sd.svc];
   svc = sd.svc;
   const char *name = sd.name;

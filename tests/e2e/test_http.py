@@ -18,6 +18,7 @@ import sys
 import tempfile
 import threading
 import time
+import unicodedata
 import unittest
 import warnings
 import urllib.parse
@@ -157,6 +158,17 @@ sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
+def cells(text):
+    """Terminal cells of a text: wide and fullwidth characters 2, combining
+    marks and format characters 0."""
+    n = 0
+    for ch in text:
+        if unicodedata.combining(ch) or unicodedata.category(ch) in ("Me", "Mn", "Cf"):
+            continue
+        n += 2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1
+    return n
+
+
 def closed_port():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
@@ -182,6 +194,8 @@ class ToolCase(unittest.TestCase):
         e = {k: v for k, v in os.environ.items()
              if k.lower() not in ("http_proxy", "https_proxy", "all_proxy")}
         e["NO_PROXY"] = e["no_proxy"] = "127.0.0.1"
+        # Tables as wide as their rows, unless a test asks for a width.
+        e["COLUMNS"] = "400"
         for name, key in KEYS.items():
             e[f"E2E_{name.upper()}_KEY"] = key
         e.update(env or {})
@@ -778,7 +792,8 @@ class ScreenText(ToolCase):
                                              "indexers_errored", "warnings"])
                 self.assertEqual((doc["rc"], doc["indexers_errored"]), (1, 1))
                 self.assertEqual(doc["results"][0]["size"], 1536)
-                self.assertNotIn(key, doc["results"][0]["title"])
+                # inside a word a key is left alone, as in the table
+                self.assertEqual(doc["results"][0]["title"], "Kestrel K 1080p")
 
     def test_table_breaks_no_line(self):
         answer = lambda port: jackett_answer(
@@ -898,10 +913,45 @@ class Grab(ToolCase):
                           "--season", "2", "--pick", "1")
         self.assertEqual(p.returncode, 18)
         self.assertEqual(len(s.requests), 2)
+        # the guid echoed is masked like every diagnostic
         p = self.run_tool(*s.args(), "grab", "sonarr", "--series", "77",
-                          "--season", "2", "--guid", "nowhere", "--arm")
+                          "--season", "2", "--guid", "nowhere/" + KEYS["sonarr"],
+                          "--arm")
         self.assertEqual(p.returncode, 16)
+        self.assertIn("no release with guid nowhere/*** among 2", p.stderr)
         self.assertEqual(s.calls()[2:], [("GET", "/api/v3/release")])
+
+    def test_guid_from_json_names_its_row(self):
+        # A key that also stands inside words: --json masks it where it is a
+        # token only, as the table does, so a guid copied from there grabs
+        # its row.
+        guid = "TheMatrixReloaded.2003.1080p"
+        rows = json.dumps([
+            {"guid": guid, "title": guid, "indexer": "Alder", "indexerId": 1},
+            {"guid": "Kingdom.of.Heaven.2005", "indexer": "Birch", "indexerId": 2,
+             "title": "Matrix a Kingdom.of.Heaven.2005"}]).encode()
+        posted = []
+        def grab(req):
+            posted.append(json.loads(req.body)["guid"])
+            return 200, b"{}"
+        s = self.service("sonarr", {("GET", "/api/v3/release"): lambda req: (200, rows),
+                                    ("POST", "/api/v3/release"): grab})
+        cases = [("Matrix", "*** a Kingdom.of.Heaven.2005"),
+                 ("a", "Matrix *** Kingdom.of.Heaven.2005")]
+        for key, title in cases:
+            with self.subTest(key=key):
+                env = {"E2E_SONARR_KEY": key}
+                p = self.run_tool("--json", *s.args(), "releases", "sonarr",
+                                  "--series", "77", "--season", "1", env=env)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                doc = json.loads(p.stdout)
+                self.assertEqual([(r["guid"], r["title"]) for r in doc["results"]],
+                                 [(guid, guid), ("Kingdom.of.Heaven.2005", title)])
+                p = self.run_tool(*s.args(), "grab", "sonarr", "--series", "77",
+                                  "--season", "1", "--guid",
+                                  doc["results"][0]["guid"], "--arm", env=env)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(posted[-1], guid)
 
     def test_demo_ends_with_a_scripted_grab(self):
         p = self.run_tool("demo")
@@ -1000,6 +1050,7 @@ class Prowlarr(ToolCase):
         self.assertIn("Alder", p.stdout)
         self.assertNotIn("Birch", p.stdout)  # disabled
         self.assertRegex(p.stdout, r"5 +Cedar +failed")
+        self.assertRegex(p.stdout, r"1 +Alder +ok +0")  # the word, not a code
         # a status request that fails leaves the test passing, with a warning
         p_svc = self.stand_in(status=(500, b"{}"))
         p = self.run_tool("--json", *p_svc.args(), "test", "prowlarr")
@@ -1139,8 +1190,9 @@ class Queue(ToolCase):
         rows = {
             "1": r"\[#######---\]  75\.0% +1\.06 GiB / 1\.42 GiB +0:04:05  downloading$",
             "2": r"\[----------\]   0\.0% +0 B / 2\.00 GiB +1d 02:03:04  queued$",
+            # the tracked state says more than "completed"
             "3": r"\[##########\] 100\.0% +700\.0 MiB / 700\.0 MiB +-  "
-                 r"completed \(warning\)  Not an upgrade for existing episode file\(s\)$",
+                 r"importPending \(warning\)  Not an upgrade for existing episode file\(s\)$",
         }
         for num, pattern in rows.items():
             line = next(l for l in lines if l.startswith(num + "  "))
@@ -1149,6 +1201,37 @@ class Queue(ToolCase):
         p = self.run_tool(*s.args(), "queue", "sonarr")
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertTrue(s.requests[1].raw_query.endswith("&page=1&pageSize=20"))
+
+    def test_table_fits_the_terminal_in_cells(self):
+        s = self.service("sonarr", {("GET", "/api/v3/queue"): "sonarr-queue.json"})
+        # no terminal and no COLUMNS: 80 columns
+        p = self.run_tool(*s.args(), "queue", "sonarr", env={"COLUMNS": ""})
+        self.assertEqual(p.returncode, 0, p.stderr)
+        for line in p.stdout.splitlines():
+            self.assertLessEqual(cells(line), 80, line)
+        self.assertIn("\u2026", p.stdout)
+        # wide, fullwidth, combining and zero-width characters in titles
+        page = json.loads(fixture("sonarr-queue.json"))
+        titles = ["\u6e2f\u306e\u706f\u308a" * 15,
+                  "\uff28\uff41\uff52\uff42\uff4f\uff52.\uff33\uff10\uff11" * 4,
+                  "Cafe\u0301\u200b" * 20]
+        for entry, title in zip(page["records"], titles):
+            entry["title"] = title
+        body = json.dumps(page).encode()
+        s = self.service("sonarr", {("GET", "/api/v3/queue"): lambda req: (200, body)})
+        for width in (120, 80):
+            with self.subTest(width=width):
+                p = self.run_tool(*s.args(), "queue", "sonarr",
+                                  env={"COLUMNS": str(width)})
+                self.assertEqual(p.returncode, 0, p.stderr)
+                rows = [l for l in p.stdout.splitlines() if re.match(r"\d  ", l)]
+                self.assertEqual(len(rows), 3, p.stdout)
+                for line in rows:
+                    self.assertLessEqual(cells(line), width, line)
+                    self.assertIn("\u2026", line)
+                # the bar starts in the same cell of every row
+                self.assertEqual(len({cells(l[:l.index("[")]) for l in rows}), 1,
+                                 p.stdout)
 
     def test_json_document_and_empty_queue(self):
         empty = {"page": 1, "pageSize": 20, "totalRecords": 0, "records": []}
@@ -1234,6 +1317,25 @@ class SearchNow(ToolCase):
                                   "Sonarr command 5117: started: Completed",
                                   "Sonarr command 5117: completed: Completed"])
 
+    def test_wait_exits_4_for_a_completed_unsuccessful_command(self):
+        def answer(result):
+            body = {"id": 5117, "status": "completed", "result": result,
+                    "message": "No results found"}
+            return {("POST", "/api/v3/command"):
+                    lambda req: (201, fixture("command-episode-search.json")),
+                    ("GET", "/api/v3/command/5117"):
+                    lambda req: (200, json.dumps(body).encode())}
+        for result, code in (("unsuccessful", 4), ("successful", 0),
+                             ("unknown", 0)):
+            s = self.service("sonarr", answer(result))
+            p = self.run_tool(*s.args(), "search-now", "sonarr", "--episode-id",
+                              "42", "--arm", "--wait", "--poll", "20")
+            self.assertEqual(p.returncode, code, result + p.stdout + p.stderr)
+            self.assertIn("Sonarr command 5117: completed: No results found",
+                          p.stdout)
+            if code:
+                self.assertIn("ended unsuccessful", p.stderr)
+
     def test_radarr_movies_without_wait_and_json(self):
         s = self.service("radarr", self.command_routes("radarr", ["queued"]))
         p = self.run_tool(*s.args(), "--json", "search-now", "radarr",
@@ -1283,6 +1385,26 @@ class SearchNow(ToolCase):
                           "state": "started", "message": ""})
         self.assertGreaterEqual(len(s.requests), 2)
 
+        # a state the tool does not know keeps it waiting; an ended command
+        # reports the tool's outcome as its rc
+        cases = [(["queued", "rebooting", "completed"], 0,
+                  ["queued", "unknown", "completed"]),
+                 (["started", "aborted"], 4, ["started", "aborted"])]
+        for states, status, shown in cases:
+            with self.subTest(states=states):
+                s = self.service("sonarr", self.command_routes("sonarr", states))
+                p = self.run_tool(*s.args(), "search-now", "sonarr", "--episode-id",
+                                  "42", "--arm", "--wait", "--poll", "20")
+                self.assertEqual(p.returncode, status, p.stdout + p.stderr)
+                self.assertEqual(re.findall(r"Sonarr command 5117: (\w+)$", p.stdout,
+                                            re.M), shown)
+                p = self.run_tool(*s.args(), "--json", "search-now", "sonarr",
+                                  "--episode-id", "42", "--arm", "--wait", "--poll",
+                                  "20")
+                self.assertEqual(p.returncode, status, p.stderr)
+                doc = json.loads(p.stdout)
+                self.assertEqual((doc["rc"], doc["state"]), (status, shown[-1]))
+
         gone = {("POST", "/api/v3/command"):
                 lambda req: (201, b'{"id": 9, "status": "queued"}')}
         s = self.service("radarr", gone)
@@ -1290,6 +1412,33 @@ class SearchNow(ToolCase):
                           "--arm", "--wait", "--poll", "20")
         self.assertEqual(p.returncode, 16, p.stderr)  # ERR_NOT_FOUND
         self.assertIn("Radarr command status: no command 9", p.stderr)
+
+
+    def test_deadline_counts_for_the_whole_wait(self):
+        # Each state answer takes 1.2 s: the second, which would say
+        # completed, is due after the deadline of 2 s from the start, so the
+        # wait ends at the deadline and never reads it.
+        routes = self.command_routes("sonarr", ["started", "completed"])
+        state = routes[("GET", "/api/v3/command/5117")]
+        def slow(req):
+            time.sleep(1.2)
+            return state(req)
+        routes[("GET", "/api/v3/command/5117")] = slow
+        s = self.service("sonarr", routes)
+        p = self.run_tool(*s.args(), "--json", "--deadline", "2000", "search-now",
+                          "sonarr", "--episode-id", "42", "--arm", "--wait",
+                          "--poll", "20")
+        self.assertEqual(p.returncode, 11, p.stdout + p.stderr)
+        self.assertIn("deadline of 2000 ms (--deadline) passed while Sonarr "
+                      "command 5117 was started", p.stderr)
+        self.assertEqual(json.loads(p.stdout)["state"], "started")
+
+    def test_help_states_the_wait_limit(self):
+        p = self.run_tool("--help")
+        self.assertIn("or 6 hours without it", p.stdout)
+        self.assertRegex(p.stdout, r"\n   4 +search-now --wait: the command ended "
+                                   r"other than completed, or unsuccessfully\n")
+        self.assertRegex(p.stdout, r"\n  11 +also: the --deadline passed")
 
 
 class LiveStatus(ToolCase):
@@ -1302,11 +1451,16 @@ class LiveStatus(ToolCase):
             return 200, fixture("sonarr-queue.json")
         return self.service("sonarr", {("GET", "/api/v3/queue"): answer})
 
-    def run_on_pty(self, *args):
-        """Runs the tool with stderr on a pseudo-terminal; gives the exit
-        status, stdout and what the terminal received."""
+    def run_on_pty(self, *args, columns=80):
+        """Runs the tool with stderr on a pseudo-terminal of that many
+        columns; gives the exit status, stdout and what the terminal
+        received."""
+        import fcntl
         import pty
+        import struct
+        import termios
         master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         p = subprocess.Popen([TOOL, *args], stdout=subprocess.PIPE,
                              stderr=slave, stdin=subprocess.DEVNULL,
                              env=self.tool_env(None))
@@ -1353,6 +1507,25 @@ class LiveStatus(ToolCase):
             # cleared before anything else is written: the output is untouched
             self.assertNotIn("\x1b", out)
             self.assertIn(shown_after, out)
+
+    def test_cut_by_cells_to_one_line(self):
+        def slow_search(req):
+            time.sleep(1.2)
+            return 200, fixture("jackett-results.json")
+        jackett = self.service("jackett", {
+            ("GET", "/api/v2.0/indexers/all/results"): slow_search})
+        query = "\u706f\u53f0" * 30  # 60 wide characters
+        rc, out, tty = self.run_on_pty(*jackett.args(), "search", "--query", query,
+                                       columns=60)
+        self.assertEqual(rc, 0, tty)
+        drawn = [d for d in tty.split("\r\x1b[K") if d]
+        self.assertTrue(drawn, repr(tty))
+        for d in drawn:  # short of the last column, never wrapped
+            self.assertLessEqual(cells(d), 59, d)
+            self.assertNotIn("\n", d)
+        self.assertTrue(drawn[0].startswith("Jackett: Searching by query:\u706f"))
+        self.assertTrue(drawn[0].endswith("\u2026"), drawn[0])
+        self.assertTrue(tty.endswith("\r\x1b[K"), repr(tty[-200:]))
 
     def test_not_with_json_quiet_or_a_pipe(self):
         s = self.slow_queue()

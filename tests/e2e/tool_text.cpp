@@ -1,5 +1,7 @@
-// The command-line host's text handling: key masking, terminal safety, the
-// result document's outcome and the size option's reader.
+// The command-line host's text handling: key masking, terminal safety,
+// widths in terminal cells and the tables measured by them, the result
+// document's outcome and the size option's reader.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cells.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "number.h"
@@ -200,6 +203,7 @@ TEST_F(Mask, WholeLinksKeepLinksAndMaskTheRest) {
 }
 
 TEST_F(Mask, JsonMasksInsideStringValuesOnly) {
+  // The token rule of the text output holds inside string values too.
   struct {
     std::vector<std::string> keys;
     bool whole;
@@ -209,20 +213,30 @@ TEST_F(Mask, JsonMasksInsideStringValuesOnly) {
        false,
        "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"a cat\"}],"
        "\"warnings\":[\"bad a\"]}",
-       "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"*** c***t\"}],"
-       "\"warnings\":[\"b***d ***\"]}"},
+       "{\"stage\":0,\"rc\":0,\"results\":[{\"title\":\"*** cat\"}],"
+       "\"warnings\":[\"bad ***\"]}"},
+      {{"Matrix"},
+       false,
+       "[\"TheMatrixReloaded.2003\",\"Matrix.2\",\"x Matrix\"]",
+       "[\"TheMatrixReloaded.2003\",\"***.2\",\"x ***\"]"},
+      {{"a"},
+       false,
+       "{\"guid\":\"Kingdom.of.Heaven\",\"t\":\"a.b\"}",
+       "{\"guid\":\"Kingdom.of.Heaven\",\"t\":\"***.b\"}"},
       // Numbers and literals stay; so does a member named like the key.
       {{"1"},
        false,
-       "{\"1\":1,\"t\":\"x1\",\"b\":true}",
-       "{\"1\":1,\"t\":\"x***\",\"b\":true}"},
+       "{\"1\":1,\"t\":\"x1\",\"u\":\"1\",\"b\":true}",
+       "{\"1\":1,\"t\":\"x1\",\"u\":\"***\",\"b\":true}"},
       {{"e"},
        false,
        "[true,false,null,1e5,\"e\"]",
        "[true,false,null,1e5,\"***\"]"},
       // Escapes are never split.
       {{"n"}, false, "{\"t\":\"a\\nb n\"}", "{\"t\":\"a\\nb ***\"}"},
-      {{"u"}, false, "[\"\\u0001u\\u0075\"]", "[\"\\u0001******\"]"},
+      // Neighbours are seen decoded: an escaped 'u' makes "uu" one word.
+      {{"u"}, false, "[\"\\u0001u\\u0075\"]", "[\"\\u0001u\\u0075\"]"},
+      {{"u"}, false, "[\"\\u0001u\\u002e\"]", "[\"\\u0001***\\u002e\"]"},
       {{"\\"}, false, "[\"a\\\\b\\\"\"]", "[\"a***b\\\"\"]"},
       {{"a\"b"}, false, "{\"t\":\"<a\\\"b>\"}", "{\"t\":\"<***>\"}"},
       {{"a/b"}, false, "[\"a\\/b\"]", "[\"***\"]"},
@@ -261,11 +275,24 @@ bool whole_utf8(const std::string &k) {
   return (first & 0xC0) != 0x80 && last < 0xC0;
 }
 
+// key stands in s as a token: an edge of it that is a letter or digit
+// touches none.
+bool holds_token(const std::string &s, const std::string &key) {
+  auto word = [](char c) { return isalnum(static_cast<unsigned char>(c)); };
+  for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + 1)) {
+    const size_t e = p + key.size();
+    if (word(key.front()) && p > 0 && word(s[p - 1])) continue;
+    if (word(key.back()) && e < s.size() && word(s[e])) continue;
+    return true;
+  }
+  return false;
+}
+
 // a and b have the same shape: the same member names in the same order,
-// equal numbers and literals. A string holding the key no longer does
-// (unless links are kept whole, the key is made of the mask's stars or cut
-// from a UTF-8 sequence); one holding neither the key nor a key parameter is
-// unchanged.
+// equal numbers and literals. A string holding the key as a token no longer
+// does (unless links are kept whole, the key is made of the mask's stars or
+// cut from a UTF-8 sequence); one holding neither the key nor a key
+// parameter is unchanged.
 void expect_same_shape(yyjson_val *a, yyjson_val *b, const std::string &key,
                        bool whole, const std::string &at) {
   ASSERT_EQ(yyjson_get_type(a), yyjson_get_type(b)) << at;
@@ -299,7 +326,7 @@ void expect_same_shape(yyjson_val *a, yyjson_val *b, const std::string &key,
       for (const char *name : {"jackett_apikey", "apikey", "passkey"})
         for (size_t p; (p = sb.find(name)) != std::string::npos;)
           sb.erase(p, strlen(name));
-      EXPECT_EQ(sb.find(key), std::string::npos) << at << ": " << sb;
+      EXPECT_FALSE(holds_token(sb, key)) << at << ": " << sb;
     }
   } else {
     EXPECT_TRUE(yyjson_equals(a, b)) << at;
@@ -444,6 +471,176 @@ TEST(QueueColumns, ProgressBarAndDuration) {
       {10675199LL * 86400 + 10085, "10675199d 02:48:05"},
   };
   for (const auto &t : times) EXPECT_EQ(duration(t.s), t.want) << t.s;
+}
+
+TEST(Cells, WidthsOfCharacters) {
+  struct {
+    const char *in;
+    size_t cells;
+  } cases[] = {
+      {"", 0},
+      {"Harbor Lights", 13},
+      {"\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf", 6},  // 港の灯, wide
+      {"\xef\xbc\xa8\xef\xbd\x81", 4},              // Ｈａ, fullwidth
+      {"\xef\xbe\x8a", 1},                          // ﾊ, halfwidth
+      {"\xed\x95\x9c", 2},                          // 한, Hangul
+      {"\xf0\x9f\x8e\xac", 2},                      // clapper board emoji
+      {"\xf0\xa0\x80\x80", 2},                      // U+20000
+      {"Cafe\xcc\x81", 4},                          // combining acute
+      {"a\xe2\x80\x8b"
+       "b\xe2\x80\x8d\xef\xbb\xbf",
+       2},                               // ZWSP, ZWJ, BOM
+      {"\xe2\x80\x8e\xe2\x80\x8fx", 1},  // direction marks
+      {"\xef\xb8\x8f\xe1\x85\xa0", 0},   // VS16, Hangul filler
+      {"caf\xc3\xa9 \xe2\x80\xa6", 6},   // é, ellipsis
+      // A byte that starts no valid sequence is one replacement character.
+      {"\xff\xfe", 2},
+      {"\xe6\xb8", 2},
+      {"\xc0\xaf", 2},
+      {"\xed\xa0\x80", 3},  // a surrogate
+  };
+  for (const auto &c : cases) EXPECT_EQ(text_cells(c.in), c.cells) << c.in;
+}
+
+TEST(Cells, FitCutsByCellsWithAnEllipsis) {
+  struct {
+    const char *in;
+    size_t n;
+    const char *want;
+  } cases[] = {
+      {"abcdef", 6, "abcdef"},
+      {"abcdef", 4, "abc\xe2\x80\xa6"},
+      {"abcdef", 1, "\xe2\x80\xa6"},
+      {"abcdef", 0, ""},
+      // A wide character that does not fit leaves a cell free.
+      {"\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf", 6,
+       "\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf"},
+      {"\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf", 5,
+       "\xe6\xb8\xaf\xe3\x81\xae\xe2\x80\xa6"},
+      {"\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf", 4, "\xe6\xb8\xaf\xe2\x80\xa6"},
+      // Marks stay with their letter; zero-width characters cost nothing.
+      {"e\xcc\x81"
+       "e\xcc\x81"
+       "e\xcc\x81",
+       3,
+       "e\xcc\x81"
+       "e\xcc\x81"
+       "e\xcc\x81"},
+      {"e\xcc\x81"
+       "e\xcc\x81"
+       "e\xcc\x81",
+       2, "e\xcc\x81\xe2\x80\xa6"},
+      {"\xe2\x80\x8b\xe2\x80\x8b\xe2\x80\x8b", 1,
+       "\xe2\x80\x8b\xe2\x80\x8b\xe2\x80\x8b"},
+      // Never half a sequence, valid or not.
+      {"ab\xff\xfe", 3, "ab\xe2\x80\xa6"},
+  };
+  for (const auto &c : cases) {
+    const std::string got = fit_cells(c.in, c.n);
+    EXPECT_EQ(got, c.want) << c.in << " in " << c.n;
+    EXPECT_LE(text_cells(got), c.n) << c.in;
+  }
+}
+
+TEST(Cells, TerminalColumnsFromColumnsFirst) {
+  const char *old = getenv("COLUMNS");
+  const std::string saved = old ? old : "";
+  struct {
+    const char *env;
+    int want;  // 0: the terminal's, or 80 when none
+  } cases[] = {{"132", 132}, {"1", 1}, {"0", 0},    {"-5", 0},
+               {"wide", 0},  {"", 0},  {nullptr, 0}};
+  const int fallback = isatty(STDOUT_FILENO) ? -1 : 80;
+  for (const auto &c : cases) {
+    if (c.env)
+      setenv("COLUMNS", c.env, 1);
+    else
+      unsetenv("COLUMNS");
+    const int got = terminal_columns(STDOUT_FILENO);
+    if (c.want) {
+      EXPECT_EQ(got, c.want) << c.env;
+    } else if (fallback > 0) {
+      EXPECT_EQ(got, fallback) << (c.env ? c.env : "(unset)");
+    }
+  }
+  if (old)
+    setenv("COLUMNS", saved.c_str(), 1);
+  else
+    unsetenv("COLUMNS");
+}
+
+// The lines print_table writes for rows at width.
+std::vector<std::string> table_lines(
+    const std::vector<std::vector<std::string>> &rows, int width) {
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *f = open_memstream(&buf, &len);
+  print_table(f, {"#", "Title", "Progress", "State", "Error"}, rows, {1, 3, 4},
+              {0}, width);
+  fclose(f);
+  std::vector<std::string> lines;
+  std::string all(buf, len);
+  free(buf);
+  for (size_t at = 0, nl; (nl = all.find('\n', at)) != std::string::npos;
+       at = nl + 1)
+    lines.push_back(all.substr(at, nl - at));
+  return lines;
+}
+
+TEST(Table, FitsTheWidthInCellsAndKeepsTheBarInOneColumn) {
+  const std::string bar = progress_bar(650);
+  const std::string wide = "\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf";  // 6 cells
+  const std::string marks = "Cafe\xcc\x81\xe2\x80\x8b";             // 4 cells
+  std::vector<std::vector<std::string>> rows;
+  std::string w20, m20, long_error(50, 'e');
+  for (int i = 0; i < 20; i++) w20 += wide, m20 += marks;
+  rows.push_back({"1", w20, bar, "downloading", ""});
+  rows.push_back({"2", m20, bar, "importPending (warning)", long_error});
+  rows.push_back({"3", "Harbor.Lights.S01E03", bar, "queued", "x"});
+  for (int width : {160, 120, 80, 60, 45}) {
+    const std::vector<std::string> lines = table_lines(rows, width);
+    ASSERT_EQ(lines.size(), 4u);
+    size_t bar_at = std::string::npos;
+    for (size_t i = 0; i < lines.size(); i++) {
+      const std::string &l = lines[i];
+      EXPECT_LE(text_cells(l), static_cast<size_t>(width))
+          << width << ": " << l;
+      const size_t at = i == 0 ? l.find("Progress") : l.find(bar);
+      ASSERT_NE(at, std::string::npos) << l;
+      const size_t cells_before = text_cells(l.substr(0, at));
+      if (i == 0) bar_at = cells_before;
+      EXPECT_EQ(cells_before, bar_at) << width << ": " << l;
+    }
+  }
+  // Room enough: nothing is cut; the widest text columns go first.
+  const std::vector<std::string> whole = table_lines(rows, 0);
+  EXPECT_EQ(whole[1].find("\xe2\x80\xa6"), std::string::npos);
+  const std::vector<std::string> at120 = table_lines(rows, 120);
+  EXPECT_NE(at120[3].find("Harbor.Lights.S01E03"), std::string::npos)
+      << at120[3];
+  EXPECT_NE(at120[2].find("importPending (warning)"), std::string::npos)
+      << at120[2];
+}
+
+TEST(Words, IndexerStatusAndQueueState) {
+  EXPECT_EQ(indexer_status_word(VUND_INDEXER_LISTED), "ok");
+  EXPECT_EQ(indexer_status_word(VUND_INDEXER_FAILED), "failed");
+  EXPECT_EQ(indexer_status_word(VUND_INDEXER_UNKNOWN), "unknown");
+  EXPECT_EQ(indexer_status_word(7), "7");
+  struct {
+    const char *status, *tracked, *want;
+  } states[] = {
+      {"completed", "importBlocked", "importBlocked"},
+      {"completed", "importPending", "importPending"},
+      {"completed", "importing", "importing"},
+      {"failed", "failedPending", "failedPending"},
+      {"downloading", "downloading", "downloading"},
+      {"completed", "imported", "completed"},
+      {"warning", "failed", "warning"},
+      {"paused", "", "paused"},
+  };
+  for (const auto &s : states)
+    EXPECT_EQ(queue_state(s.status, s.tracked), s.want) << s.tracked;
 }
 
 TEST(ToSize, SuffixesAndBounds) {

@@ -249,6 +249,7 @@ struct scenario {
   std::function<void()> setup;        // library calls, not armed
   std::function<void(out_t &)> call;  // the call(s) under test, armed
   bool fake = false;  // requests go through the scripted transport
+  int unset = -1;     // the service an ERR_OOM outcome leaves unconfigured
 };
 
 // Messages with which a reader reports an answer it could not read; an
@@ -318,8 +319,12 @@ std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
   switch (sc.k) {
     case OP:
       if (same_core && sub_diag) return ok(same_diag ? "same" : "dropped");
-      if (got.rc == VUND_ERR_OOM && got.err == "out of memory")
+      if (got.rc == VUND_ERR_OOM && got.err == "out of memory") {
+        const std::string line = "base" + std::to_string(sc.unset) + "=\n";
+        if (sc.unset >= 0 && got.core.find(line) == std::string::npos)
+          return "out of memory, and the service still configured";
         return ok("oom");
+      }
       if (got.rc == VUND_ERR_JSON && unreadable(got.err))
         return ok("unreadable");
       if (sc.fake && got.rc == VUND_ERR_TRANSPORT &&
@@ -545,16 +550,20 @@ std::vector<scenario> scenarios() {
   auto add = [&](scenario s) { v.push_back(std::move(s)); };
 
   // configuration
-  add({"jackett_configure", OP, VUND_OK, none, none, [](out_t &o) {
-         o.rc = vund_jackett_configure("10.0.0.1", 0, 1, kKey);
-       }});
-  add({"sonarr_configure", OP, VUND_OK, none, none, [](out_t &o) {
+  add({"jackett_configure", OP, VUND_OK, none, none,
+       [](out_t &o) { o.rc = vund_jackett_configure("10.0.0.1", 0, 1, kKey); },
+       false, 0});
+  add({"sonarr_configure", OP, VUND_OK, none, none,
+       [](out_t &o) {
          o.rc = vund_sonarr_configure("sonarr.local", 8990, 0, kKey);
-       }});
-  add({"radarr_configure_twice", OP, VUND_OK, none, none, [](out_t &o) {
+       },
+       false, 1});
+  add({"radarr_configure_twice", OP, VUND_OK, none, none,
+       [](out_t &o) {
          vund_radarr_configure("fe80::3", 0, 0, "first");
          o.rc = vund_radarr_configure("fe80::3", 0, 0, kKey);
-       }});
+       },
+       false, 2});
 
   // connection tests
   add({"jackett_test", OP, VUND_OK, [=] { R(kTz, 200, tz); }, host_setup,
@@ -958,9 +967,11 @@ std::vector<scenario> scenarios() {
   const std::string p_other =
       R"([{"guid":"o","title":"other","imdbId":99,"indexerId":1},)"
       R"({"guid":"k","title":"kept","imdbId":0,"indexerId":1}])";
-  add({"prowlarr_configure", OP, VUND_OK, none, none, [](out_t &o) {
+  add({"prowlarr_configure", OP, VUND_OK, none, none,
+       [](out_t &o) {
          o.rc = vund_prowlarr_configure("fe80::4", 9697, 1, kKey);
-       }});
+       },
+       false, 3});
   add({"prowlarr_test", OP, VUND_OK,
        [=] {
          R(kPIdx, 200, pidx);

@@ -732,6 +732,8 @@ jbyteArray n_command_message(JNIEnv *env, jclass) {
   return bytes(env, vund_command_message());
 }
 
+jint n_command_result(JNIEnv *, jclass) { return vund_command_result(); }
+
 #define M(name, sig, fn)                               \
   {                                                    \
     const_cast<char *>(name), const_cast<char *>(sig), \
@@ -806,6 +808,7 @@ const JNINativeMethod k_methods[] = {
     M("searchNow", "(I[I)I", n_search_now),
     M("commandStatus", "(II)I", n_command_status),
     M("commandMessage", "()" B, n_command_message),
+    M("commandResult", "()I", n_command_result),
 };
 
 jclass global_class(JNIEnv *env, const char *name) {

@@ -252,4 +252,7 @@ final class Native {
   static native int commandStatus(int svc, int id);
 
   static native byte[] commandMessage();
+
+  /** Since 1.3: the result of the last command answer, 1, 0 or -1. */
+  static native int commandResult();
 }

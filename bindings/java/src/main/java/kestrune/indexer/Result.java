@@ -44,6 +44,7 @@ public final class Result {
   private final String queueJson;
   private final CommandState commandState;
   private final String commandMessage;
+  private final int commandResult;
 
   private Result(Builder b) {
     rc = b.rc;
@@ -69,6 +70,7 @@ public final class Result {
     queueJson = b.queueJson;
     commandState = b.commandState;
     commandMessage = b.commandMessage;
+    commandResult = b.commandResult;
   }
 
   /**
@@ -102,7 +104,7 @@ public final class Result {
 
   /**
    * Whether the call succeeded: true for OK and for PARTIAL. PARTIAL means
-   * some Jackett indexers failed while others answered: the rows are those
+   * some indexers failed while others answered: the rows are those
    * of the indexers that answered and are usable as they stand; {@link
    * #indexers()} and {@link #indexersErrored()} tell which failed.
    *
@@ -305,11 +307,24 @@ public final class Result {
   /**
    * The service's message of a search now or status call.
    *
-   * @return the message; "" when none
+   * @return the message; "" when none, and for a call that read no command
+   *     answer (refused or failed)
    */
   @Nonnull
   public String commandMessage() {
     return commandMessage;
+  }
+
+  /**
+   * The service's result of the command, from the same answer as {@link
+   * #commandMessage()}. A command can end {@link CommandState#COMPLETED} and
+   * still be unsuccessful: it ran to its end without doing its work.
+   *
+   * @return 1 successful, -1 unsuccessful, 0 unknown or not given (and for
+   *     a call that read no command answer)
+   */
+  public int commandResult() {
+    return commandResult;
   }
 
   @Override
@@ -324,6 +339,7 @@ public final class Result {
     if (!lookup.isEmpty()) b.append(", lookup=").append(lookup.size());
     if (!queue.isEmpty()) b.append(", queue=").append(queue.size());
     if (commandState != null) b.append(", command=").append(commandState);
+    if (commandResult != 0) b.append(commandResult > 0 ? ", successful" : ", unsuccessful");
     if (!warnings.isEmpty()) b.append(", warnings=").append(warnings.size());
     return b.append('}').toString();
   }
@@ -399,7 +415,12 @@ public final class Result {
       b.queueTotal = rc == 0 ? Native.queueTotal() : -1;
       b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson()), keys) : "";
     }
-    if ((parts & COMMAND) != 0) b.commandMessage = Secrets.mask(text(Native.commandMessage()), keys);
+    // the library keeps the last answer's message and result through calls
+    // that read none; this call's outcome has them only when it read one
+    if ((parts & COMMAND) != 0 && rc >= 0) {
+      b.commandMessage = Secrets.mask(text(Native.commandMessage()), keys);
+      b.commandResult = Native.commandResult();
+    }
     return new Result(b);
   }
 
@@ -463,5 +484,6 @@ public final class Result {
     String queueJson = "";
     CommandState commandState;
     String commandMessage = "";
+    int commandResult;
   }
 }

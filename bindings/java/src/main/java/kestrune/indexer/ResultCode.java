@@ -4,7 +4,7 @@ import javax.annotation.Nonnull;
 
 /** The library's result codes. Library finds and adds report their id in {@link Result#id()}. */
 public enum ResultCode {
-  /** Success; some Jackett indexers failed, the rows of the others are usable. */
+  /** Success; some indexers failed, the rows of the others are usable. */
   PARTIAL(1),
   /** Success. */
   OK(0),
@@ -30,7 +30,7 @@ public enum ResultCode {
   ERR_INVALID_ARG(-10),
   /** Memory exhausted. */
   ERR_OOM(-11),
-  /** Every Jackett indexer failed. */
+  /** Every indexer failed. */
   ERR_INDEXERS(-12),
   /** The session is in use by another call (on another thread). */
   ERR_BUSY(-13),

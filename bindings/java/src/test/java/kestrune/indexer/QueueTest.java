@@ -128,4 +128,29 @@ public class QueueTest extends LoopbackFixture {
     assertEquals(ResultCode.ERR_INVALID_ARG, r.code());
     assertNull(r.commandState());
   }
+
+  @Test
+  public void commandStatusGivesTheResultOfThisCallOnly() {
+    server.answer("/api/v3/command/77?apikey=" + TestServer.SONARR_KEY, 200,
+        "{\"id\":77,\"status\":\"completed\",\"result\":\"unsuccessful\",\"message\":\"No results\"}");
+    Result r = client.commandStatus(Service.SONARR, 77);
+    assertEquals(CommandState.COMPLETED, r.commandState());
+    assertEquals(-1, r.commandResult());
+    assertEquals("No results", r.commandMessage());
+    assertTrue(r.toString(), r.toString().contains("unsuccessful"));
+    server.answer("/api/v3/command/78?apikey=" + TestServer.SONARR_KEY, 200,
+        "{\"id\":78,\"status\":\"completed\",\"result\":\"successful\"}");
+    assertEquals(1, client.commandStatus(Service.SONARR, 78).commandResult());
+    server.answer("/api/v3/command/79?apikey=" + TestServer.SONARR_KEY, 200, "{\"status\":\"started\"}");
+    assertEquals(0, client.commandStatus(Service.SONARR, 79).commandResult());
+
+    client.commandStatus(Service.SONARR, 77);
+    // calls that read no answer carry none, whatever the library kept
+    for (Result bad : new Result[] {client.commandStatus(Service.SONARR, 0),
+        client.commandStatus(Service.SONARR, 404), client.sonarrSearchEpisodes(0)}) {
+      assertNull(bad.toString(), bad.commandState());
+      assertEquals(bad.toString(), "", bad.commandMessage());
+      assertEquals(bad.toString(), 0, bad.commandResult());
+    }
+  }
 }
