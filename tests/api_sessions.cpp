@@ -90,7 +90,8 @@ std::string dump(vund_session *s) {
          std::to_string(R(queue_time_left_s, i)) + "|" +
          std::to_string(R(queue_eta, i)) + "\n";
   d += std::string("queue json ") + R(queue_json) + "\ncommand " +
-       R(command_message) + "\nimdb " + R(imdb_numeric, "tt0133093") + "\n";
+       R(command_message) + " " + std::to_string(R(command_result)) +
+       "\nimdb " + R(imdb_numeric, "tt0133093") + "\n";
   return d;
 }
 

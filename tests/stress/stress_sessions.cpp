@@ -1,10 +1,10 @@
 // Sessions side by side: eight threads, each on a session of its own (the
 // first on the default session), run mixed programs of searches, release
-// searches, grabs, queue pages, commands, offline parses and result JSON on
-// scripted answers, all at once and many times over. Every outcome must be
-// byte for byte the one the same program gives run alone, one thread after
-// another. Built with ThreadSanitizer by scripts/tsan.sh, where any race
-// report fails the run; bounded in rounds.
+// searches, grabs, queue pages, commands, offline parses, result JSON and
+// provider validations on scripted answers, all at once and many times over.
+// Every outcome must be byte for byte the one the same program gives run alone,
+// one thread after another. Built with ThreadSanitizer by scripts/tsan.sh,
+// where any race report fails the run; bounded in rounds.
 #include <stdio.h>
 #include <string.h>
 
@@ -119,6 +119,24 @@ void script() {
     vund_fake_set(r[0].c_str(), atoi(r[1].c_str()), r[2].c_str());
 }
 
+// A host transport for validations, read-only and so shared by every thread:
+// a Sonarr instance with a root folder and one quality profile.
+int validation_get(void *, const char *u, char **ob, long *code, char **) {
+  const std::string url = u;
+  const char *body = nullptr;
+  if (url == "http://h:8989/api/v3/rootfolder?apikey=K")
+    body = R"([{"path":"/tv/"}])";
+  else if (url == "http://h:8989/api/v3/qualityprofile?apikey=K")
+    body = R"([{"id":1,"name":"Any"}])";
+  if (!body) return -1;
+  *ob = strdup(body);
+  *code = 200;
+  return 0;
+}
+void validation_free(void *, void *p) { free(p); }
+const kestrune_io k_validation_io = {nullptr, validation_get, nullptr,
+                                     validation_free};
+
 // ---- The operations
 // -----------------------------------------------------------
 
@@ -148,6 +166,15 @@ const std::vector<op> &ops() {
        }},
       {"parse refused", false,
        [](vund_session *s) { return F(parse_jackett, "{\"Results\":7}"); }},
+      {"validate", false,
+       [](vund_session *) {
+         char out[256];
+         const int q = vund_qenta_handler("SONARR")->validate(
+             &k_validation_io,
+             R"({"Host":"h","APIKey":"K","ID":"e","Port":"x"})", out,
+             sizeof out);
+         return q * 1000 + static_cast<int>(strlen(out));
+       }},
       {"settings", false,
        [](vund_session *s) {
          F(set_timeout_ms, 2500);
