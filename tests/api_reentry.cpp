@@ -379,6 +379,32 @@ TEST_F(Reentry, ReadingExportsAndValidationWork) {
   EXPECT_EQ(outcome(t), want);
 }
 
+// The buffers a transport hands out go back through its free_buf while the
+// operation still runs: a call from there is refused as one from inside the
+// request, and the operation ends as it would have without it.
+TEST_F(Reentry, CallsFromFreeBufAreRefused) {
+  script_series(t);
+  ASSERT_EQ(vund_sonarr_search_or_add("tt0944947", nullptr, 1, 3, nullptr),
+            VUND_OK);
+  const std::string want = outcome(t);
+  static std::string seen;
+  seen.clear();
+  kestrune_io freeing{&t, hook_io::get, hook_io::post, [](void *, void *p) {
+                        free(p);
+                        const int rc = vund_sonarr_configure("x", 1, 0, "k");
+                        vund_reset();
+                        if (seen.empty())
+                          seen = std::to_string(rc) + " " + vund_last_error();
+                      }};
+  vund_set_io(&freeing);
+  rerun();
+  EXPECT_EQ(vund_sonarr_search_or_add("tt0944947", nullptr, 1, 3, nullptr),
+            VUND_OK);
+  EXPECT_EQ(seen, std::string("-10 ") + kBusy);
+  vund_set_io(&io);
+  EXPECT_EQ(outcome(t), want);
+}
+
 // A validation runs on a session of its own: from inside its transport the
 // default session is another session, which takes the call, and the
 // validation's outcome is its own.
