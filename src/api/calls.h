@@ -31,16 +31,28 @@
   X(int, quality_profile_id, (int i), (i), -1)                      \
   X(const char *, quality_profile_name, (int i), (i), vund_empty)   \
   X(int, quality_profile_pick, (const char *wanted), (wanted), -1)  \
-  X(int, search_stage, (), (), 0)
+  X(int, search_stage, (), (), 0)                                   \
+  X(const char *, service_version, (int svc), (svc), vund_empty)    \
+  X(int, retry_after_s, (), (), -1)
 
-#define VUND_SETTINGS(X)                           \
-  X(void, reset, (), (), )                         \
-  X(void, set_io, (const kestrune_io *io), (io), ) \
-  X(void, use_fake, (), (), )                      \
-  X(int, use_curl, (), (), ERR_INVALID_ARG)        \
-  X(void, set_timeout_ms, (int ms), (ms), )        \
-  X(void, set_deadline_ms, (int ms), (ms), )       \
+#define VUND_SETTINGS(X)                             \
+  X(void, reset, (), (), )                           \
+  X(void, set_io, (const kestrune_io *io), (io), )   \
+  X(void, set_io2, (const kestrune_io2 *io), (io), ) \
+  X(void, use_fake, (), (), )                        \
+  X(void, use_fake_headers, (), (), )                \
+  X(int, use_curl, (), (), ERR_INVALID_ARG)          \
+  X(void, set_timeout_ms, (int ms), (ms), )          \
+  X(void, set_deadline_ms, (int ms), (ms), )         \
   X(void, arm_library_writes, (int armed), (armed), )
+
+// ---- Configuration by URL, extra headers (exports.cpp) ----------------------
+
+#define VUND_CONFIG_OPS(X)                                           \
+  X(int, configure_url, (int svc, const char *url, const char *key), \
+    (svc, url, key), ERR_INVALID_ARG)                                \
+  X(int, set_header, (int svc, const char *name, const char *value), \
+    (svc, name, value), ERR_INVALID_ARG)
 
 // ---- Offline parses (exports.cpp) ------------------------------------------
 

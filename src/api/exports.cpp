@@ -20,8 +20,8 @@ VUND_API const char *vund_strerror(int rc) { return vund_rc_name(rc); }
 // Out of memory, even for the copies of its arguments, a configuration
 // leaves the service unconfigured: a host that ignores the error must not
 // go on talking to the old host with the old key.
-static int cfg(vund_session *s, int svc, const char *host, int port,
-               int https, const char *key) {
+static int cfg(vund_session *s, int svc, const char *host, int port, int https,
+               const char *key) {
   vund_hold h(s);
   if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
   vund_arg_copies<2> a({host, key});
@@ -82,17 +82,13 @@ VUND_API void vund_fake_reset(void) { vund_io_fake_reset(); }
 // ---- Connection tests, root folder, quality profiles
 // -------------------------------
 
-VUND_API int vund_jackett_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_JACKETT].test);
-}
+static int test_op(int svc);
 
-VUND_API int vund_sonarr_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_SONARR].test);
-}
+VUND_API int vund_jackett_test(void) { return test_op(VUND_SVC_JACKETT); }
 
-VUND_API int vund_radarr_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_RADARR].test);
-}
+VUND_API int vund_sonarr_test(void) { return test_op(VUND_SVC_SONARR); }
+
+VUND_API int vund_radarr_test(void) { return test_op(VUND_SVC_RADARR); }
 
 // ---- Jackett search
 // ------------------------------------------------------------------
@@ -125,9 +121,7 @@ VUND_API int vund_prowlarr_configure(const char *h, int p, int s,
   return cfg(&g_vund, VUND_SVC_PROWLARR, h, p, s, k);
 }
 
-VUND_API int vund_prowlarr_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_PROWLARR].test);
-}
+VUND_API int vund_prowlarr_test(void) { return test_op(VUND_SVC_PROWLARR); }
 
 VUND_API int vund_prowlarr_search(int kind, const char *imdb, const char *title,
                                   const char *query) {
@@ -276,4 +270,57 @@ VUND_API int vund_sonarr_grab(int i) {
 VUND_API int vund_radarr_grab(int i) {
   return vund_run_op<OP_GRAB>(
       [=](vund_ctx *c) { return vund_do_grab(c, VUND_SVC_RADARR, i); });
+}
+
+// ---- URL bases, headers (since 1.3) -----------------------------------------
+
+static int configure_url_run(vund_session *s, int svc, const char *url,
+                             const char *key) {
+  vund_hold h(s);
+  if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
+  vund_arg_copies<2> a({url, key});
+  vund_begin(s);
+  return vund_op_body<OP_CONFIGURE>(s, [&](vund_ctx *c) {
+    if (a.bad) {  // as cfg(): never the old host with the old key
+      vund_svc_unset(c, svc);
+      return vund_oom(c);
+    }
+    return vund_svc_configure_url(c, svc, a.s[0], a.s[1]);
+  });
+}
+
+static int set_header_run(vund_session *s, int svc, const char *name,
+                          const char *value) {
+  return vund_run_op_texts<OP_CONFIGURE>(
+      s, {name, value}, [=](vund_ctx *c, const char *const *a) {
+        return vund_svc_set_header(c, svc, a[0], a[1]);
+      });
+}
+
+VUND_CONFIG_OPS(VUND_OP_PAIR)
+
+// ---- The scripted transport with headers (since 1.3) ------------------------
+
+VUND_API int vund_fake_set_headers(const char *url, const char *lines) {
+  return vund_io_fake_set_headers(url, lines);
+}
+
+VUND_API const char *vund_fake_last_method(void) {
+  return vund_io_fake_last_method();
+}
+
+VUND_API const char *vund_fake_last_headers(void) {
+  return vund_io_fake_last_headers();
+}
+
+// A connection test names the version the service answered with.
+static int test_op(int svc) {
+  return vund_run_op<OP_TEST>([=](vund_ctx *c) {
+    int rc = k_vund_ops[svc].test(c);
+    if (const char *v = c->svc[svc].version) {
+      const vund_service &d = k_vund_services[svc];
+      vund_logf(c, step_key(d, "Version").k, "%s version %s", d.name, v);
+    }
+    return rc;
+  });
 }

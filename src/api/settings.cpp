@@ -75,6 +75,15 @@ static int quality_profile_pick_of(vund_ctx *c, const char *wanted) {
 
 static int search_stage_of(vund_ctx *c) { return c->stage; }
 
+static const char *service_version_of(vund_ctx *c, int svc) {
+  if (!vund_service_of(svc)) return "";
+  return S(c->svc[svc].version);
+}
+
+static int retry_after_s_of(vund_ctx *c) {
+  return c->retry_set ? c->retry_s : -1;
+}
+
 VUND_DIAG_READS(VUND_READ_PAIR)
 
 VUND_API int vund_jackett_stage(void) { return vund_search_stage(); }
@@ -88,16 +97,31 @@ static void reset_set(vund_ctx *c) { vund_ctx_free(c); }
 
 static void set_io_set(vund_ctx *c, const kestrune_io *io) {
   c->io = io;
+  c->io2 = kestrune_io2{};
+  c->use_fake = 0;
+}
+
+static void set_io2_set(vund_ctx *c, const kestrune_io2 *io) {
+  vund_io2_copy(&c->io2, io);
+  c->io = nullptr;
   c->use_fake = 0;
 }
 
 static void use_fake_set(vund_ctx *c) {
   c->io = nullptr;
+  c->io2 = kestrune_io2{};
   c->use_fake = 1;
+}
+
+static void use_fake_headers_set(vund_ctx *c) {
+  c->io = nullptr;
+  c->io2 = kestrune_io2{};
+  c->use_fake = 2;
 }
 
 static int use_curl_set(vund_ctx *c) {
   c->io = nullptr;
+  c->io2 = kestrune_io2{};
   c->use_fake = 0;
   return ERR_NO_IO;  // the library carries no network transport of its own
 }
