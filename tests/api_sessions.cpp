@@ -28,7 +28,9 @@ std::string dump(vund_session *s) {
     d += std::string("log ") + R(test_log_key, i) + " " + R(test_log_text, i) +
          "\n";
   for (int svc = 0; svc < VUND_SVC_COUNT; svc++)
-    d += std::string("base ") + R(base_url, svc) + "\n";
+    d += std::string("base ") + R(base_url, svc) + " " +
+         R(service_version, svc) + "\n";
+  d += "retry " + std::to_string(R(retry_after_s)) + "\n";
   d += "timeout " + std::to_string(R(timeout_ms)) + " deadline " +
        std::to_string(R(deadline_ms)) + " armed " +
        std::to_string(R(library_writes_armed)) + " stage " +
@@ -218,6 +220,11 @@ TEST_F(Sessions, IndependentOfEachOther) {
   vund_s_set_timeout_ms(a, 2500);
   vund_s_set_deadline_ms(a, 900);
   vund_s_use_fake(a);
+  EXPECT_EQ(
+      vund_s_configure_url(a, VUND_SVC_RADARR, "http://radarr-4k:7879/", "k4"),
+      VUND_OK);
+  EXPECT_EQ(vund_s_set_header(a, VUND_SVC_RADARR, "X-Tenant", "4k"), VUND_OK);
+  EXPECT_STREQ(vund_s_base_url(a, VUND_SVC_RADARR), "http://radarr-4k:7879");
   const char *a_json = vund_s_result_json(a);
   const std::string a_json_copy = a_json;
   EXPECT_EQ(vund_s_result_count(a), 2);
