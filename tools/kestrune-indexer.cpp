@@ -51,14 +51,9 @@ const char *or_null(const std::string &s) {
 // Sets of service indexes, for svc_arg.
 constexpr unsigned k_svc_bit(int svc) { return 1u << svc; }
 constexpr unsigned k_svc_any = k_svc_bit(VUND_SVC_COUNT) - 1;
-// The services with a library (Sonarr, Radarr).
-constexpr unsigned library_services() {
-  unsigned set = 0;
-  for (const vund_service &d : k_vund_services)
-    if (d.library) set |= k_svc_bit(d.svc);
-  return set;
-}
-constexpr unsigned k_svc_library = library_services();
+// The services with a library.
+constexpr unsigned k_svc_library =
+    k_svc_bit(VUND_SVC_SONARR) | k_svc_bit(VUND_SVC_RADARR);
 // The services that search indexers: search --via, and their tests list them.
 constexpr unsigned k_svc_indexers =
     k_svc_bit(VUND_SVC_JACKETT) | k_svc_bit(VUND_SVC_PROWLARR);
@@ -657,7 +652,7 @@ int cmd_lookup(run &r) {
 int cmd_find(run &r) {
   int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  const vund_service &sd = k_vund_services[svc];
+  const svc_calls &sd = k_calls[svc];
   int id = 0;
   e = int_opt(r, sd.ext_option, true, 1, INT_MAX, &id);
   if (e >= 0) return e;
@@ -717,7 +712,7 @@ int need_arm(run &r, F unarmed_call,
 int cmd_add(run &r) {
   int svc = 0, e = svc_arg(r, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  const vund_service &sd = k_vund_services[svc];
+  const svc_calls &sd = k_calls[svc];
   int id = 0;
   if ((e = int_opt(r, sd.ext_option, true, 1, INT_MAX, &id)) >= 0) return e;
   if ((e = need_arm(r, [&] { return k_calls[svc].add(id, "/", 1); })) >= 0)

@@ -1,6 +1,7 @@
 // accessors.cpp - reading a session by index: the rows of the current
 // result set (generated from the list of row fields), its indexer entries,
-// and the lookup rows; both forms of each (calls.h). No prologue, no side
+// and the lookup rows (from the list of lookup fields); both forms of each
+// (calls.h). No prologue, no side
 // effect apart from the texts vund_result_field makes.
 #include "api/api.h"
 
@@ -18,40 +19,22 @@ static int lookup_match_of(vund_ctx *c) {
   return c->nlk == 0 ? -1 : c->lkmatch;
 }
 
-static const char *lookup_title_of(vund_ctx *c, int i) {
-  const vund_lrow *w = lrow(c, i);
-  return w ? S(w->title) : "";
-}
-
-static const char *lookup_clean_title_of(vund_ctx *c, int i) {
-  const vund_lrow *w = lrow(c, i);
-  return w ? S(w->clean) : "";
-}
-
-static const char *lookup_imdb_of(vund_ctx *c, int i) {
-  const vund_lrow *w = lrow(c, i);
-  return w ? S(w->imdb) : "";
-}
-
-static int lookup_tvdb_of(vund_ctx *c, int i) {
-  const vund_lrow *w = lrow(c, i);
-  return w ? w->tvdb : -1;
-}
-
-static int lookup_tmdb_of(vund_ctx *c, int i) {
-  const vund_lrow *w = lrow(c, i);
-  return w ? w->tmdb : -1;
-}
-
-static int lookup_year_of(vund_ctx *c, int i) {
-  const vund_lrow *w = lrow(c, i);
-  return w ? w->year : -1;
-}
-
-static int lookup_library_id_of(vund_ctx *c, int i) {
-  const vund_lrow *w = lrow(c, i);
-  return w ? w->libid : -1;
-}
+// One reader per field of the list, in both forms: "" or -1 out of range.
+#define LOOKUP_TEXT(f)                                     \
+  static const char *lookup_##f##_of(vund_ctx *c, int i) { \
+    const vund_lrow *w = lrow(c, i);                       \
+    return w ? S(w->f) : "";                               \
+  }                                                        \
+  VUND_READ_PAIR(const char *, lookup_##f, (int i), (i), vund_empty)
+#define LOOKUP_INT(f)                              \
+  static int lookup_##f##_of(vund_ctx *c, int i) { \
+    const vund_lrow *w = lrow(c, i);               \
+    return w ? w->f : -1;                          \
+  }                                                \
+  VUND_READ_PAIR(int, lookup_##f, (int i), (i), -1)
+#define LOOKUP_(f, kind, camel) LOOKUP_##kind(f)
+VUND_LOOKUP_FIELDS(LOOKUP_)
+#undef LOOKUP_
 
 VUND_LOOKUP_READS(VUND_READ_PAIR)
 
@@ -111,7 +94,7 @@ static const vund_indexer *ixr(const vund_ctx *c, int i) {
   }                                                           \
   VUND_READ_PAIR(int, result_##name##_count, (int i), (i), 0) \
   VUND_READ_PAIR(int, result_##name, (int i, int n), (i, n), -1)
-#define ACCESSOR_(name, kind, m, java) ACCESSOR_##kind(name, m)
+#define ACCESSOR_(name, kind, camel) ACCESSOR_##kind(name, name)
 VUND_ROW_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 

@@ -62,18 +62,11 @@
   X(int, parse_torznab_indexers, (const char *xml), (xml), ERR_INVALID_ARG)
 
 // ---- Lookup rows, the result set (accessors.cpp) ---------------------------
-// The rows' own fields are generated from VUND_ROW_FIELDS there.
+// The fields of rows and lookup rows are read by functions generated from
+// VUND_ROW_FIELDS and VUND_LOOKUP_FIELDS there.
 
-#define VUND_LOOKUP_READS(X)                                    \
-  X(int, lookup_count, (), (), 0)                               \
-  X(int, lookup_match, (), (), -1)                              \
-  X(const char *, lookup_title, (int i), (i), vund_empty)       \
-  X(const char *, lookup_clean_title, (int i), (i), vund_empty) \
-  X(const char *, lookup_imdb, (int i), (i), vund_empty)        \
-  X(int, lookup_tvdb, (int i), (i), -1)                         \
-  X(int, lookup_tmdb, (int i), (i), -1)                         \
-  X(int, lookup_year, (int i), (i), -1)                         \
-  X(int, lookup_library_id, (int i), (i), -1)
+#define VUND_LOOKUP_READS(X) \
+  X(int, lookup_count, (), (), 0) X(int, lookup_match, (), (), -1)
 
 #define VUND_SET_READS(X)                                             \
   X(int, result_count, (), (), 0)                                     \
@@ -92,27 +85,12 @@
 #define VUND_JSON_READS(X) X(const char *, result_json, (), (), vund_empty)
 
 // ---- Queue and commands (queue.cpp) -----------------------------------------
+// The entries' fields are read by functions generated from VUND_QUEUE_FIELDS
+// there.
 
-#define VUND_QUEUE_READS(X)                                       \
-  X(int, queue_count, (), (), 0)                                  \
-  X(int, queue_total, (), (), -1)                                 \
-  X(int, queue_id, (int i), (i), -1)                              \
-  X(int, queue_item_id, (int i), (i), -1)                         \
-  X(int, queue_episode_id, (int i), (i), -1)                      \
-  X(const char *, queue_title, (int i), (i), vund_empty)          \
-  X(const char *, queue_status, (int i), (i), vund_empty)         \
-  X(const char *, queue_tracked_state, (int i), (i), vund_empty)  \
-  X(const char *, queue_tracked_status, (int i), (i), vund_empty) \
-  X(const char *, queue_protocol, (int i), (i), vund_empty)       \
-  X(const char *, queue_client, (int i), (i), vund_empty)         \
-  X(const char *, queue_indexer, (int i), (i), vund_empty)        \
-  X(const char *, queue_download_id, (int i), (i), vund_empty)    \
-  X(const char *, queue_error, (int i), (i), vund_empty)          \
-  X(long long, queue_size, (int i), (i), -1)                      \
-  X(long long, queue_size_left, (int i), (i), -1)                 \
-  X(int, queue_permille, (int i), (i), -1)                        \
-  X(long long, queue_time_left_s, (int i), (i), -1)               \
-  X(long long, queue_eta, (int i), (i), -1)                       \
-  X(const char *, queue_json, (), (), vund_empty)                 \
-  X(const char *, command_message, (), (), vund_empty)            \
+#define VUND_QUEUE_READS(X)                            \
+  X(int, queue_count, (), (), 0)                       \
+  X(int, queue_total, (), (), -1)                      \
+  X(const char *, queue_json, (), (), vund_empty)      \
+  X(const char *, command_message, (), (), vund_empty) \
   X(int, command_result, (), (), 0)

@@ -86,8 +86,6 @@ static int retry_after_s_of(vund_ctx *c) {
 
 VUND_DIAG_READS(VUND_READ_PAIR)
 
-VUND_API int vund_jackett_stage(void) { return vund_search_stage(); }
-
 // ---- Settings ---------------------------------------------------------------
 // None clears the last call's diagnostics.
 
