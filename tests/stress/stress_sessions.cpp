@@ -1,13 +1,15 @@
 // Sessions side by side: eight threads, each on a session of its own (the
-// first on the default session), run mixed programs of searches, release
-// searches, grabs, queue pages, commands, offline parses, result JSON and
-// provider validations on scripted answers, all at once and many times over.
+// first on the default session) with a Radarr instance of its own, run mixed
+// programs of searches, lookups, release searches, grabs, queue pages,
+// commands, offline parses, result JSON and provider validations on scripted
+// answers, all at once and many times over.
 // Every outcome must be byte for byte the one the same program gives run alone,
 // one thread after another. Built with ThreadSanitizer by scripts/tsan.sh,
 // where any race report fails the run; bounded in rounds.
 #include <stdio.h>
 #include <string.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <latch>
@@ -70,8 +72,13 @@ std::string outcome(vund_session *s, int rc) {
 constexpr const char *kKey = "stress";
 const std::string kJackett = "http://10.0.0.1:9117";
 const std::string kSonarr = "http://10.0.0.2:8989";
-const std::string kRadarr = "http://10.0.0.3:7878";
 const std::string kProwlarr = "http://10.0.0.4:9696";
+
+// Each thread's Radarr is an instance of its own, whose answers name the
+// thread: a call that reached another thread's configuration or rows would
+// not give the outcome of the thread's own run alone.
+std::string radarr_host(int t) { return "10.0.1." + std::to_string(t + 1); }
+std::string radarr(int t) { return "http://" + radarr_host(t) + ":7878"; }
 
 std::string url(const std::string &base, const std::string &path,
                 const std::string &q = "") {
@@ -96,25 +103,39 @@ void script() {
   t.parse_jackett = fixture("parse/jackett_search.json");
   t.parse_sonarr = fixture("parse/sonarr_releases.json");
   t.parse_radarr = fixture("parse/radarr_releases.json");
-  const std::string routes[][3] = {
+  const std::string movie = fixture("ops/radarr_movie.json");
+  std::vector<std::array<std::string, 3>> routes = {
       {url(kJackett, "/api/v2.0/indexers/all/results", "Query=tt0133093"),
        "200", t.jackett},
       {url(kSonarr, "/api/v3/release", "seriesId=7&seasonNumber=1"), "200",
        t.releases},
-      {url(kRadarr, "/api/v3/release", "movieId=31"), "200", t.releases},
-      {url(kRadarr, "/api/v3/release"), "200", R"({"guid":"ok"})"},
       {url(kSonarr, "/api/v3/queue", "page=1&pageSize=20"), "200",
        t.sonarr_queue},
-      {url(kRadarr, "/api/v3/queue", "page=2&pageSize=2"), "200",
-       t.radarr_queue},
-      {url(kRadarr, "/api/v3/command"), "201",
-       R"({"id":12,"status":"queued","message":"Queued"})"},
-      {url(kRadarr, "/api/v3/command/12"), "200",
-       fixture("ops/command_status_completed.json")},
       {url(kProwlarr, "/api/v1/search",
            "query=%7Bimdbid%3Att0133093%7D&type=movie"),
        "200", t.prowlarr},
   };
+  for (int k = 0; k < kThreads; k++) {
+    const std::string r = radarr(k), n = std::to_string(k);
+    routes.push_back({url(r, "/api/v3/release", "movieId=31"), "200",
+                      R"([{"title":"Harbour.Kestrel.T)" + n +
+                          R"(.2160p","guid":"g)" + n + R"(","indexerId":)" +
+                          std::to_string(k + 1) + R"(,"size":)" +
+                          std::to_string(1000 + k) + "}," +
+                          t.releases.substr(t.releases.find('[') + 1)});
+    routes.push_back(
+        {url(r, "/api/v3/release"), "200", R"({"guid":"g)" + n + R"("})"});
+    routes.push_back(
+        {url(r, "/api/v3/queue", "page=2&pageSize=2"), "200", t.radarr_queue});
+    routes.push_back({url(r, "/api/v3/command"), "201",
+                      R"({"id":)" + std::to_string(12 + k) +
+                          R"(,"status":"queued","message":"Queued )" + n +
+                          R"("})"});
+    routes.push_back({url(r, "/api/v3/command/" + std::to_string(12 + k)),
+                      "200", fixture("ops/command_status_completed.json")});
+    routes.push_back({url(r, "/api/v3/movie/lookup/imdb", "imdbId=tt0133093"),
+                      "200", movie});
+  }
   for (const auto &r : routes)
     vund_fake_set(r[0].c_str(), atoi(r[1].c_str()), r[2].c_str());
 }
@@ -142,32 +163,33 @@ const kestrune_io k_validation_io = {nullptr, validation_get, nullptr,
 
 struct op {
   const char *name;
-  bool live;  // sends requests: through the default session only, for now
-  std::function<int(vund_session *)> run;
+  std::function<int(vund_session *, int)> run;  // (session, thread)
 };
 
 const std::vector<op> &ops() {
   static const std::vector<op> v = {
-      {"parse jackett", false,
-       [](vund_session *s) {
+      {"parse jackett",
+       [](vund_session *s, int) {
          return F(parse_jackett, g_texts.parse_jackett.c_str());
        }},
-      {"parse sonarr", false,
-       [](vund_session *s) {
+      {"parse sonarr",
+       [](vund_session *s, int) {
          return F(parse_arr_releases, g_texts.parse_sonarr.c_str());
        }},
-      {"parse radarr", false,
-       [](vund_session *s) {
+      {"parse radarr",
+       [](vund_session *s, int) {
          return F(parse_arr_releases, g_texts.parse_radarr.c_str());
        }},
-      {"parse torznab", false,
-       [](vund_session *s) {
+      {"parse torznab",
+       [](vund_session *s, int) {
          return F(parse_torznab_indexers, g_texts.torznab.c_str());
        }},
-      {"parse refused", false,
-       [](vund_session *s) { return F(parse_jackett, "{\"Results\":7}"); }},
-      {"validate", false,
-       [](vund_session *) {
+      {"parse refused",
+       [](vund_session *s, int) {
+         return F(parse_jackett, "{\"Results\":7}");
+       }},
+      {"validate",
+       [](vund_session *, int) {
          char out[256];
          const int q = vund_qenta_handler("SONARR")->validate(
              &k_validation_io,
@@ -175,73 +197,78 @@ const std::vector<op> &ops() {
              sizeof out);
          return q * 1000 + static_cast<int>(strlen(out));
        }},
-      {"settings", false,
-       [](vund_session *s) {
+      {"settings",
+       [](vund_session *s, int) {
          F(set_timeout_ms, 2500);
          F(set_deadline_ms, 60000);
          return F(timeout_ms) + F(deadline_ms);
        }},
-      {"jackett search", true,
-       [](vund_session *) {
-         return vund_jackett_search_imdb("tt0133093", nullptr, nullptr);
+      {"jackett search",
+       [](vund_session *s, int) {
+         return F(search, VUND_SVC_JACKETT, VUND_KIND_ANY, "tt0133093", nullptr,
+                  nullptr);
        }},
-      {"sonarr releases", true,
-       [](vund_session *) { return vund_sonarr_releases(7, 1, 0); }},
-      {"radarr releases and grab", true,
-       [](vund_session *) {
-         int rc = vund_radarr_releases(31);
-         return rc == VUND_OK ? vund_radarr_grab(0) : rc;
+      {"sonarr releases",
+       [](vund_session *s, int) {
+         return F(releases, VUND_SVC_SONARR, 7, 1, 0);
        }},
-      {"sonarr queue", true,
-       [](vund_session *) { return vund_sonarr_queue(1, 20); }},
-      {"radarr queue", true,
-       [](vund_session *) { return vund_radarr_queue(2, 2); }},
-      {"radarr search now", true,
-       [](vund_session *) {
+      {"radarr releases and grab",
+       [](vund_session *s, int) {
+         int rc = F(releases, VUND_SVC_RADARR, 31, 0, 0);
+         return rc == VUND_OK ? F(grab, VUND_SVC_RADARR, 0) : rc;
+       }},
+      {"radarr lookup",
+       [](vund_session *s, int) {
+         return F(lookup, VUND_SVC_RADARR, "tt0133093", nullptr);
+       }},
+      {"sonarr queue",
+       [](vund_session *s, int) { return F(queue, VUND_SVC_SONARR, 1, 20); }},
+      {"radarr queue",
+       [](vund_session *s, int) { return F(queue, VUND_SVC_RADARR, 2, 2); }},
+      {"radarr search now",
+       [](vund_session *s, int) {
          static const int ids[] = {31};
-         return vund_radarr_search_movies(ids, 1);
+         return F(search_now, VUND_SVC_RADARR, ids, 1);
        }},
-      {"radarr command state", true,
-       [](vund_session *) { return vund_radarr_command_status(12); }},
-      {"prowlarr search", true,
-       [](vund_session *) {
-         return vund_prowlarr_search(VUND_KIND_MOVIE, "tt0133093", nullptr,
-                                     nullptr);
+      {"radarr command state",
+       [](vund_session *s, int t) {
+         return F(command_status, VUND_SVC_RADARR, 12 + t);  // its own command
+       }},
+      {"prowlarr search",
+       [](vund_session *s, int) {
+         return F(search, VUND_SVC_PROWLARR, VUND_KIND_MOVIE, "tt0133093",
+                  nullptr, nullptr);
        }},
   };
   return v;
 }
 
-// A thread's session, set up alike every time; null is the default session.
-void prepare(vund_session *s) {
+// Thread t's session, set up alike every time; null is the default session.
+void prepare(vund_session *s, int t) {
   F(reset);
   F(use_fake);
   F(arm_library_writes, 1);
-  if (s) return;
-  vund_jackett_configure("10.0.0.1", 0, 0, kKey);
-  vund_sonarr_configure("10.0.0.2", 0, 0, kKey);
-  vund_radarr_configure("10.0.0.3", 0, 0, kKey);
-  vund_prowlarr_configure("10.0.0.4", 0, 0, kKey);
+  F(configure, VUND_SVC_JACKETT, "10.0.0.1", 0, 0, kKey);
+  F(configure, VUND_SVC_SONARR, "10.0.0.2", 0, 0, kKey);
+  F(configure, VUND_SVC_RADARR, radarr_host(t).c_str(), 0, 0, kKey);
+  F(configure, VUND_SVC_PROWLARR, "10.0.0.4", 0, 0, kKey);
 }
 
-// Thread t's program: the operations its session can run, in an order of
-// its own.
-std::vector<const op *> program(int t, vund_session *s) {
+// Thread t's program: every operation, in an order of its own.
+std::vector<const op *> program(int t) {
   std::vector<const op *> p;
   const std::vector<op> &all = ops();
-  for (size_t k = 0; k < all.size(); k++) {
-    const op &o = all[(k * 5 + static_cast<size_t>(t)) % all.size()];
-    if (!o.live || !s) p.push_back(&o);
-  }
+  for (size_t k = 0; k < all.size(); k++)
+    p.push_back(&all[(k * 5 + static_cast<size_t>(t)) % all.size()]);
   return p;
 }
 
-std::vector<std::string> run_program(vund_session *s,
+std::vector<std::string> run_program(vund_session *s, int t,
                                      const std::vector<const op *> &p) {
   std::vector<std::string> out;
-  prepare(s);
+  prepare(s, t);
   for (const op *o : p) {
-    const int rc = o->run(s);
+    const int rc = o->run(s, t);
     out.push_back(std::string(o->name) + "\n" + outcome(s, rc));
   }
   return out;
@@ -273,8 +300,8 @@ int main() {
   std::vector<const op *> programs[kThreads];
   std::vector<std::string> alone[kThreads];
   for (int t = 0; t < kThreads; t++) {
-    programs[t] = program(t, sessions[t]);
-    alone[t] = run_program(sessions[t], programs[t]);
+    programs[t] = program(t);
+    alone[t] = run_program(sessions[t], t, programs[t]);
   }
 
   std::latch go(kThreads);
@@ -286,7 +313,7 @@ int main() {
     threads.emplace_back([&, t] {
       go.arrive_and_wait();
       for (int r = 0; r < kRounds; r++) {
-        std::vector<std::string> got = run_program(sessions[t], programs[t]);
+        std::vector<std::string> got = run_program(sessions[t], t, programs[t]);
         for (size_t k = 0; k < got.size(); k++, calls[t]++)
           if (got[k] != alone[t][k] && differ[t]++ == 0)
             first_diff[t] = first_difference(alone[t][k], got[k]);
