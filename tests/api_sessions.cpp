@@ -388,4 +388,143 @@ TEST_F(Sessions, TransportCallsIntoAnotherSession) {
   EXPECT_EQ(vund_s_last_rc(kept), VUND_ERR_EMPTY);
 }
 
+// Two instances of one service, a 4K and a 1080p Radarr, each on a session
+// of its own: each search asks its own instance and keeps its own rows, and
+// a grab goes to the instance whose rows it picks from, refused only when
+// its own session's set was replaced.
+TEST_F(Sessions, TwoInstancesOfOneService) {
+  session uhd, hd;
+  const std::string uhd_base = "http://10.0.4.1:7878",
+                    hd_base = "http://10.0.4.2:7878";
+  const std::string q = "?apikey=" + std::string(kKeyEnc);
+  set(uhd_base + "/api/v3/release" + q + "&movieId=31", 200,
+      R"([{"title":"Matrix.2160p","guid":"u1","indexerId":4}])");
+  set(hd_base + "/api/v3/release" + q + "&movieId=31", 200,
+      R"([{"title":"Matrix.1080p","guid":"h1","indexerId":5}])");
+  set(uhd_base + "/api/v3/release" + q, 200, R"({"guid":"u1"})");
+  set(hd_base + "/api/v3/release" + q, 200, R"({"guid":"h1"})");
+  for (vund_session *s : {uhd.s, hd.s}) {
+    vund_s_use_fake(s);
+    vund_s_arm_library_writes(s, 1);
+  }
+  ASSERT_EQ(vund_s_configure(uhd, VUND_SVC_RADARR, "10.0.4.1", 0, 0, kKey),
+            VUND_OK);
+  ASSERT_EQ(vund_s_configure(hd, VUND_SVC_RADARR, "10.0.4.2", 0, 0, kKey),
+            VUND_OK);
+  ASSERT_EQ(vund_parse_arr_releases(kReleases.c_str()), VUND_OK);
+  const std::string before = dump(nullptr);
+
+  EXPECT_EQ(vund_s_releases(uhd, VUND_SVC_RADARR, 31, 0, 0), VUND_OK);
+  EXPECT_EQ(vund_s_releases(hd, VUND_SVC_RADARR, 31, 0, 0), VUND_OK);
+  EXPECT_STREQ(vund_s_result_title(uhd, 0), "Matrix.2160p");
+  EXPECT_STREQ(vund_s_result_title(hd, 0), "Matrix.1080p");
+  EXPECT_EQ(vund_s_grab(hd, VUND_SVC_RADARR, 0), VUND_OK);
+  EXPECT_EQ(vund_fake_last_post_url(), hd_base + "/api/v3/release" + q);
+  EXPECT_NE(std::string(vund_fake_last_post_body()).find("\"h1\""),
+            std::string::npos);
+  EXPECT_EQ(vund_s_grab(uhd, VUND_SVC_RADARR, 0), VUND_OK);
+  EXPECT_EQ(vund_fake_last_post_url(), uhd_base + "/api/v3/release" + q);
+
+  // hd's set replaced: only hd refuses
+  ASSERT_EQ(vund_s_parse_arr_releases(hd, kReleases.c_str()), VUND_OK);
+  EXPECT_EQ(vund_s_grab(hd, VUND_SVC_RADARR, 0), VUND_ERR_INVALID_ARG);
+  EXPECT_EQ(vund_s_grab(uhd, VUND_SVC_RADARR, 0), VUND_OK);
+  EXPECT_EQ(vund_fake_post_count(), 3);
+  EXPECT_EQ(dump(nullptr), before);
+}
+
+// The same rules on a session of its own: while its call waits in its
+// transport, a second thread is turned away (VUND_ERR_BUSY, nothing sent,
+// close refused, reads empty), the default session and another session
+// serve meanwhile, and the waiting call ends as an undisturbed one.
+TEST_F(Sessions, BusySessionOfItsOwn) {
+  gate_io g;
+  const std::string queue = url(1, "/api/v3/queue", "page=1&pageSize=20");
+  g.routes[queue] = fixture("ops/sonarr_queue.json");
+  kestrune_io io{&g, gate_io::get, nullptr, gate_io::release};
+  session s;
+  vund_s_set_io(s, &io);
+  ASSERT_EQ(vund_s_configure(s, VUND_SVC_SONARR, "10.0.0.2", 0, 0, kKey),
+            VUND_OK);
+  ASSERT_EQ(vund_s_parse_arr_releases(s, kReleases.c_str()), VUND_OK);
+  g.open = true;
+  ASSERT_EQ(vund_s_queue(s, VUND_SVC_SONARR, 1, 20), VUND_OK);
+  const std::string want = dump(s);
+  g.open = false;
+  g.asked.clear();
+
+  int rc = -100;
+  std::thread a([&] { rc = vund_s_queue(s, VUND_SVC_SONARR, 1, 20); });
+  g.wait_inside();
+  std::string busy;
+  auto expect = [&](const char *what, int got, int want_rc) {
+    if (got != want_rc)
+      busy += std::string(what) + " " + std::to_string(got) + "; ";
+  };
+  expect("test", vund_s_test(s, VUND_SVC_SONARR), VUND_ERR_BUSY);
+  expect("queue", vund_s_queue(s, VUND_SVC_SONARR, 1, 20), VUND_ERR_BUSY);
+  expect("configure", vund_s_configure(s, VUND_SVC_SONARR, "x", 0, 0, "k"),
+         VUND_ERR_BUSY);
+  expect("close", vund_session_close(s), VUND_ERR_BUSY);
+  vund_s_reset(s);
+  vund_s_set_io(s, nullptr);
+  expect("count", vund_s_result_count(s), 0);
+  expect("queue count", vund_s_queue_count(s), 0);
+  if (*vund_s_result_title(s, 0) || *vund_s_base_url(s, 1))
+    busy += "texts not empty; ";
+  // the default session and another one serve meanwhile
+  set(url(2, "/api/v3/release", "movieId=31"), 200, kReleases);
+  expect("default", vund_radarr_releases(31), VUND_OK);
+  session other;
+  expect("other", vund_s_parse_jackett(other, kJackettAnswer.c_str()),
+         VUND_PARTIAL);
+  const size_t sent = g.count();
+  g.let_go();
+  a.join();
+  EXPECT_EQ(busy, "");
+  EXPECT_EQ(sent, 1u);
+  EXPECT_EQ(rc, VUND_OK);
+  EXPECT_EQ(dump(s), want);
+  EXPECT_EQ(vund_result_count(), 1);
+}
+
+// From inside its own transport a session reads and refuses as the default
+// one does, and cannot be closed; the default session takes calls there.
+TEST_F(Sessions, RefusesFromItsOwnTransport) {
+  struct hook {
+    vund_session *s;
+    std::string seen;
+    static int get(void *ctx, const char *, char **ob, long *code, char **) {
+      hook *h = static_cast<hook *>(ctx);
+      std::string &o = h->seen;
+      o = std::to_string(
+          vund_s_configure(h->s, VUND_SVC_RADARR, "x", 0, 0, "k"));
+      o += std::string(" ") + vund_s_last_error(h->s);
+      o += " " + std::to_string(vund_s_parse_arr_releases(h->s, "[]"));
+      o += " " + std::to_string(vund_session_close(h->s));
+      o += std::string(" ") + vund_s_base_url(h->s, VUND_SVC_RADARR);
+      o += " " + std::to_string(vund_s_result_count(h->s));
+      o += " " +
+           std::to_string(vund_configure(VUND_SVC_JACKETT, "j", 0, 0, "k"));
+      *ob = strdup("[]");
+      *code = 200;
+      return 0;
+    }
+  };
+  session s;
+  hook h{s, ""};
+  kestrune_io io{&h, hook::get, nullptr, gate_io::release};
+  vund_s_set_io(s, &io);
+  ASSERT_EQ(vund_s_configure(s, VUND_SVC_RADARR, "10.0.0.3", 0, 0, kKey),
+            VUND_OK);
+  ASSERT_EQ(vund_s_parse_arr_releases(s, kReleases.c_str()), VUND_OK);
+  EXPECT_EQ(vund_s_releases(s, VUND_SVC_RADARR, 31, 0, 0), VUND_ERR_EMPTY);
+  EXPECT_EQ(h.seen, std::string("-10 ") +
+                        "refused: called from inside a transport call -10 " +
+                        "-13 http://10.0.0.3:7878 0 0");
+  EXPECT_STREQ(vund_s_last_error(s), "Radarr: no releases");
+  EXPECT_STREQ(vund_s_base_url(s, VUND_SVC_RADARR), "http://10.0.0.3:7878");
+  EXPECT_STREQ(vund_base_url(VUND_SVC_JACKETT), "http://j:9117");
+}
+
 }  // namespace
