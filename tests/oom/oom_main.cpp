@@ -1266,6 +1266,99 @@ std::vector<scenario> scenarios() {
     s.call = t.call;
     v.push_back(std::move(s));
   }
+
+  // the calls by service index on a session of its own, set up as the
+  // default one is by host_setup()
+  auto on_session = [] {
+    g_obs = vund_session_open();
+    vund_s_configure(g_obs, VUND_SVC_JACKETT, "10.0.0.1", 0, 0, kKey);
+    vund_s_configure(g_obs, VUND_SVC_SONARR, "10.0.0.2", 0, 0, kKey);
+    vund_s_configure(g_obs, VUND_SVC_RADARR, "fe80::3", 0, 0, kKey);
+    vund_s_configure(g_obs, VUND_SVC_PROWLARR, "10.0.0.4", 0, 0, kKey);
+    vund_s_set_io(g_obs, &g_host);
+    vund_s_arm_library_writes(g_obs, 1);
+  };
+  add({"session_configure", OP, VUND_OK, none, open, [](out_t &o) {
+         o.rc = vund_s_configure(g_obs, VUND_SVC_SONARR, "sonarr.local", 8990,
+                                 0, kKey);
+       }});
+  add({"session_test", OP, VUND_OK,
+       [=] {
+         R(kSRoot, 200, root);
+         R(kSQp, 200, qp);
+       },
+       on_session,
+       [](out_t &o) { o.rc = vund_s_test(g_obs, VUND_SVC_SONARR); }});
+  add({"session_search", OP, VUND_OK,
+       [=] {
+         R(url(0, J, "Query=tt0133093"), 200, empty_results);
+         R(url(0, J, "Query=The%20Matrix"), 200, title_rows);
+       },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_search(g_obs, VUND_SVC_JACKETT, VUND_KIND_ANY,
+                              "tt0133093", "The Matrix", "matrix");
+       }});
+  add({"session_lookup", OP, VUND_OK, [=] { R(kRLook, 200, movie); },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_lookup(g_obs, VUND_SVC_RADARR, "tt0133093", nullptr);
+       }});
+  add({"session_library_find", OP, 0, [=] { R(kMovieFind, 200, "[]"); },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_library_find(g_obs, VUND_SVC_RADARR, 603);
+       }});
+  add({"session_releases", OP, VUND_OK, [=] { R(kRelMovie, 200, rel); },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_releases(g_obs, VUND_SVC_RADARR, 31, 0, 0);
+       }});
+  add({"session_add", OP, 31,
+       [=] {
+         R(kRTmdb, 200, movie);
+         R(kMoviePost, 201, R"({"id":31})", true);
+       },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_add(g_obs, VUND_SVC_RADARR, 603, "D:\\Movies\\", 1);
+       }});
+  add({"session_search_or_add", OP, VUND_OK, sonarr_new, on_session,
+       [](out_t &o) {
+         o.rc = vund_s_search_or_add(g_obs, VUND_SVC_SONARR, "tt0944947",
+                                     "Game of Thrones", 1, 3, "HD-1080p");
+       }});
+  add({"session_grab", OP, VUND_OK,
+       [=] {
+         R(kRelSeason, 200, rel);
+         R(kGrabS, 200, R"({"guid":"x"})", true);
+       },
+       [=] {
+         on_session();
+         vund_s_releases(g_obs, VUND_SVC_SONARR, 7, 2, 0);
+       },
+       [](out_t &o) { o.rc = vund_s_grab(g_obs, VUND_SVC_SONARR, 1); }});
+  add({"session_queue", OP, VUND_OK, [=] { R(kSQueue, 200, sq); }, on_session,
+       [](out_t &o) { o.rc = vund_s_queue(g_obs, VUND_SVC_SONARR, 1, 20); }});
+  add({"session_search_now", OP, 12,
+       [=] {
+         R(url(2, "/api/v3/command"), 201,
+           R"({"id":12,"status":"queued","message":"Queued"})", true);
+       },
+       on_session,
+       [](out_t &o) {
+         static const int ids[] = {31};
+         o.rc = vund_s_search_now(g_obs, VUND_SVC_RADARR, ids, 1);
+       }});
+  add({"session_command_status", OP, VUND_CMD_COMPLETED,
+       [=] {
+         R(url(2, "/api/v3/command/778"), 200,
+           fixture("ops/command_status_completed.json"));
+       },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_command_status(g_obs, VUND_SVC_RADARR, 778);
+       }});
   return v;
 }
 
