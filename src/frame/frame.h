@@ -53,7 +53,9 @@ struct vund_svc {
   int set;
   unsigned gen;   // changes whenever base or key does
   char *version;  // X-Application-Version last seen; null when none
-  vund_hdr hdr[VUND_MAX_HEADERS];  // set apart from the configuration
+  // Set apart from the configuration; VUND_MAX_HEADERS slots that come with
+  // the first header, so that a service without any costs none.
+  vund_hdr *hdr;
   int nhdr;
 };
 
