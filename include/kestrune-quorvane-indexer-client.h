@@ -963,7 +963,7 @@ int vund_command_status(int svc, int id);
  * the test log, warnings, the error message and codes). vund_session_open()
  * returns a new one in the load-time state (no service configured, no
  * transport, writes disarmed, time-out 100000 ms); NULL only when memory is
- * exhausted. An unused session costs a few KiB. vund_session_close()
+ * exhausted. An unused session holds about 1.3 KiB. vund_session_close()
  * releases everything it holds; every text it handed out is then invalid
  * and s must not be used again. It returns VUND_OK, also for NULL, or
  * VUND_ERR_BUSY, releasing nothing, while a call runs on s (on another
@@ -976,7 +976,9 @@ int vund_session_close(vund_session *s);
 /* Since 1.3. The session forms: vund_s_<name>(s, ...) is vund_<name>(...)
  * acting on session s instead of the default one: the same arguments after
  * s, the same answers, the same lifetimes of the texts (now counted in the
- * calls on s). While a call of another thread runs on s, an operation or a
+ * calls on s). The per-service names (vund_sonarr_test() and the like) have
+ * none: their session forms are the calls by service index. While a call of
+ * another thread runs on s, an operation or a
  * setting that returns a code answers VUND_ERR_BUSY at once, sends nothing
  * and stores no result code; a setting that returns nothing does nothing; a
  * reading function gives its empty value (0 for the counts, codes and
