@@ -14,7 +14,9 @@
 #include <malloc.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -164,6 +166,10 @@ int main(int argc, char **argv) {
   // Freed memory stays with the process (see bench_parse.cpp).
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  // The machine is shared: what else ran is part of the figures.
+  double load[1] = {-1};
+  getloadavg(load, 1);
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   g_answer[JACKETT] = jackett_answer(kRows);
   g_answer[RELEASES] = release_list(kRows);
   for (vund_session *&s : g_sessions) {
@@ -185,7 +191,10 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
   for (vund_session *s : g_sessions) vund_session_close(s);
 
-  printf("\noffline parses of %d rows, one session per thread:\n", kRows);
+  printf(
+      "\noffline parses of %d rows, one session per thread (%ld CPUs, "
+      "load %.1f before the run):\n",
+      kRows, cpus, load[0]);
   printf("%-9s %7s %12s %12s %8s %7s %9s\n", "answer", "threads", "rows/s",
          "rows/s/thr", "speedup", "share", "MB/s read");
   for (int k : {JACKETT, RELEASES}) {
