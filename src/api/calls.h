@@ -94,3 +94,12 @@
   X(const char *, queue_json, (), (), vund_empty)      \
   X(const char *, command_message, (), (), vund_empty) \
   X(int, command_result, (), (), 0)
+
+// ---- Item lists (items.cpp) -------------------------------------------------
+
+#define VUND_ITEM_READS(X)                                               \
+  X(int, item_count, (), (), 0)                                          \
+  X(int, item_total, (), (), -1)                                         \
+  X(const char *, item_text, (int i, int field), (i, field), vund_empty) \
+  X(long long, item_number, (int i, int field), (i, field), -1)          \
+  X(const char *, items_json, (), (), vund_empty)

@@ -57,6 +57,7 @@ std::string outcome(vund_session *s, int rc) {
   o += std::string("field ") + F(result_field, 0, "title");
   o += std::string("|") + F(result_field, 1, "Size") + "\n";  // ends the first
   o += std::string("queue ") + F(queue_json) + "\n";
+  o += std::string("items ") + F(items_json) + "\n";
   o += std::string("command ") + F(command_message) + "\n";
   o += "lookup " + std::to_string(F(lookup_count)) + " " +
        std::to_string(F(lookup_match)) + " " + F(lookup_title, 0) + "\n";
@@ -111,6 +112,13 @@ void script() {
        t.releases},
       {url(kSonarr, "/api/v3/queue", "page=1&pageSize=20"), "200",
        t.sonarr_queue},
+      {url(kSonarr, "/api/v3/health"), "200", fixture("ops/health.json")},
+      {url(kSonarr, "/api/v3/command"), "201",
+       R"({"name":"SeasonSearch","id":6120,"status":"queued"})"},
+      // through the transport that carries methods and headers
+      {kSonarr + "/api/v3/queue/7?removeFromClient=true&blocklist=false"
+                 "&skipRedownload=false",
+       "200", ""},
       {url(kProwlarr, "/api/v1/search",
            "query=%7Bimdbid%3Att0133093%7D&type=movie"),
        "200", t.prowlarr},
@@ -135,6 +143,13 @@ void script() {
                       "200", fixture("ops/command_status_completed.json")});
     routes.push_back({url(r, "/api/v3/movie/lookup/imdb", "imdbId=tt0133093"),
                       "200", movie});
+    routes.push_back(
+        {url(r, "/api/v3/calendar",
+             "start=2024-03-05T00:00:00Z&end=2024-03-12T00:00:00Z"),
+         "200", fixture("ops/radarr_calendar.json")});
+    routes.push_back({url(r, "/api/v3/diskspace"), "200",
+                      R"([{"path":"/movies/)" + n +
+                          R"(","freeSpace":1000,"totalSpace":4000}])"});
   }
   for (const auto &r : routes)
     vund_fake_set(r[0].c_str(), atoi(r[1].c_str()), r[2].c_str());
@@ -233,6 +248,25 @@ const std::vector<op> &ops() {
       {"radarr command state",
        [](vund_session *s, int t) {
          return F(command_status, VUND_SVC_RADARR, 12 + t);  // its own command
+       }},
+      {"radarr calendar",
+       [](vund_session *s, int) {
+         return F(calendar, VUND_SVC_RADARR, 1709596800LL, 1710201600LL);
+       }},
+      {"radarr disk space",
+       [](vund_session *s, int) { return F(disk_space, VUND_SVC_RADARR); }},
+      {"sonarr health",
+       [](vund_session *s, int) { return F(health, VUND_SVC_SONARR); }},
+      {"sonarr season search",
+       [](vund_session *s, int) {
+         return F(search_season, VUND_SVC_SONARR, 7, 1);
+       }},
+      {"sonarr queue removal",
+       [](vund_session *s, int) {
+         F(use_fake_headers);
+         const int rc = F(queue_remove, VUND_SVC_SONARR, 7, 0u);
+         F(use_fake);
+         return rc;
        }},
       {"prowlarr search",
        [](vund_session *s, int) {
