@@ -1,9 +1,11 @@
 // kestrune_jni.cpp - JNI glue between kestrune.indexer.Native and the
-// library. Every entry point is called with the Java lock held, so the
-// library sees one caller at a time; the service registry's (names and
-// capabilities) read static tables and need none. Texts cross as UTF-8 byte
-// arrays: the JNI string functions speak modified UTF-8, which the library's
-// texts and the services' answers are not.
+// library. Each IndexerClient owns a client record here (a jlong handle):
+// its session, its transport while a call runs, its last transport failure.
+// A client's natives are called by one thread at a time (the client's lock);
+// different clients' run at once. The few without a handle read static
+// tables. Texts cross as UTF-8 byte arrays: the JNI string functions speak
+// modified UTF-8, which the library's texts and the services' answers are
+// not.
 #include <jni.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,8 +24,20 @@ jmethodID g_describe = nullptr;
 jfieldID g_ans_status = nullptr;
 jfieldID g_ans_body = nullptr;
 jfieldID g_ans_headers = nullptr;
-jobject g_transport = nullptr;  // global ref of the host's transport
-char *g_terr = nullptr;         // last transport failure text of this call
+
+// What the glue keeps for one IndexerClient.
+struct jclient {
+  vund_session *s;
+  jobject transport;  // global ref of the host's transport during a call
+  char *terr;         // last transport failure text
+  int sent;           // requests handed to the transport since the last take
+  kestrune_io io;     // both with ctx = this record
+  kestrune_io2 io2;
+};
+
+jclient *client_of(void *ctx) { return static_cast<jclient *>(ctx); }
+jclient *C(jlong h) { return reinterpret_cast<jclient *>(h); }
+vund_session *S(jlong h) { return C(h)->s; }
 
 // NUL-terminated heap copy of a Java byte array; NULL for a null array.
 struct cstr {
@@ -58,28 +72,23 @@ jbyteArray bytes(JNIEnv *env, const char *s) {
   return bytes(env, s, strlen(s));
 }
 
-void set_terr(const char *s, size_t n) {
-  free(g_terr);
-  g_terr = static_cast<char *>(malloc(n + 1));
-  if (!g_terr) return;
-  memcpy(g_terr, s, n);
-  g_terr[n] = '\0';
+void set_terr(jclient *c, const char *s) {
+  const size_t n = strlen(s);
+  free(c->terr);
+  c->terr = static_cast<char *>(malloc(n + 1));
+  if (c->terr) memcpy(c->terr, s, n + 1);
 }
 
-void set_terr(const char *s) { set_terr(s, strlen(s)); }
-
 // Takes the failure text from the masked description the Java side made.
-void set_terr(JNIEnv *env, jbyteArray msg, const char *fallback) {
+void set_terr(jclient *c, JNIEnv *env, jbyteArray msg, const char *fallback) {
   if (!msg) {
-    set_terr(fallback);
+    set_terr(c, fallback);
     return;
   }
-  jsize n = env->GetArrayLength(msg);
-  free(g_terr);
-  g_terr = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
-  if (!g_terr) return;
-  env->GetByteArrayRegion(msg, 0, n, reinterpret_cast<jbyte *>(g_terr));
-  g_terr[n] = '\0';
+  cstr copy(env, msg);
+  free(c->terr);
+  c->terr = copy.p;
+  copy.p = nullptr;
 }
 
 // Heap copy of an answer's byte array into *out (left alone for null);
@@ -96,8 +105,8 @@ bool take(JNIEnv *env, jobject ans, jfieldID f, char **out) {
 
 // The answer of Native.dispatch or Native.exchange, or the failure the
 // host's exception becomes; ju is the URL as sent, for the failure's text.
-int answer_of(JNIEnv *env, jobject ans, jbyteArray ju, char **ob, long *code,
-              char **oh) {
+int answer_of(jclient *c, JNIEnv *env, jobject ans, jbyteArray ju, char **ob,
+              long *code, char **oh) {
   jthrowable ex = env->ExceptionOccurred();
   if (ex) {
     // The host's exception ends here: it becomes this request's failure.
@@ -107,11 +116,11 @@ int answer_of(JNIEnv *env, jobject ans, jbyteArray ju, char **ob, long *code,
       env->ExceptionClear();
       msg = nullptr;
     }
-    set_terr(env, static_cast<jbyteArray>(msg), "transport failure");
+    set_terr(c, env, static_cast<jbyteArray>(msg), "transport failure");
     return 1;
   }
   if (!ans) {
-    set_terr("transport returned no answer");
+    set_terr(c, "transport returned no answer");
     return 1;
   }
   *code = static_cast<long>(env->GetIntField(ans, g_ans_status));
@@ -119,32 +128,33 @@ int answer_of(JNIEnv *env, jobject ans, jbyteArray ju, char **ob, long *code,
       (oh && !take(env, ans, g_ans_headers, oh))) {
     free(*ob);
     *ob = nullptr;
-    set_terr("out of memory");
+    set_terr(c, "out of memory");
     return 1;
   }
   return 0;
 }
 
-int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
-              long *code) {
+int call_java(jclient *c, JNIEnv *env, const char *url, const char *body,
+              char **ob, long *code) {
   jbyteArray ju = bytes(env, url);
   jbyteArray jb = nullptr;
   if (ju && body) jb = bytes(env, body);
   if (!ju || (body && !jb)) {
     env->ExceptionClear();
-    set_terr("out of memory");
+    set_terr(c, "out of memory");
     return 1;
   }
   jobject ans = env->CallStaticObjectMethod(
-      g_native, g_dispatch, g_transport, static_cast<jboolean>(body != nullptr),
-      ju, jb, static_cast<jint>(vund_timeout_ms()));
-  return answer_of(env, ans, ju, ob, code, nullptr);
+      g_native, g_dispatch, c->transport,
+      static_cast<jboolean>(body != nullptr), ju, jb,
+      static_cast<jint>(vund_s_timeout_ms(c->s)));
+  return answer_of(c, env, ans, ju, ob, code, nullptr);
 }
 
 // A request through the header-carrying record, as Native.exchange takes
 // it (a null body and content type stay null); 1 with the failure set.
-int call_java2(JNIEnv *env, const kestrune_request *req, char **ob, long *code,
-               char **oh) {
+int call_java2(jclient *c, JNIEnv *env, const kestrune_request *req, char **ob,
+               long *code, char **oh) {
   const int nh = req->headers && req->header_count > 0 ? req->header_count : 0;
   jbyteArray jm = bytes(env, req->method ? req->method : "GET");
   jbyteArray ju = jm ? bytes(env, req->url) : nullptr;
@@ -167,32 +177,32 @@ int call_java2(JNIEnv *env, const kestrune_request *req, char **ob, long *code,
       ok && req->content_type ? bytes(env, req->content_type) : nullptr;
   if (!ok || (req->body && !jb) || (req->content_type && !jt)) {
     env->ExceptionClear();
-    set_terr("out of memory");
+    set_terr(c, "out of memory");
     return 1;
   }
-  jobject ans =
-      env->CallStaticObjectMethod(g_native, g_exchange, g_transport, jm, ju, jh,
-                                  jb, jt, static_cast<jint>(req->timeout_ms));
-  return answer_of(env, ans, ju, ob, code, oh);
+  jobject ans = env->CallStaticObjectMethod(g_native, g_exchange, c->transport,
+                                            jm, ju, jh, jb, jt,
+                                            static_cast<jint>(req->timeout_ms));
+  return answer_of(c, env, ans, ju, ob, code, oh);
 }
 
 // The calling thread's JNI environment in a local frame of its own.
 struct java_frame {
   JNIEnv *env = nullptr;
-  explicit java_frame(int refs) {
+  java_frame(jclient *c, int refs) {
     if (!g_vm ||
         g_vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) !=
             JNI_OK ||
         !env) {
       env = nullptr;
-      set_terr("no Java environment on this thread");
-    } else if (!g_transport) {
+      set_terr(c, "no Java environment on this thread");
+    } else if (!c->transport) {
       env = nullptr;
-      set_terr("no transport");
+      set_terr(c, "no transport");
     } else if (env->PushLocalFrame(refs) != 0) {
       env->ExceptionClear();
       env = nullptr;
-      set_terr("out of memory");
+      set_terr(c, "out of memory");
     }
   }
   ~java_frame() {
@@ -202,30 +212,31 @@ struct java_frame {
   java_frame &operator=(const java_frame &) = delete;
 };
 
-int io_call(const char *url, const char *body, char **ob, long *code) {
-  java_frame f(8);
-  return f.env ? call_java(f.env, url, body, ob, code) : 1;
+int io_call(jclient *c, const char *url, const char *body, char **ob,
+            long *code) {
+  c->sent++;
+  java_frame f(c, 8);
+  return f.env ? call_java(c, f.env, url, body, ob, code) : 1;
 }
 
-int io_get(void *, const char *url, char **ob, long *code, char **) {
-  return io_call(url, nullptr, ob, code);
+int io_get(void *ctx, const char *url, char **ob, long *code, char **) {
+  return io_call(client_of(ctx), url, nullptr, ob, code);
 }
 
-int io_post(void *, const char *url, const char *body, const char *, char **ob,
-            long *code, char **) {
-  return io_call(url, body ? body : "", ob, code);
+int io_post(void *ctx, const char *url, const char *body, const char *,
+            char **ob, long *code, char **) {
+  return io_call(client_of(ctx), url, body ? body : "", ob, code);
 }
 
-int io_request(void *, const kestrune_request *req, char **ob, long *code,
+int io_request(void *ctx, const kestrune_request *req, char **ob, long *code,
                char **oh) {
-  java_frame f(16);
-  return f.env ? call_java2(f.env, req, ob, code, oh) : 1;
+  jclient *c = client_of(ctx);
+  c->sent++;
+  java_frame f(c, 16);
+  return f.env ? call_java2(c, f.env, req, ob, code, oh) : 1;
 }
 
 void io_free(void *, void *p) { free(p); }
-
-const kestrune_io k_io = {nullptr, io_get, io_post, io_free};
-const kestrune_io2 k_io2 = {sizeof(kestrune_io2), nullptr, io_request, io_free};
 
 // ---- Native methods -------------------------------------------------------
 
@@ -237,10 +248,12 @@ jbyteArray n_version(JNIEnv *env, jclass) { return bytes(env, vund_version()); }
 jbyteArray n_strerror(JNIEnv *env, jclass, jint rc) {
   return bytes(env, vund_strerror(rc));
 }
-jint n_last_rc(JNIEnv *, jclass) { return vund_last_rc(); }
-jint n_last_http(JNIEnv *, jclass) { return vund_last_http_code(); }
-jbyteArray n_last_error(JNIEnv *env, jclass) {
-  return bytes(env, vund_last_error());
+jint n_last_rc(JNIEnv *, jclass, jlong h) { return vund_s_last_rc(S(h)); }
+jint n_last_http(JNIEnv *, jclass, jlong h) {
+  return vund_s_last_http_code(S(h));
+}
+jbyteArray n_last_error(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_last_error(S(h)));
 }
 
 jobjectArray str_array(JNIEnv *env, jsize n) {
@@ -256,25 +269,25 @@ bool put(JNIEnv *env, jobjectArray a, jsize i, const char *s) {
   return true;
 }
 
-jobjectArray n_warnings(JNIEnv *env, jclass) {
-  int n = vund_warning_count();
+jobjectArray n_warnings(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_warning_count(S(h));
   jobjectArray a = str_array(env, n);
   for (int i = 0; a && i < n; i++)
-    if (!put(env, a, i, vund_warning(i))) return nullptr;
+    if (!put(env, a, i, vund_s_warning(S(h), i))) return nullptr;
   return a;
 }
 
-jobjectArray n_test_log(JNIEnv *env, jclass) {
-  int n = vund_test_log_count();
+jobjectArray n_test_log(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_test_log_count(S(h));
   jobjectArray a = str_array(env, 2 * n);
   for (int i = 0; a && i < n; i++)
-    if (!put(env, a, 2 * i, vund_test_log_key(i)) ||
-        !put(env, a, 2 * i + 1, vund_test_log_text(i)))
+    if (!put(env, a, 2 * i, vund_s_test_log_key(S(h), i)) ||
+        !put(env, a, 2 * i + 1, vund_s_test_log_text(S(h), i)))
       return nullptr;
   return a;
 }
 
-void n_reset(JNIEnv *, jclass) { vund_reset(); }
+void n_reset(JNIEnv *, jclass, jlong h) { vund_s_reset(S(h)); }
 
 jint n_svc_count(JNIEnv *, jclass) { return vund_service_count(); }
 jbyteArray n_svc_name(JNIEnv *env, jclass, jint svc) {
@@ -286,62 +299,106 @@ jint n_svc_caps(JNIEnv *, jclass, jint svc) {
 
 // One native per call by service index: the library refuses a service
 // without the call's capability, nothing sent.
-jint n_configure(JNIEnv *env, jclass, jint svc, jbyteArray h, jint p,
+jint n_configure(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray hb, jint p,
                  jboolean s, jbyteArray k) {
-  CS(host, h);
+  CS(host, hb);
   CS(key, k);
-  return vund_configure(svc, host.p, p, s, key.p);
+  return vund_s_configure(S(h), svc, host.p, p, s, key.p);
 }
 
-jbyteArray n_base_url(JNIEnv *env, jclass, jint svc) {
-  return bytes(env, vund_base_url(svc));
+jbyteArray n_base_url(JNIEnv *env, jclass, jlong h, jint svc) {
+  return bytes(env, vund_s_base_url(S(h), svc));
 }
 jint n_default_port(JNIEnv *, jclass, jint svc) {
   return vund_default_port(svc);
 }
 
-void n_set_transport(JNIEnv *env, jclass, jobject t, jboolean headers) {
-  if (!g_transport || !env->IsSameObject(g_transport, t)) {
-    jobject ref = t ? env->NewGlobalRef(t) : nullptr;
-    if (g_transport) env->DeleteGlobalRef(g_transport);
-    g_transport = ref;
+// A client's record and session; 0 when memory is exhausted.
+jlong n_open(JNIEnv *, jclass) {
+  jclient *c = static_cast<jclient *>(calloc(1, sizeof(jclient)));
+  if (!c) return 0;
+  c->s = vund_session_open();
+  if (!c->s) {
+    free(c);
+    return 0;
   }
-  if (g_transport && headers)
-    vund_set_io2(&k_io2);
-  else
-    vund_set_io(g_transport ? &k_io : nullptr);
+  c->io = kestrune_io{c, io_get, io_post, io_free};
+  c->io2 = kestrune_io2{sizeof(kestrune_io2), c, io_request, io_free};
+  return reinterpret_cast<jlong>(c);
 }
 
-jint n_configure_url(JNIEnv *env, jclass, jint svc, jbyteArray u,
+// VUND_OK and the record released, or the session's refusal (a call runs).
+jint n_close(JNIEnv *env, jclass, jlong h) {
+  jclient *c = C(h);
+  int rc = vund_session_close(c->s);
+  if (rc != VUND_OK) return rc;
+  if (c->transport) env->DeleteGlobalRef(c->transport);
+  free(c->terr);
+  free(c);
+  return VUND_OK;
+}
+
+// The host's transport for the calls that follow; null removes it, so the
+// library holds none between calls.
+void n_set_transport(JNIEnv *env, jclass, jlong h, jobject t,
+                     jboolean headers) {
+  jclient *c = C(h);
+  if (!c->transport || !env->IsSameObject(c->transport, t)) {
+    jobject ref = t ? env->NewGlobalRef(t) : nullptr;
+    if (c->transport) env->DeleteGlobalRef(c->transport);
+    c->transport = ref;
+  }
+  if (c->transport && headers)
+    vund_s_set_io2(c->s, &c->io2);
+  else
+    vund_s_set_io(c->s, c->transport ? &c->io : nullptr);
+}
+
+jint n_configure_url(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray u,
                      jbyteArray k) {
   CS(url, u);
   CS(key, k);
-  return vund_configure_url(svc, url.p, key.p);
+  return vund_s_configure_url(S(h), svc, url.p, key.p);
 }
 
-jint n_set_header(JNIEnv *env, jclass, jint svc, jbyteArray n, jbyteArray v) {
+jint n_set_header(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray n,
+                  jbyteArray v) {
   CS(name, n);
   CS(value, v);
-  return vund_set_header(svc, name.p, value.p);
+  return vund_s_set_header(S(h), svc, name.p, value.p);
 }
 
-jbyteArray n_service_version(JNIEnv *env, jclass, jint svc) {
-  return bytes(env, vund_service_version(svc));
+jbyteArray n_service_version(JNIEnv *env, jclass, jlong h, jint svc) {
+  return bytes(env, vund_s_service_version(S(h), svc));
 }
 
-jint n_retry_after(JNIEnv *, jclass) { return vund_retry_after_s(); }
+jint n_retry_after(JNIEnv *, jclass, jlong h) {
+  return vund_s_retry_after_s(S(h));
+}
 
-void n_set_timeout(JNIEnv *, jclass, jint ms) { vund_set_timeout_ms(ms); }
-jint n_timeout(JNIEnv *, jclass) { return vund_timeout_ms(); }
+void n_set_timeout(JNIEnv *, jclass, jlong h, jint ms) {
+  vund_s_set_timeout_ms(S(h), ms);
+}
+jint n_timeout(JNIEnv *, jclass, jlong h) { return vund_s_timeout_ms(S(h)); }
 
-void n_set_deadline(JNIEnv *, jclass, jint ms) { vund_set_deadline_ms(ms); }
-jint n_deadline(JNIEnv *, jclass) { return vund_deadline_ms(); }
+void n_set_deadline(JNIEnv *, jclass, jlong h, jint ms) {
+  vund_s_set_deadline_ms(S(h), ms);
+}
+jint n_deadline(JNIEnv *, jclass, jlong h) { return vund_s_deadline_ms(S(h)); }
 
-jbyteArray n_take_terr(JNIEnv *env, jclass) {
-  if (!g_terr) return nullptr;
-  jbyteArray a = bytes(env, g_terr);
-  free(g_terr);
-  g_terr = nullptr;
+jint n_take_sent(JNIEnv *, jclass, jlong h) {
+  jclient *c = C(h);
+  int n = c->sent;
+  c->sent = 0;
+  return n;
+}
+
+jbyteArray n_take_terr(JNIEnv *env, jclass, jlong h) {
+  jclient *c = C(h);
+  if (!c->terr) return nullptr;
+  jbyteArray a = bytes(env, c->terr);
+  free(c->terr);
+  c->terr = nullptr;
   return a;
 }
 
@@ -350,174 +407,191 @@ jbyteArray n_imdb_numeric(JNIEnv *env, jclass, jbyteArray id) {
   return bytes(env, s.oom ? "" : vund_imdb_numeric(s.p));
 }
 
-jint n_test(JNIEnv *, jclass, jint svc) { return vund_test(svc); }
-
-jbyteArray n_rootfolder(JNIEnv *env, jclass) {
-  return bytes(env, vund_rootfolder());
+jint n_test(JNIEnv *, jclass, jlong h, jint svc) {
+  return vund_s_test(S(h), svc);
 }
 
-jintArray n_qp_ids(JNIEnv *env, jclass) {
-  int n = vund_quality_profile_count();
+jbyteArray n_rootfolder(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_rootfolder(S(h)));
+}
+
+jintArray n_qp_ids(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_quality_profile_count(S(h));
   jintArray a = env->NewIntArray(n);
   for (int i = 0; a && i < n; i++) {
-    jint v = vund_quality_profile_id(i);
+    jint v = vund_s_quality_profile_id(S(h), i);
     env->SetIntArrayRegion(a, i, 1, &v);
   }
   return a;
 }
 
-jobjectArray n_qp_names(JNIEnv *env, jclass) {
-  int n = vund_quality_profile_count();
+jobjectArray n_qp_names(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_quality_profile_count(S(h));
   jobjectArray a = str_array(env, n);
   for (int i = 0; a && i < n; i++)
-    if (!put(env, a, i, vund_quality_profile_name(i))) return nullptr;
+    if (!put(env, a, i, vund_s_quality_profile_name(S(h), i))) return nullptr;
   return a;
 }
 
-jint n_stage(JNIEnv *, jclass) { return vund_search_stage(); }
+jint n_stage(JNIEnv *, jclass, jlong h) { return vund_s_search_stage(S(h)); }
 
-jint n_search(JNIEnv *env, jclass, jint svc, jint kind, jbyteArray imdb,
-              jbyteArray title, jbyteArray query) {
+jint n_search(JNIEnv *env, jclass, jlong h, jint svc, jint kind,
+              jbyteArray imdb, jbyteArray title, jbyteArray query) {
   CS(i, imdb);
   CS(t, title);
   CS(q, query);
-  return vund_search(svc, kind, i.p, t.p, q.p);
+  return vund_s_search(S(h), svc, kind, i.p, t.p, q.p);
 }
 
-jint n_lookup(JNIEnv *env, jclass, jint svc, jbyteArray imdb,
+jint n_lookup(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray imdb,
               jbyteArray title) {
   CS(i, imdb);
   CS(t, title);
-  return vund_lookup(svc, i.p, t.p);
+  return vund_s_lookup(S(h), svc, i.p, t.p);
 }
 
-jint n_lookup_count(JNIEnv *, jclass) { return vund_lookup_count(); }
-jint n_lookup_match(JNIEnv *, jclass) { return vund_lookup_match(); }
+jint n_lookup_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_lookup_count(S(h));
+}
+jint n_lookup_match(JNIEnv *, jclass, jlong h) {
+  return vund_s_lookup_match(S(h));
+}
 
 // Lookup rows and queue entries, field by field from the public lists: the
 // texts into a byte[][], the numbers into an array, each in list order. A
 // test holds LookupRow's and QueueEntry's positions to these.
-#define LOOKUP_TEXT_TEXT(name, camel) vund_lookup_##name,
+#define LOOKUP_TEXT_TEXT(name, camel) vund_s_lookup_##name,
 #define LOOKUP_TEXT_INT(name, camel)
 #define LOOKUP_TEXT_(name, kind, camel) LOOKUP_TEXT_##kind(name, camel)
-constexpr const char *(*k_lookup_texts[])(int) = {
+constexpr const char *(*k_lookup_texts[])(vund_session *, int) = {
     VUND_LOOKUP_FIELDS(LOOKUP_TEXT_)};
 
 #define LOOKUP_INT_TEXT(name, camel)
-#define LOOKUP_INT_INT(name, camel) vund_lookup_##name,
+#define LOOKUP_INT_INT(name, camel) vund_s_lookup_##name,
 #define LOOKUP_INT_(name, kind, camel) LOOKUP_INT_##kind(name, camel)
-constexpr int (*k_lookup_numbers[])(int) = {VUND_LOOKUP_FIELDS(LOOKUP_INT_)};
+constexpr int (*k_lookup_numbers[])(vund_session *,
+                                    int) = {VUND_LOOKUP_FIELDS(LOOKUP_INT_)};
 
-#define QUEUE_TEXT_TEXT(name, camel) vund_queue_##name,
+#define QUEUE_TEXT_TEXT(name, camel) vund_s_queue_##name,
 #define QUEUE_TEXT_INT(name, camel)
 #define QUEUE_TEXT_LONG(name, camel)
 #define QUEUE_TEXT_(name, kind, camel) QUEUE_TEXT_##kind(name, camel)
-constexpr const char *(*k_queue_texts[])(int) = {
+constexpr const char *(*k_queue_texts[])(vund_session *, int) = {
     VUND_QUEUE_FIELDS(QUEUE_TEXT_)};
 
 #define QUEUE_NUM_TEXT(name, camel)
 #define QUEUE_NUM_INT(name, camel) \
-  [](int i) -> jlong { return vund_queue_##name(i); },
+  [](vund_session *s, int i) -> jlong { return vund_s_queue_##name(s, i); },
 #define QUEUE_NUM_LONG(name, camel) QUEUE_NUM_INT(name, camel)
 #define QUEUE_NUM_(name, kind, camel) QUEUE_NUM_##kind(name, camel)
-constexpr jlong (*k_queue_numbers[])(int) = {VUND_QUEUE_FIELDS(QUEUE_NUM_)};
+constexpr jlong (*k_queue_numbers[])(vund_session *,
+                                     int) = {VUND_QUEUE_FIELDS(QUEUE_NUM_)};
 
 template <size_t N>
-jobjectArray texts_of(JNIEnv *env, const char *(*const (&get)[N])(int),
-                      jint i) {
+jobjectArray texts_of(JNIEnv *env,
+                      const char *(*const (&get)[N])(vund_session *, int),
+                      vund_session *s, jint i) {
   jobjectArray a = str_array(env, static_cast<jsize>(N));
   for (size_t k = 0; a && k < N; k++)
-    if (!put(env, a, static_cast<jsize>(k), get[k](i))) return nullptr;
+    if (!put(env, a, static_cast<jsize>(k), get[k](s, i))) return nullptr;
   return a;
 }
 
-jobjectArray n_lookup_texts(JNIEnv *env, jclass, jint i) {
-  return texts_of(env, k_lookup_texts, i);
+jobjectArray n_lookup_texts(JNIEnv *env, jclass, jlong h, jint i) {
+  return texts_of(env, k_lookup_texts, S(h), i);
 }
 
-jintArray n_lookup_numbers(JNIEnv *env, jclass, jint i) {
+jintArray n_lookup_numbers(JNIEnv *env, jclass, jlong h, jint i) {
   constexpr jsize n = sizeof k_lookup_numbers / sizeof k_lookup_numbers[0];
   jint v[n];
-  for (jsize k = 0; k < n; k++) v[k] = k_lookup_numbers[k](i);
+  for (jsize k = 0; k < n; k++) v[k] = k_lookup_numbers[k](S(h), i);
   jintArray a = env->NewIntArray(n);
   if (a) env->SetIntArrayRegion(a, 0, n, v);
   return a;
 }
 
-jobjectArray n_queue_texts(JNIEnv *env, jclass, jint i) {
-  return texts_of(env, k_queue_texts, i);
+jobjectArray n_queue_texts(JNIEnv *env, jclass, jlong h, jint i) {
+  return texts_of(env, k_queue_texts, S(h), i);
 }
 
-jlongArray n_queue_numbers(JNIEnv *env, jclass, jint i) {
+jlongArray n_queue_numbers(JNIEnv *env, jclass, jlong h, jint i) {
   constexpr jsize n = sizeof k_queue_numbers / sizeof k_queue_numbers[0];
   jlong v[n];
-  for (jsize k = 0; k < n; k++) v[k] = k_queue_numbers[k](i);
+  for (jsize k = 0; k < n; k++) v[k] = k_queue_numbers[k](S(h), i);
   jlongArray a = env->NewLongArray(n);
   if (a) env->SetLongArrayRegion(a, 0, n, v);
   return a;
 }
 
-jint n_library_find(JNIEnv *, jclass, jint svc, jint id) {
-  return vund_library_find(svc, id);
+jint n_library_find(JNIEnv *, jclass, jlong h, jint svc, jint id) {
+  return vund_s_library_find(S(h), svc, id);
 }
 
-jint n_releases(JNIEnv *, jclass, jint svc, jint id, jint season, jint ep) {
-  return vund_releases(svc, id, season, ep);
+jint n_releases(JNIEnv *, jclass, jlong h, jint svc, jint id, jint season,
+                jint ep) {
+  return vund_s_releases(S(h), svc, id, season, ep);
 }
 
-void n_arm(JNIEnv *, jclass, jboolean on) { vund_arm_library_writes(on); }
-jboolean n_armed(JNIEnv *, jclass) {
-  return vund_library_writes_armed() ? JNI_TRUE : JNI_FALSE;
+void n_arm(JNIEnv *, jclass, jlong h, jboolean on) {
+  vund_s_arm_library_writes(S(h), on);
+}
+jboolean n_armed(JNIEnv *, jclass, jlong h) {
+  return vund_s_library_writes_armed(S(h)) ? JNI_TRUE : JNI_FALSE;
 }
 
-jint n_add(JNIEnv *env, jclass, jint svc, jint id, jbyteArray root, jint qp) {
+jint n_add(JNIEnv *env, jclass, jlong h, jint svc, jint id, jbyteArray root,
+           jint qp) {
   CS(r, root);
-  return vund_add(svc, id, r.p, qp);
+  return vund_s_add(S(h), svc, id, r.p, qp);
 }
 
-jint n_search_or_add(JNIEnv *env, jclass, jint svc, jbyteArray imdb,
+jint n_search_or_add(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray imdb,
                      jbyteArray title, jint season, jint episode,
                      jbyteArray profile) {
   CS(i, imdb);
   CS(t, title);
   CS(p, profile);
-  return vund_search_or_add(svc, i.p, t.p, season, episode, p.p);
+  return vund_s_search_or_add(S(h), svc, i.p, t.p, season, episode, p.p);
 }
 
 // Offline parsers by kind, in the order of Native.parse.
-constexpr int (*k_parsers[])(const char *) = {
-    vund_parse_jackett, vund_parse_arr_releases, vund_parse_torznab_indexers};
+constexpr int (*k_parsers[])(vund_session *, const char *) = {
+    vund_s_parse_jackett, vund_s_parse_arr_releases,
+    vund_s_parse_torznab_indexers};
 
-jint n_parse(JNIEnv *env, jclass, jint kind, jbyteArray text) {
+jint n_parse(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text) {
   CS(t, text);
   constexpr jint n = sizeof k_parsers / sizeof k_parsers[0];
-  return kind >= 0 && kind < n ? k_parsers[kind](t.p) : VUND_ERR_INVALID_ARG;
+  return kind >= 0 && kind < n ? k_parsers[kind](S(h), t.p)
+                               : VUND_ERR_INVALID_ARG;
 }
 
-jint n_result_count(JNIEnv *, jclass) { return vund_result_count(); }
+jint n_result_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_result_count(S(h));
+}
 
 // The row fields the binding reads, in the positions Release keeps them,
 // generated from the library's list of row fields; a test holds Release's
 // names to these. The categories have an array of their own.
 struct text_field {
   const char *name;
-  const char *(*get)(int);
+  const char *(*get)(vund_session *, int);
 };
 
 struct number_field {
   const char *name;
-  jlong (*get)(int);
+  jlong (*get)(vund_session *, int);
 };
 
 // -1 for unknown, and for a size beyond what a long holds.
-jlong size_of_row(int i) {
+jlong size_of_row(vund_session *s, int i) {
   unsigned long long v = 0;
-  return vund_result_size(i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
+  return vund_s_result_size(s, i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
              ? static_cast<jlong>(v)
              : -1;
 }
 
-#define TEXT_FIELD_TEXT(name, java) {java, vund_result_##name},
+#define TEXT_FIELD_TEXT(name, java) {java, vund_s_result_##name},
 #define TEXT_FIELD_SIZE(name, java)
 #define TEXT_FIELD_INT(name, java)
 #define TEXT_FIELD_CATS(name, java)
@@ -528,8 +602,10 @@ constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
 
 #define NUMBER_FIELD_TEXT(name, java)
 #define NUMBER_FIELD_SIZE(name, java) {java, size_of_row},
-#define NUMBER_FIELD_INT(name, java) \
-  {java, [](int i) -> jlong { return vund_result_##name(i); }},
+#define NUMBER_FIELD_INT(name, java)           \
+  {java, [](vund_session *s, int i) -> jlong { \
+     return vund_s_result_##name(s, i);        \
+   }},
 #define NUMBER_FIELD_CATS(name, java)
 #define NUMBER_FIELD_TIME(name, java) NUMBER_FIELD_INT(name, java)
 #define NUMBER_FIELD_FLAG(name, java) NUMBER_FIELD_INT(name, java)
@@ -600,8 +676,8 @@ jobjectArray n_field_names(JNIEnv *env, jclass, jint list, jint kind) {
 }
 
 // True when rows [from, from + n) exist.
-bool row_range(jint from, jint n) {
-  return from >= 0 && n >= 0 && n <= vund_result_count() - from;
+bool row_range(vund_session *s, jint from, jint n) {
+  return from >= 0 && n >= 0 && n <= vund_s_result_count(s) - from;
 }
 
 struct span {
@@ -612,9 +688,9 @@ struct span {
 // The texts of rows [from, from + n), field after field, in one array;
 // ends[k] receives the end offset of text k. NULL with an exception pending
 // on exhausted memory, or for a bad range or a result beyond 2 GiB.
-jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
+jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
                           jintArray ends) {
-  if (!row_range(from, n) || !ends ||
+  if (!row_range(S(h), from, n) || !ends ||
       env->GetArrayLength(ends) / k_ntexts < n) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
@@ -632,7 +708,7 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
   size_t total = 0;
   for (size_t c = 0; c < cells; c++) {
     const int row = from + static_cast<int>(c / k_ntexts);
-    sp[c].p = k_row_texts[c % k_ntexts].get(row);
+    sp[c].p = k_row_texts[c % k_ntexts].get(S(h), row);
     sp[c].n = strlen(sp[c].p);
     total += sp[c].n;
     if (total > 0x7fffffff) break;
@@ -664,8 +740,8 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
 }
 
 // The numbers of rows [from, from + n), field after field.
-jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
-  if (!row_range(from, n)) {
+jlongArray n_result_numbers(JNIEnv *env, jclass, jlong h, jint from, jint n) {
+  if (!row_range(S(h), from, n)) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
     return nullptr;
@@ -677,8 +753,8 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
     return nullptr;
   }
   for (size_t c = 0; c < cells; c++)
-    v[c] = k_row_numbers[c % k_nnumbers].get(from +
-                                             static_cast<int>(c / k_nnumbers));
+    v[c] = k_row_numbers[c % k_nnumbers].get(
+        S(h), from + static_cast<int>(c / k_nnumbers));
   jlongArray a = env->NewLongArray(static_cast<jsize>(cells));
   if (a) env->SetLongArrayRegion(a, 0, static_cast<jsize>(cells), v);
   free(v);
@@ -687,9 +763,9 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
 
 // The categories of rows [from, from + n) in one array; ends[r] receives
 // the end offset of row r's.
-jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
+jintArray n_result_categories(JNIEnv *env, jclass, jlong h, jint from, jint n,
                               jintArray ends) {
-  if (!row_range(from, n) || !ends || env->GetArrayLength(ends) < n) {
+  if (!row_range(S(h), from, n) || !ends || env->GetArrayLength(ends) < n) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
     return nullptr;
@@ -701,7 +777,7 @@ jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
   }
   jint total = 0;
   for (jint r = 0; r < n; r++) {
-    int c = vund_result_category_count(from + r);
+    int c = vund_s_result_category_count(S(h), from + r);
     if (c > 0) total += c;
     e[r] = total;
   }
@@ -710,8 +786,9 @@ jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
   if (a) {
     jint w = 0;
     for (jint r = 0; r < n; r++) {
-      int c = vund_result_category_count(from + r);
-      for (int k = 0; k < c; k++) v[w++] = vund_result_category(from + r, k);
+      int c = vund_s_result_category_count(S(h), from + r);
+      for (int k = 0; k < c; k++)
+        v[w++] = vund_s_result_category(S(h), from + r, k);
     }
     env->SetIntArrayRegion(a, 0, total, v);
     env->SetIntArrayRegion(ends, 0, n, e);
@@ -723,12 +800,15 @@ jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
   return a;
 }
 
-jbyteArray n_result_field(JNIEnv *env, jclass, jint i, jbyteArray name) {
+jbyteArray n_result_field(JNIEnv *env, jclass, jlong h, jint i,
+                          jbyteArray name) {
   cstr s(env, name);
-  return bytes(env, s.oom ? "" : vund_result_field(i, s.p));
+  return bytes(env, s.oom ? "" : vund_s_result_field(S(h), i, s.p));
 }
 
-jint n_grab(JNIEnv *, jclass, jint svc, jint i) { return vund_grab(svc, i); }
+jint n_grab(JNIEnv *, jclass, jlong h, jint svc, jint i) {
+  return vund_s_grab(S(h), svc, i);
+}
 
 // kind 0: VUND_RESULT_MAP, 1: QENTA_RESULT_MAP, 2: VUND_CAP_LIST; names into
 // a byte[][], the values into values (as many as fit). The binding's enums
@@ -772,43 +852,47 @@ jobjectArray n_code_table(JNIEnv *env, jclass, jint kind, jintArray values) {
   return a;
 }
 
-jint n_indexer_count(JNIEnv *, jclass) { return vund_indexer_count(); }
-jint n_indexers_errored(JNIEnv *, jclass) { return vund_indexers_errored(); }
+jint n_indexer_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_indexer_count(S(h));
+}
+jint n_indexers_errored(JNIEnv *, jclass, jlong h) {
+  return vund_s_indexers_errored(S(h));
+}
 
-jobjectArray n_indexer_strings(JNIEnv *env, jclass, jint i) {
+jobjectArray n_indexer_strings(JNIEnv *env, jclass, jlong h, jint i) {
   jobjectArray a = str_array(env, 3);
-  if (!a || !put(env, a, 0, vund_indexer_id(i)) ||
-      !put(env, a, 1, vund_indexer_name(i)) ||
-      !put(env, a, 2, vund_indexer_error(i)))
+  if (!a || !put(env, a, 0, vund_s_indexer_id(S(h), i)) ||
+      !put(env, a, 1, vund_s_indexer_name(S(h), i)) ||
+      !put(env, a, 2, vund_s_indexer_error(S(h), i)))
     return nullptr;
   return a;
 }
 
-jintArray n_indexer_numbers(JNIEnv *env, jclass, jint i) {
-  jint v[2] = {vund_indexer_status(i), vund_indexer_results(i)};
+jintArray n_indexer_numbers(JNIEnv *env, jclass, jlong h, jint i) {
+  jint v[2] = {vund_s_indexer_status(S(h), i), vund_s_indexer_results(S(h), i)};
   jintArray a = env->NewIntArray(2);
   if (a) env->SetIntArrayRegion(a, 0, 2, v);
   return a;
 }
 
-jbyteArray n_result_json(JNIEnv *env, jclass) {
-  return bytes(env, vund_result_json());
+jbyteArray n_result_json(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_result_json(S(h)));
 }
 
 // Validation through the provider handler, with this binding's transport.
 // out[0] receives the answer JSON.
-jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
-                jobjectArray out) {
+jint n_validate(JNIEnv *env, jclass, jlong h, jbyteArray rt,
+                jbyteArray settings, jobjectArray out) {
   cstr r(env, rt);
   cstr s(env, settings);
   if (r.oom || s.oom) return QENTA_E_BUFFER;
-  const qenta_handler *h = vund_qenta_handler(r.p);
-  if (!h || !h->validate) return QENTA_E_NOTSUPPORTED;
+  const qenta_handler *q = vund_qenta_handler(r.p);
+  if (!q || !q->validate) return QENTA_E_NOTSUPPORTED;
   const int cap = 8192;
   char *buf = static_cast<char *>(malloc(cap));
   if (!buf) return QENTA_E_BUFFER;
   buf[0] = '\0';
-  int rc = h->validate(&k_io, s.p, buf, cap);
+  int rc = q->validate(&C(h)->io, s.p, buf, cap);
   buf[cap - 1] = '\0';
   jbyteArray b = bytes(env, buf);
   free(buf);
@@ -817,61 +901,73 @@ jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
   return rc;
 }
 
-jint n_queue(JNIEnv *, jclass, jint svc, jint page, jint size) {
-  return vund_queue(svc, page, size);
+jint n_queue(JNIEnv *, jclass, jlong h, jint svc, jint page, jint size) {
+  return vund_s_queue(S(h), svc, page, size);
 }
-jint n_queue_count(JNIEnv *, jclass) { return vund_queue_count(); }
-jint n_queue_total(JNIEnv *, jclass) { return vund_queue_total(); }
+jint n_queue_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_queue_count(S(h));
+}
+jint n_queue_total(JNIEnv *, jclass, jlong h) {
+  return vund_s_queue_total(S(h));
+}
 
-jbyteArray n_queue_json(JNIEnv *env, jclass) {
-  return bytes(env, vund_queue_json());
+jbyteArray n_queue_json(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_queue_json(S(h)));
 }
 
 // A null array is no ids; the library refuses it as it refuses none.
-jint n_search_now(JNIEnv *env, jclass, jint svc, jintArray ids) {
+jint n_search_now(JNIEnv *env, jclass, jlong h, jint svc, jintArray ids) {
   jsize n = ids ? env->GetArrayLength(ids) : 0;
   int *v = static_cast<int *>(
       malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(int)));
   if (!v) return VUND_ERR_OOM;
   if (n > 0) env->GetIntArrayRegion(ids, 0, n, reinterpret_cast<jint *>(v));
-  int rc = vund_search_now(svc, ids ? v : nullptr, n);
+  int rc = vund_s_search_now(S(h), svc, ids ? v : nullptr, n);
   free(v);
   return rc;
 }
 
-jint n_command_status(JNIEnv *, jclass, jint svc, jint id) {
-  return vund_command_status(svc, id);
+jint n_command_status(JNIEnv *, jclass, jlong h, jint svc, jint id) {
+  return vund_s_command_status(S(h), svc, id);
 }
 
-jbyteArray n_command_message(JNIEnv *env, jclass) {
-  return bytes(env, vund_command_message());
+jbyteArray n_command_message(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_command_message(S(h)));
 }
 
-jint n_command_result(JNIEnv *, jclass) { return vund_command_result(); }
-
-jint n_queue_remove(JNIEnv *, jclass, jint svc, jint id, jint flags) {
-  return vund_queue_remove(svc, id, static_cast<unsigned>(flags));
+jint n_command_result(JNIEnv *, jclass, jlong h) {
+  return vund_s_command_result(S(h));
 }
 
-jint n_search_season(JNIEnv *, jclass, jint svc, jint series, jint season) {
-  return vund_search_season(svc, series, season);
+jint n_queue_remove(JNIEnv *, jclass, jlong h, jint svc, jint id, jint flags) {
+  return vund_s_queue_remove(S(h), svc, id, static_cast<unsigned>(flags));
+}
+
+jint n_search_season(JNIEnv *, jclass, jlong h, jint svc, jint series,
+                     jint season) {
+  return vund_s_search_season(S(h), svc, series, season);
 }
 
 // Item lists: one native per list call, the items read field by field from
 // VUND_ITEM_FIELDS, texts and numbers each in list order.
-jint n_calendar(JNIEnv *, jclass, jint svc, jlong start, jlong end) {
-  return vund_calendar(svc, start, end);
+jint n_calendar(JNIEnv *, jclass, jlong h, jint svc, jlong start, jlong end) {
+  return vund_s_calendar(S(h), svc, start, end);
 }
-jint n_history_since(JNIEnv *, jclass, jint svc, jlong since) {
-  return vund_history_since(svc, since);
+jint n_history_since(JNIEnv *, jclass, jlong h, jint svc, jlong since) {
+  return vund_s_history_since(S(h), svc, since);
 }
-jint n_wanted_missing(JNIEnv *, jclass, jint svc, jint page, jint size) {
-  return vund_wanted_missing(svc, page, size);
+jint n_wanted_missing(JNIEnv *, jclass, jlong h, jint svc, jint page,
+                      jint size) {
+  return vund_s_wanted_missing(S(h), svc, page, size);
 }
-jint n_health(JNIEnv *, jclass, jint svc) { return vund_health(svc); }
-jint n_disk_space(JNIEnv *, jclass, jint svc) { return vund_disk_space(svc); }
-jint n_item_count(JNIEnv *, jclass) { return vund_item_count(); }
-jint n_item_total(JNIEnv *, jclass) { return vund_item_total(); }
+jint n_health(JNIEnv *, jclass, jlong h, jint svc) {
+  return vund_s_health(S(h), svc);
+}
+jint n_disk_space(JNIEnv *, jclass, jlong h, jint svc) {
+  return vund_s_disk_space(S(h), svc);
+}
+jint n_item_count(JNIEnv *, jclass, jlong h) { return vund_s_item_count(S(h)); }
+jint n_item_total(JNIEnv *, jclass, jlong h) { return vund_s_item_total(S(h)); }
 
 #define ITEM_TEXT_TEXT(name) VUND_ITEM_##name,
 #define ITEM_TEXT_NUMBER(name)
@@ -882,25 +978,27 @@ constexpr int k_item_texts[] = {VUND_ITEM_FIELDS(ITEM_TEXT_)};
 #define ITEM_NUM_(name, value, kind, json) ITEM_NUM_##kind(name)
 constexpr int k_item_numbers[] = {VUND_ITEM_FIELDS(ITEM_NUM_)};
 
-jobjectArray n_item_texts(JNIEnv *env, jclass, jint i) {
+jobjectArray n_item_texts(JNIEnv *env, jclass, jlong h, jint i) {
   constexpr jsize n = sizeof k_item_texts / sizeof k_item_texts[0];
   jobjectArray a = str_array(env, n);
   for (jsize k = 0; a && k < n; k++)
-    if (!put(env, a, k, vund_item_text(i, k_item_texts[k]))) return nullptr;
+    if (!put(env, a, k, vund_s_item_text(S(h), i, k_item_texts[k])))
+      return nullptr;
   return a;
 }
 
-jlongArray n_item_numbers(JNIEnv *env, jclass, jint i) {
+jlongArray n_item_numbers(JNIEnv *env, jclass, jlong h, jint i) {
   constexpr jsize n = sizeof k_item_numbers / sizeof k_item_numbers[0];
   jlong v[n];
-  for (jsize k = 0; k < n; k++) v[k] = vund_item_number(i, k_item_numbers[k]);
+  for (jsize k = 0; k < n; k++)
+    v[k] = vund_s_item_number(S(h), i, k_item_numbers[k]);
   jlongArray a = env->NewLongArray(n);
   if (a) env->SetLongArrayRegion(a, 0, n, v);
   return a;
 }
 
-jbyteArray n_items_json(JNIEnv *env, jclass) {
-  return bytes(env, vund_items_json());
+jbyteArray n_items_json(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_items_json(S(h)));
 }
 
 #define M(name, sig, fn)                               \
@@ -912,85 +1010,88 @@ jbyteArray n_items_json(JNIEnv *env, jclass) {
 #define BB "[[B"
 
 const JNINativeMethod k_methods[] = {
+    M("open", "()J", n_open),
+    M("close", "(J)I", n_close),
     M("version", "()" B, n_version),
     M("strerror", "(I)" B, n_strerror),
-    M("lastRc", "()I", n_last_rc),
-    M("lastHttpCode", "()I", n_last_http),
-    M("lastError", "()" B, n_last_error),
-    M("warnings", "()" BB, n_warnings),
-    M("testLog", "()" BB, n_test_log),
-    M("reset", "()V", n_reset),
-    M("configure", "(I" B "IZ" B ")I", n_configure),
-    M("baseUrl", "(I)" B, n_base_url),
+    M("lastRc", "(J)I", n_last_rc),
+    M("lastHttpCode", "(J)I", n_last_http),
+    M("lastError", "(J)" B, n_last_error),
+    M("warnings", "(J)" BB, n_warnings),
+    M("testLog", "(J)" BB, n_test_log),
+    M("reset", "(J)V", n_reset),
+    M("configure", "(JI" B "IZ" B ")I", n_configure),
+    M("baseUrl", "(JI)" B, n_base_url),
     M("defaultPort", "(I)I", n_default_port),
-    M("setTransport", "(Ljava/lang/Object;Z)V", n_set_transport),
-    M("configureUrl", "(I" B B ")I", n_configure_url),
-    M("setHeader", "(I" B B ")I", n_set_header),
-    M("serviceVersion", "(I)" B, n_service_version),
-    M("retryAfterSeconds", "()I", n_retry_after),
-    M("setTimeoutMs", "(I)V", n_set_timeout),
-    M("timeoutMs", "()I", n_timeout),
-    M("setDeadlineMs", "(I)V", n_set_deadline),
-    M("deadlineMs", "()I", n_deadline),
-    M("takeTransportError", "()" B, n_take_terr),
+    M("setTransport", "(JLjava/lang/Object;Z)V", n_set_transport),
+    M("configureUrl", "(JI" B B ")I", n_configure_url),
+    M("setHeader", "(JI" B B ")I", n_set_header),
+    M("serviceVersion", "(JI)" B, n_service_version),
+    M("retryAfterSeconds", "(J)I", n_retry_after),
+    M("setTimeoutMs", "(JI)V", n_set_timeout),
+    M("timeoutMs", "(J)I", n_timeout),
+    M("setDeadlineMs", "(JI)V", n_set_deadline),
+    M("deadlineMs", "(J)I", n_deadline),
+    M("takeTransportError", "(J)" B, n_take_terr),
+    M("takeSent", "(J)I", n_take_sent),
     M("imdbNumeric", "(" B ")" B, n_imdb_numeric),
-    M("test", "(I)I", n_test),
-    M("rootFolder", "()" B, n_rootfolder),
-    M("qualityProfileIds", "()[I", n_qp_ids),
-    M("qualityProfileNames", "()" BB, n_qp_names),
-    M("search", "(II" B B B ")I", n_search),
-    M("searchStage", "()I", n_stage),
-    M("lookup", "(I" B B ")I", n_lookup),
-    M("lookupCount", "()I", n_lookup_count),
-    M("lookupMatch", "()I", n_lookup_match),
-    M("lookupTexts", "(I)" BB, n_lookup_texts),
-    M("lookupNumbers", "(I)[I", n_lookup_numbers),
-    M("libraryFind", "(II)I", n_library_find),
-    M("releases", "(IIII)I", n_releases),
-    M("armLibraryWrites", "(Z)V", n_arm),
-    M("libraryWritesArmed", "()Z", n_armed),
-    M("add", "(II" B "I)I", n_add),
-    M("searchOrAdd", "(I" B B "II" B ")I", n_search_or_add),
-    M("parse", "(I" B ")I", n_parse),
-    M("resultCount", "()I", n_result_count),
+    M("test", "(JI)I", n_test),
+    M("rootFolder", "(J)" B, n_rootfolder),
+    M("qualityProfileIds", "(J)[I", n_qp_ids),
+    M("qualityProfileNames", "(J)" BB, n_qp_names),
+    M("search", "(JII" B B B ")I", n_search),
+    M("searchStage", "(J)I", n_stage),
+    M("lookup", "(JI" B B ")I", n_lookup),
+    M("lookupCount", "(J)I", n_lookup_count),
+    M("lookupMatch", "(J)I", n_lookup_match),
+    M("lookupTexts", "(JI)" BB, n_lookup_texts),
+    M("lookupNumbers", "(JI)[I", n_lookup_numbers),
+    M("libraryFind", "(JII)I", n_library_find),
+    M("releases", "(JIIII)I", n_releases),
+    M("armLibraryWrites", "(JZ)V", n_arm),
+    M("libraryWritesArmed", "(J)Z", n_armed),
+    M("add", "(JII" B "I)I", n_add),
+    M("searchOrAdd", "(JI" B B "II" B ")I", n_search_or_add),
+    M("parse", "(JI" B ")I", n_parse),
+    M("resultCount", "(J)I", n_result_count),
     M("fieldNames", "(II)" BB, n_field_names),
-    M("resultTexts", "(II[I)" B, n_result_texts),
-    M("resultNumbers", "(II)[J", n_result_numbers),
-    M("resultCategories", "(II[I)[I", n_result_categories),
-    M("resultField", "(I" B ")" B, n_result_field),
-    M("grab", "(II)I", n_grab),
+    M("resultTexts", "(JII[I)" B, n_result_texts),
+    M("resultNumbers", "(JII)[J", n_result_numbers),
+    M("resultCategories", "(JII[I)[I", n_result_categories),
+    M("resultField", "(JI" B ")" B, n_result_field),
+    M("grab", "(JII)I", n_grab),
     M("serviceCount", "()I", n_svc_count),
     M("serviceName", "(I)" B, n_svc_name),
     M("serviceCaps", "(I)I", n_svc_caps),
     M("codeTable", "(I[I)" BB, n_code_table),
-    M("indexerCount", "()I", n_indexer_count),
-    M("indexersErrored", "()I", n_indexers_errored),
-    M("indexerStrings", "(I)" BB, n_indexer_strings),
-    M("indexerNumbers", "(I)[I", n_indexer_numbers),
-    M("resultJson", "()" B, n_result_json),
-    M("validate", "(" B B BB ")I", n_validate),
-    M("queue", "(III)I", n_queue),
-    M("queueCount", "()I", n_queue_count),
-    M("queueTotal", "()I", n_queue_total),
-    M("queueTexts", "(I)" BB, n_queue_texts),
-    M("queueNumbers", "(I)[J", n_queue_numbers),
-    M("queueJson", "()" B, n_queue_json),
-    M("searchNow", "(I[I)I", n_search_now),
-    M("commandStatus", "(II)I", n_command_status),
-    M("commandMessage", "()" B, n_command_message),
-    M("commandResult", "()I", n_command_result),
-    M("queueRemove", "(III)I", n_queue_remove),
-    M("searchSeason", "(III)I", n_search_season),
-    M("calendar", "(IJJ)I", n_calendar),
-    M("historySince", "(IJ)I", n_history_since),
-    M("wantedMissing", "(III)I", n_wanted_missing),
-    M("health", "(I)I", n_health),
-    M("diskSpace", "(I)I", n_disk_space),
-    M("itemCount", "()I", n_item_count),
-    M("itemTotal", "()I", n_item_total),
-    M("itemTexts", "(I)" BB, n_item_texts),
-    M("itemNumbers", "(I)[J", n_item_numbers),
-    M("itemsJson", "()" B, n_items_json),
+    M("indexerCount", "(J)I", n_indexer_count),
+    M("indexersErrored", "(J)I", n_indexers_errored),
+    M("indexerStrings", "(JI)" BB, n_indexer_strings),
+    M("indexerNumbers", "(JI)[I", n_indexer_numbers),
+    M("resultJson", "(J)" B, n_result_json),
+    M("validate", "(J" B B BB ")I", n_validate),
+    M("queue", "(JIII)I", n_queue),
+    M("queueCount", "(J)I", n_queue_count),
+    M("queueTotal", "(J)I", n_queue_total),
+    M("queueTexts", "(JI)" BB, n_queue_texts),
+    M("queueNumbers", "(JI)[J", n_queue_numbers),
+    M("queueJson", "(J)" B, n_queue_json),
+    M("searchNow", "(JI[I)I", n_search_now),
+    M("commandStatus", "(JII)I", n_command_status),
+    M("commandMessage", "(J)" B, n_command_message),
+    M("commandResult", "(J)I", n_command_result),
+    M("queueRemove", "(JIII)I", n_queue_remove),
+    M("searchSeason", "(JIII)I", n_search_season),
+    M("calendar", "(JIJJ)I", n_calendar),
+    M("historySince", "(JIJ)I", n_history_since),
+    M("wantedMissing", "(JIII)I", n_wanted_missing),
+    M("health", "(JI)I", n_health),
+    M("diskSpace", "(JI)I", n_disk_space),
+    M("itemCount", "(J)I", n_item_count),
+    M("itemTotal", "(J)I", n_item_total),
+    M("itemTexts", "(JI)" BB, n_item_texts),
+    M("itemNumbers", "(JI)[J", n_item_numbers),
+    M("itemsJson", "(J)" B, n_items_json),
 };
 
 jclass global_class(JNIEnv *env, const char *name) {

@@ -6,41 +6,101 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.locks.ReentrantLock;
 import javax.annotation.Nonnull;
 import javax.annotation.Nullable;
 
 /**
- * The library's operations for Kotlin and Java hosts. Any number of threads
- * may share a client, and any number of clients may exist: calls are
- * serialised process-wide (the library has one context), each client's
- * services, transport, time-out, deadline and arming are put in place for
- * its own calls, and the transport runs on the calling thread. Every call returns a
- * {@link Result} read whole before the next call can start.
+ * The library's operations for Kotlin and Java hosts. Each client owns a
+ * session of the library: its services, headers, transport, time-out,
+ * deadline, arming and results are its own, and calls of different clients
+ * run at the same time on different threads (a poll of the queue on one
+ * client does not wait for a search on another). A client serves one call
+ * at a time: a call made while another of its calls runs on another thread
+ * waits for it, and stops waiting when its thread is interrupted. The
+ * transport runs on the calling thread. Every call returns a {@link Result}
+ * read whole before the client's next call can start.
  *
- * <p>A transport must not call back into a client: such a call is refused
- * with ERR_INVALID_ARG.
+ * <p>Close a client when done with it ({@link #close}, or
+ * try-with-resources; Kotlin's {@code use}); one dropped without it releases
+ * its session once collected.
+ *
+ * <p>A transport may call into other clients, not into its own: such a call
+ * is refused with ERR_INVALID_ARG.
  */
-public final class IndexerClient {
-  private static final AtomicLong IDS = new AtomicLong();
-  private static long loadedId = -1; // client whose services the library holds
-  private static long loadedVersion;
-  // Identity of the library's current result set: bumped whenever the set
-  // may have been replaced or dropped. Guarded by Native.LOCK.
-  private static long setGeneration;
+public final class IndexerClient implements AutoCloseable {
+  // The library's default session, which only imdbNumeric uses.
+  private static final Object DEFAULT_SESSION = new Object();
 
-  private final long uid = IDS.incrementAndGet();
+  private final Session session;
+  private final Cleanup.Registration cleanup;
+  // Identities of result sets, unique across clients, so that a release of
+  // another client's set never names a row of this one's.
+  private static final AtomicLong SETS = new AtomicLong();
+  // The session's current result set: a new identity for every call that
+  // may replace it. Guarded by the session's lock.
+  private long setGeneration = SETS.incrementAndGet();
   private final Object transport; // a Transport or a Transport.Exchange
   private final boolean carriesHeaders;
   private final Settings[] services = new Settings[Service.values().length];
   // Extra headers by service; guarded by services.
   private final Headers[] headers = new Headers[Service.values().length];
-  private final String[] versions = new String[Service.values().length];
-  private long version;
+  private volatile String[] versions = new String[Service.values().length];
   private volatile int timeoutMs = 100000;
   private volatile int deadlineMs;
   private volatile boolean armed;
   private volatile String[] rowFields = new String[0];
   private volatile boolean resultJson;
+
+  /**
+   * The client's session and its lock. The cleanup runs this, so it must not
+   * refer to the client: a client that is unreachable but for its own
+   * session would never be collected.
+   */
+  static final class Session implements Runnable {
+    final ReentrantLock lock = new ReentrantLock();
+    // All guarded by lock.
+    long handle; // 0 once released
+    boolean busy; // a call runs, on the lock's thread
+    boolean closeAfter; // closed from inside that call's transport
+    int timeoutMs = 100000; // what the session holds
+    int deadlineMs;
+    boolean armed;
+
+    Session(long handle) {
+      this.handle = handle;
+    }
+
+    /** Releases the session, once no call of the client runs. */
+    @Override
+    public void run() {
+      lock.lock();
+      try {
+        if (busy) {
+          closeAfter = true;
+        } else {
+          release();
+        }
+      } finally {
+        lock.unlock();
+      }
+    }
+
+    /** Whether the session is released. */
+    boolean released() {
+      lock.lock();
+      try {
+        return handle == 0;
+      } finally {
+        lock.unlock();
+      }
+    }
+
+    /** The lock is held and no call runs. */
+    void release() {
+      if (handle != 0 && Native.close(handle) == ResultCode.OK.value()) handle = 0;
+    }
+  }
 
   /** A service's extra headers: name and value by lower-case name, in sending order. */
   private static final class Headers {
@@ -106,6 +166,25 @@ public final class IndexerClient {
     if (transport == null) throw new NullPointerException("transport");
     this.transport = transport;
     this.carriesHeaders = transport instanceof Transport.Exchange;
+    long h = Native.open();
+    if (h == 0) throw new OutOfMemoryError("no memory for a session of the library");
+    session = new Session(h);
+    cleanup = Cleanup.register(this, session);
+  }
+
+  /**
+   * Releases the client's session. A call running on another thread is
+   * waited for; a call from inside this client's own transport releases it
+   * when that call ends. Calls after it are refused with ERR_INVALID_ARG
+   * ("the client is closed"). Closing again does nothing.
+   */
+  @Override
+  public void close() {
+    cleanup.run();
+  }
+
+  Session session() {
+    return session;
   }
 
   /**
@@ -115,12 +194,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public static String version() {
-    Native.LOCK.lock();
-    try {
-      return Native.utf8(Native.version());
-    } finally {
-      Native.LOCK.unlock();
-    }
+    return Native.utf8(Native.version());
   }
 
   /**
@@ -131,11 +205,8 @@ public final class IndexerClient {
    */
   @Nonnull
   public static String imdbNumeric(@Nullable String id) {
-    Native.LOCK.lock();
-    try {
+    synchronized (DEFAULT_SESSION) {
       return Native.utf8(Native.imdbNumeric(Native.c(id)));
-    } finally {
-      Native.LOCK.unlock();
     }
   }
 
@@ -146,12 +217,7 @@ public final class IndexerClient {
    * @return 9117, 8989 or 7878
    */
   public static int defaultPort(@Nonnull Service s) {
-    Native.LOCK.lock();
-    try {
-      return Native.defaultPort(s.index());
-    } finally {
-      Native.LOCK.unlock();
-    }
+    return Native.defaultPort(s.index());
   }
 
   // ---- Settings of this client ---------------------------------------------
@@ -252,14 +318,13 @@ public final class IndexerClient {
    */
   @Nonnull
   public String baseUrl(@Nonnull Service s) {
-    if (Native.LOCK.isHeldByCurrentThread()) return "";
-    Native.LOCK.lock();
+    Session x = session;
+    if (x.lock.isHeldByCurrentThread()) return "";
+    x.lock.lock();
     try {
-      apply(false);
-      return Native.utf8(Native.baseUrl(s.index()));
+      return x.handle == 0 ? "" : Native.utf8(Native.baseUrl(x.handle, s.index()));
     } finally {
-      release();
-      Native.LOCK.unlock();
+      x.lock.unlock();
     }
   }
 
@@ -335,8 +400,8 @@ public final class IndexerClient {
   public Result configure(@Nonnull Service s, @Nullable String host, int port, boolean https,
       @Nullable String apiKey) {
     final int i = s.index();
-    return call(0, () -> {
-      int rc = Native.configure(i, Native.c(host), port, https, Native.c(apiKey));
+    return call(0, h -> {
+      int rc = Native.configure(h, i, Native.c(host), port, https, Native.c(apiKey));
       configured(i, rc, new Settings(host, port, https, null, apiKey));
       return rc;
     });
@@ -361,24 +426,21 @@ public final class IndexerClient {
   @Nonnull
   public Result configureUrl(@Nonnull Service s, @Nullable String url, @Nullable String apiKey) {
     final int i = s.index();
-    return call(0, () -> {
-      int rc = Native.configureUrl(i, Native.c(url), Native.c(apiKey));
+    return call(0, h -> {
+      int rc = Native.configureUrl(h, i, Native.c(url), Native.c(apiKey));
       configured(i, rc, new Settings(null, 0, false, url, apiKey));
       return rc;
     });
   }
 
-  /** Keeps what a configuration left in the library; the lock is held. */
+  /** Keeps what a configuration left in the session, for texts and masks. */
   private void configured(int i, int rc, Settings now) {
     synchronized (services) {
       if (rc == ResultCode.OK.value()) {
         services[i] = now;
-        versions[i] = null; // the version seen was another base's, maybe
       } else if (rc != ResultCode.ERR_INVALID_ARG.value()) {
         services[i] = null; // left unconfigured
-        versions[i] = null;
       }
-      loadedVersion = ++version;
     }
   }
 
@@ -402,22 +464,21 @@ public final class IndexerClient {
   @Nonnull
   public Result setHeader(@Nonnull Service s, @Nullable String name, @Nullable String value) {
     final int i = s.index();
-    return call(0, () -> {
-      int rc = Native.setHeader(i, Native.c(name), Native.c(value));
+    return call(0, h -> {
+      int rc = Native.setHeader(h, i, Native.c(name), Native.c(value));
       synchronized (services) {
         if (rc == ResultCode.OK.value()) {
           if (headers[i] == null) headers[i] = new Headers();
-          Map<String, String[]> h = headers[i].byName;
+          Map<String, String[]> m = headers[i].byName;
           String k = name.toLowerCase(Locale.ROOT);
           if (value == null) {
-            h.remove(k);
-          } else if (h.containsKey(k)) {
-            h.put(k, new String[] {h.get(k)[0], value}); // in its place, as the library does
+            m.remove(k);
+          } else if (m.containsKey(k)) {
+            m.put(k, new String[] {m.get(k)[0], value}); // in its place, as the library does
           } else {
-            h.put(k, new String[] {name, value});
+            m.put(k, new String[] {name, value});
           }
         }
-        loadedVersion = ++version;
       }
       return rc;
     });
@@ -434,10 +495,8 @@ public final class IndexerClient {
    */
   @Nonnull
   public String serviceVersion(@Nonnull Service s) {
-    synchronized (services) {
-      String v = versions[s.index()];
-      return v == null ? "" : v;
-    }
+    String v = versions[s.index()];
+    return v == null ? "" : v;
   }
 
   /**
@@ -784,7 +843,7 @@ public final class IndexerClient {
   @Nonnull
   public Result commandStatus(@Nonnull Service s, int commandId) {
     final int i = s.index();
-    return call(Result.COMMAND, () -> Native.commandStatus(i, commandId));
+    return call(Result.COMMAND, h -> Native.commandStatus(h, i, commandId));
   }
 
   // ---- Calls by service ------------------------------------------------------
@@ -803,7 +862,10 @@ public final class IndexerClient {
   @Nonnull
   public Result test(@Nonnull Service s) {
     final int i = s.index();
-    return call(Result.ROWS | Result.PROFILES, () -> Native.test(i));
+    // An indexer service's test lists indexers into the result set; the
+    // others' fetch the root folder and profiles.
+    int parts = s.caps().contains(Capability.SEARCH) ? Result.ROWS : Result.PROFILES;
+    return call(parts, h -> Native.test(h, i));
   }
 
   /**
@@ -826,7 +888,7 @@ public final class IndexerClient {
 
   private Result search(Service s, int kind, String imdb, String title, String query) {
     final int i = s.index();
-    return call(Result.ROWS, () -> Native.search(i, kind, Native.c(imdb), Native.c(title), Native.c(query)));
+    return call(Result.ROWS, h -> Native.search(h, i, kind, Native.c(imdb), Native.c(title), Native.c(query)));
   }
 
   /**
@@ -841,7 +903,7 @@ public final class IndexerClient {
   @Nonnull
   public Result lookup(@Nonnull Service s, @Nullable String imdb, @Nullable String title) {
     final int i = s.index();
-    return call(Result.LOOKUP, () -> Native.lookup(i, Native.c(imdb), Native.c(title)));
+    return call(Result.LOOKUP, h -> Native.lookup(h, i, Native.c(imdb), Native.c(title)));
   }
 
   /**
@@ -855,7 +917,7 @@ public final class IndexerClient {
   @Nonnull
   public Result libraryFind(@Nonnull Service s, int id) {
     final int i = s.index();
-    return call(Result.ID, () -> Native.libraryFind(i, id));
+    return call(Result.ID, h -> Native.libraryFind(h, i, id));
   }
 
   /**
@@ -871,7 +933,7 @@ public final class IndexerClient {
   @Nonnull
   public Result releases(@Nonnull Service s, int id, int season, int episode) {
     final int i = s.index();
-    return call(Result.ROWS, () -> Native.releases(i, id, season, episode));
+    return call(Result.ROWS, h -> Native.releases(h, i, id, season, episode));
   }
 
   /**
@@ -887,7 +949,7 @@ public final class IndexerClient {
   @Nonnull
   public Result add(@Nonnull Service s, int id, @Nullable String rootFolder, int qualityProfile) {
     final int i = s.index();
-    return call(Result.ID | Result.LOOKUP, () -> Native.add(i, id, Native.c(rootFolder), qualityProfile));
+    return call(Result.ID | Result.LOOKUP, h -> Native.add(h, i, id, Native.c(rootFolder), qualityProfile));
   }
 
   /**
@@ -908,7 +970,7 @@ public final class IndexerClient {
       int episode, @Nullable String profile) {
     final int i = s.index();
     return call(Result.ROWS | Result.LOOKUP | Result.PROFILES,
-        () -> Native.searchOrAdd(i, Native.c(imdb), Native.c(title), season, episode, Native.c(profile)));
+        h -> Native.searchOrAdd(h, i, Native.c(imdb), Native.c(title), season, episode, Native.c(profile)));
   }
 
   /**
@@ -935,7 +997,7 @@ public final class IndexerClient {
       }
       return null;
     };
-    return call(0, guard, () -> Native.grab(svc, release == null ? -1 : release.index));
+    return call(0, guard, h -> Native.grab(h, svc, release == null ? -1 : release.index));
   }
 
   /**
@@ -950,7 +1012,7 @@ public final class IndexerClient {
   @Nonnull
   public Result queue(@Nonnull Service s, int page, int pageSize) {
     final int i = s.index();
-    return call(Result.QUEUE, () -> Native.queue(i, page, pageSize));
+    return call(Result.QUEUE, h -> Native.queue(h, i, page, pageSize));
   }
 
   /**
@@ -965,7 +1027,7 @@ public final class IndexerClient {
   public Result searchNow(@Nonnull Service s, @Nullable int... ids) {
     final int[] copy = ids == null ? null : ids.clone();
     final int i = s.index();
-    return call(Result.ID | Result.COMMAND, () -> Native.searchNow(i, copy));
+    return call(Result.ID | Result.COMMAND, h -> Native.searchNow(h, i, copy));
   }
 
   /**
@@ -976,7 +1038,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseJackett(@Nullable String json) {
-    return call(Result.ROWS, () -> Native.parse(0, Native.c(json)));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parse(h, 0, Native.c(json)));
   }
 
   /**
@@ -987,7 +1049,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseArrReleases(@Nullable String json) {
-    return call(Result.ROWS, () -> Native.parse(1, Native.c(json)));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parse(h, 1, Native.c(json)));
   }
 
   /**
@@ -998,7 +1060,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseTorznabIndexers(@Nullable String xml) {
-    return call(Result.ROWS, () -> Native.parse(2, Native.c(xml)));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parse(h, 2, Native.c(xml)));
   }
 
   /**
@@ -1012,27 +1074,30 @@ public final class IndexerClient {
    */
   @Nonnull
   public Validation validate(@Nullable String runtimeType, @Nullable String settingsJson) {
-    if (Native.LOCK.isHeldByCurrentThread()) {
+    Session x = session;
+    if (x.lock.isHeldByCurrentThread()) {
       return new Validation(HandlerCode.E_CONFIG, "{\"error\":\"called from inside a transport\"}");
     }
     try {
-      Native.LOCK.lockInterruptibly();
+      x.lock.lockInterruptibly();
     } catch (InterruptedException e) {
       Thread.currentThread().interrupt();
       return new Validation(HandlerCode.E_NETWORK, "{\"error\":\"interrupted\"}");
     }
     try {
-      apply(false);
-      Native.takeTransportError();
+      if (x.handle == 0) return new Validation(HandlerCode.E_CONFIG, "{\"error\":\"the client is closed\"}");
+      x.busy = true;
+      long h = x.handle;
+      prepare(x);
+      Native.takeTransportError(h);
       byte[][] out = new byte[1][];
-      int rc = Native.validate(Native.c(runtimeType), Native.c(settingsJson), out);
-      Native.takeTransportError();
+      int rc = Native.validate(h, Native.c(runtimeType), Native.c(settingsJson), out);
+      Native.takeTransportError(h);
       return new Validation(rc, out[0] == null ? "" : Native.utf8(out[0]));
     } catch (OutOfMemoryError e) {
       return new Validation(HandlerCode.E_BUFFER, "{\"error\":\"out of memory\"}");
     } finally {
-      release();
-      Native.LOCK.unlock();
+      finish(x);
     }
   }
 
@@ -1067,7 +1132,7 @@ public final class IndexerClient {
   // ---- Plumbing --------------------------------------------------------------
 
   private interface Op {
-    int run();
+    int run(long h);
   }
 
   /** A refusal decided before the library is touched, or null to go on. */
@@ -1079,38 +1144,72 @@ public final class IndexerClient {
     return call(parts, null, op);
   }
 
-  /** Parts whose presence means the call replaces what the library held. */
-  private static final int PRODUCES = Result.ROWS | Result.LOOKUP | Result.PROFILES | Result.ITEMS;
+
+  /** The parts a refusal would hand back from an earlier call. */
+  private static final int EARLIER = Result.ROWS | Result.LOOKUP | Result.PROFILES | Result.QUEUE;
 
   private Result call(int parts, Guard guard, Op op) {
-    if (Native.LOCK.isHeldByCurrentThread()) {
-      // The library takes one call at a time, and this thread is inside one.
+    Session x = session;
+    if (x.lock.isHeldByCurrentThread()) {
+      // The session serves one call at a time, and this thread is inside one.
       return Result.local(ResultCode.ERR_INVALID_ARG, "called from inside a transport");
     }
     try {
-      Native.LOCK.lockInterruptibly();
+      x.lock.lockInterruptibly();
     } catch (InterruptedException e) {
       Thread.currentThread().interrupt();
       return Result.local(ResultCode.ERR_TRANSPORT, "interrupted while waiting for another call");
     }
     try {
-      // A call that produces rows starts from an empty library, so a refusal
-      // cannot hand back an earlier call's rows.
-      apply((parts & PRODUCES) != 0);
+      if (x.handle == 0) return Result.local(ResultCode.ERR_INVALID_ARG, "the client is closed");
+      x.busy = true;
+      long h = x.handle;
       if (guard != null) {
         Result refused = guard.check();
         if (refused != null) return refused;
       }
-      Native.takeTransportError();
-      int rc = op.run();
-      seen();
-      return Result.collect(rc, parts, rowFields, secrets(), setGeneration, resultJson);
+      prepare(x);
+      Native.takeTransportError(h);
+      Native.takeSent(h);
+      int rc = op.run(h);
+      // Rows of the set before may be gone, whatever the outcome.
+      if ((parts & Result.ROWS) != 0) setGeneration = SETS.incrementAndGet();
+      // A call refused before it sent anything left the session's parts as
+      // an earlier call made them: none of them is this call's.
+      if (Native.takeSent(h) == 0 && (parts & Result.OFFLINE) == 0) parts &= ~EARLIER;
+      seen(h);
+      return Result.collect(h, rc, parts, rowFields, secrets(), setGeneration, resultJson);
     } catch (OutOfMemoryError e) {
-      Native.takeTransportError();
+      Native.takeTransportError(x.handle);
       return Result.local(ResultCode.ERR_OOM, "out of memory");
     } finally {
-      release();
-      Native.LOCK.unlock();
+      finish(x);
+    }
+  }
+
+  /**
+   * Hands the session this client's transport for the call, and the
+   * settings changed since the last call; the lock is held.
+   */
+  private void prepare(Session x) {
+    long h = x.handle;
+    Native.setTransport(h, transport, carriesHeaders);
+    int t = timeoutMs;
+    int d = deadlineMs;
+    boolean a = armed;
+    if (x.timeoutMs != t) Native.setTimeoutMs(h, x.timeoutMs = t);
+    if (x.deadlineMs != d) Native.setDeadlineMs(h, x.deadlineMs = d);
+    if (x.armed != a) Native.armLibraryWrites(h, x.armed = a);
+  }
+
+  /** Ends the session's hold on the transport and the call; then unlocks. */
+  private static void finish(Session x) {
+    try {
+      if (x.handle != 0) Native.setTransport(x.handle, null, false);
+      x.busy = false;
+      if (x.closeAfter) x.release();
+    } finally {
+      x.lock.unlock();
     }
   }
 
@@ -1130,7 +1229,7 @@ public final class IndexerClient {
   @Nonnull
   public Result calendar(@Nonnull Service s, long start, long end) {
     final int i = s.index();
-    return call(Result.ITEMS, () -> Native.calendar(i, start, end));
+    return call(Result.ITEMS, h -> Native.calendar(h, i, start, end));
   }
 
   /**
@@ -1146,7 +1245,7 @@ public final class IndexerClient {
   @Nonnull
   public Result historySince(@Nonnull Service s, long since) {
     final int i = s.index();
-    return call(Result.ITEMS, () -> Native.historySince(i, since));
+    return call(Result.ITEMS, h -> Native.historySince(h, i, since));
   }
 
   /**
@@ -1162,7 +1261,7 @@ public final class IndexerClient {
   @Nonnull
   public Result wantedMissing(@Nonnull Service s, int page, int pageSize) {
     final int i = s.index();
-    return call(Result.ITEMS, () -> Native.wantedMissing(i, page, pageSize));
+    return call(Result.ITEMS, h -> Native.wantedMissing(h, i, page, pageSize));
   }
 
   /**
@@ -1176,7 +1275,7 @@ public final class IndexerClient {
   @Nonnull
   public Result health(@Nonnull Service s) {
     final int i = s.index();
-    return call(Result.ITEMS, () -> Native.health(i));
+    return call(Result.ITEMS, h -> Native.health(h, i));
   }
 
   /**
@@ -1190,7 +1289,7 @@ public final class IndexerClient {
   @Nonnull
   public Result diskSpace(@Nonnull Service s) {
     final int i = s.index();
-    return call(Result.ITEMS, () -> Native.diskSpace(i));
+    return call(Result.ITEMS, h -> Native.diskSpace(h, i));
   }
 
   /**
@@ -1216,7 +1315,7 @@ public final class IndexerClient {
     }
     final int f = flags;
     final int i = s.index();
-    return call(0, () -> Native.queueRemove(i, id, f));
+    return call(0, h -> Native.queueRemove(h, i, id, f));
   }
 
   /**
@@ -1231,7 +1330,7 @@ public final class IndexerClient {
   @Nonnull
   public Result searchSeason(@Nonnull Service s, int series, int season) {
     final int i = s.index();
-    return call(Result.ID | Result.COMMAND, () -> Native.searchSeason(i, series, season));
+    return call(Result.ID | Result.COMMAND, h -> Native.searchSeason(h, i, series, season));
   }
 
   /** The API keys and extra header values, which no text may show. */
@@ -1248,49 +1347,10 @@ public final class IndexerClient {
     }
   }
 
-  /** Keeps the versions the call's answers gave; the lock is held. */
-  private void seen() {
-    synchronized (services) {
-      for (int i = 0; i < versions.length; i++) {
-        String v = Native.utf8(Native.serviceVersion(i));
-        if (!v.isEmpty()) versions[i] = v;
-      }
-    }
-  }
-
-  /**
-   * Puts this client's settings in place in the library; the lock is held.
-   * {@code fresh} empties the library first even when it holds this
-   * client's settings.
-   */
-  private void apply(boolean fresh) {
-    synchronized (services) {
-      if (fresh || loadedId != uid || loadedVersion != version) {
-        Native.reset();
-        setGeneration++;
-        for (int i = 0; i < services.length; i++) {
-          Settings s = services[i];
-          if (s != null && s.url != null) {
-            Native.configureUrl(i, Native.c(s.url), Native.c(s.key));
-          } else if (s != null) {
-            Native.configure(i, Native.c(s.host), s.port, s.https, Native.c(s.key));
-          }
-          if (headers[i] != null) {
-            for (String[] h : headers[i].byName.values()) Native.setHeader(i, Native.c(h[0]), Native.c(h[1]));
-          }
-        }
-        loadedId = uid;
-        loadedVersion = version;
-      }
-    }
-    Native.setTransport(transport, carriesHeaders);
-    Native.setTimeoutMs(timeoutMs);
-    Native.setDeadlineMs(deadlineMs);
-    Native.armLibraryWrites(armed);
-  }
-
-  /** Ends the library's hold on this client's transport; the lock is held. */
-  private static void release() {
-    Native.setTransport(null, false);
+  /** Keeps the versions the call's answers gave, to be read at any time; the lock is held. */
+  private void seen(long h) {
+    String[] v = new String[versions.length];
+    for (int i = 0; i < v.length; i++) v[i] = Native.utf8(Native.serviceVersion(h, i));
+    versions = v;
   }
 }

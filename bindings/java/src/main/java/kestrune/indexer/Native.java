@@ -7,12 +7,11 @@ import java.util.concurrent.TimeUnit;
 
 /**
  * The JNI surface, one method per library export or accessor group. Texts
- * cross as UTF-8 byte arrays. Every method is called with {@link #LOCK} held:
- * the library keeps one process-wide context and takes one caller at a time.
+ * cross as UTF-8 byte arrays. The methods taking a handle {@code h} act on
+ * one client's session (see {@link #open}) and are called by one thread at a
+ * time for that client; the others read static tables.
  */
 final class Native {
-  static final java.util.concurrent.locks.ReentrantLock LOCK =
-      new java.util.concurrent.locks.ReentrantLock();
 
   static {
     String path = System.getProperty("kestrune.indexer.jni");
@@ -156,38 +155,44 @@ final class Native {
     return s == null ? null : s.getBytes(StandardCharsets.UTF_8);
   }
 
+  /** A client's record and session; 0 when memory is exhausted. */
+  static native long open();
+
+  /** Releases what {@link #open} made: VUND_OK, or ERR_BUSY while a call runs on it. */
+  static native int close(long h);
+
   static native byte[] version();
 
   static native byte[] strerror(int rc);
 
-  static native int lastRc();
+  static native int lastRc(long h);
 
-  static native int lastHttpCode();
+  static native int lastHttpCode(long h);
 
-  static native byte[] lastError();
+  static native byte[] lastError(long h);
 
-  static native byte[][] warnings();
+  static native byte[][] warnings(long h);
 
   /** Keys and texts, alternating. */
-  static native byte[][] testLog();
+  static native byte[][] testLog(long h);
 
-  static native void reset();
+  static native void reset(long h);
 
-  static native int configure(int svc, byte[] host, int port, boolean https, byte[] key);
+  static native int configure(long h, int svc, byte[] host, int port, boolean https, byte[] key);
 
-  static native byte[] baseUrl(int svc);
+  static native byte[] baseUrl(long h, int svc);
 
   /** Since 1.3: a service from a URL with an optional path prefix. */
-  static native int configureUrl(int svc, byte[] url, byte[] key);
+  static native int configureUrl(long h, int svc, byte[] url, byte[] key);
 
   /** Since 1.3: a header for every request to svc; value null removes it. */
-  static native int setHeader(int svc, byte[] name, byte[] value);
+  static native int setHeader(long h, int svc, byte[] name, byte[] value);
 
   /** Since 1.3: the X-Application-Version of svc's last answer that had one. */
-  static native byte[] serviceVersion(int svc);
+  static native byte[] serviceVersion(long h, int svc);
 
   /** Since 1.3: the last answer's Retry-After in seconds; -1 none. */
-  static native int retryAfterSeconds();
+  static native int retryAfterSeconds(long h);
 
   static native int defaultPort(int svc);
 
@@ -196,64 +201,67 @@ final class Native {
    * record of the first kind, an {@link Transport.Exchange} as one that
    * carries headers ({@code headers} true); null removes it.
    */
-  static native void setTransport(Object t, boolean headers);
+  static native void setTransport(long h, Object t, boolean headers);
 
-  static native void setTimeoutMs(int ms);
+  static native void setTimeoutMs(long h, int ms);
 
-  static native int timeoutMs();
+  static native int timeoutMs(long h);
 
   /** Since 1.1: one time budget for all the requests of a call; 0 off. */
-  static native void setDeadlineMs(int ms);
+  static native void setDeadlineMs(long h, int ms);
 
-  static native int deadlineMs();
+  static native int deadlineMs(long h);
 
   /** The last transport failure text since the previous take, or null. */
-  static native byte[] takeTransportError();
+  static native byte[] takeTransportError(long h);
+
+  /** The requests handed to the transport since the previous take. */
+  static native int takeSent(long h);
 
   static native byte[] imdbNumeric(byte[] id);
 
-  static native int test(int svc);
+  static native int test(long h, int svc);
 
-  static native byte[] rootFolder();
+  static native byte[] rootFolder(long h);
 
-  static native int[] qualityProfileIds();
+  static native int[] qualityProfileIds(long h);
 
-  static native byte[][] qualityProfileNames();
+  static native byte[][] qualityProfileNames(long h);
 
   /** Since 1.3, the calls by service index: kind 0 any, 1 series, 2 movie. */
-  static native int search(int svc, int kind, byte[] imdb, byte[] title, byte[] query);
+  static native int search(long h, int svc, int kind, byte[] imdb, byte[] title, byte[] query);
 
   /** The step of the last Jackett or Prowlarr search (since 1.2). */
-  static native int searchStage();
+  static native int searchStage(long h);
 
-  static native int lookup(int svc, byte[] imdb, byte[] title);
+  static native int lookup(long h, int svc, byte[] imdb, byte[] title);
 
-  static native int lookupCount();
+  static native int lookupCount(long h);
 
-  static native int lookupMatch();
+  static native int lookupMatch(long h);
 
   /** The text fields of lookup row i, in the order of {@link LookupRow#TEXTS}. */
-  static native byte[][] lookupTexts(int i);
+  static native byte[][] lookupTexts(long h, int i);
 
   /** The number fields of lookup row i, in the order of {@link LookupRow#NUMBERS}. */
-  static native int[] lookupNumbers(int i);
+  static native int[] lookupNumbers(long h, int i);
 
-  static native int libraryFind(int svc, int id);
+  static native int libraryFind(long h, int svc, int id);
 
-  static native int releases(int svc, int id, int season, int episode);
+  static native int releases(long h, int svc, int id, int season, int episode);
 
-  static native void armLibraryWrites(boolean armed);
+  static native void armLibraryWrites(long h, boolean armed);
 
-  static native boolean libraryWritesArmed();
+  static native boolean libraryWritesArmed(long h);
 
-  static native int add(int svc, int id, byte[] root, int qualityProfile);
+  static native int add(long h, int svc, int id, byte[] root, int qualityProfile);
 
-  static native int searchOrAdd(int svc, byte[] imdb, byte[] title, int season, int episode, byte[] profile);
+  static native int searchOrAdd(long h, int svc, byte[] imdb, byte[] title, int season, int episode, byte[] profile);
 
   /** kind 0 Jackett JSON, 1 release list, 2 Torznab indexers. */
-  static native int parse(int kind, byte[] text);
+  static native int parse(long h, int kind, byte[] text);
 
-  static native int resultCount();
+  static native int resultCount(long h);
 
   /**
    * Names of the fields the glue reads, in their positions: list 0 rows, 1
@@ -265,18 +273,18 @@ final class Native {
    * Texts of rows [from, from + n), row after row, field after field, in
    * one array; {@code ends[k]} receives the end offset of text k.
    */
-  static native byte[] resultTexts(int from, int n, int[] ends);
+  static native byte[] resultTexts(long h, int from, int n, int[] ends);
 
   /** Numbers of rows [from, from + n), row after row (size -1 unknown). */
-  static native long[] resultNumbers(int from, int n);
+  static native long[] resultNumbers(long h, int from, int n);
 
   /** Categories of rows [from, from + n); {@code ends[r]} receives the end offset of row r's. */
-  static native int[] resultCategories(int from, int n, int[] ends);
+  static native int[] resultCategories(long h, int from, int n, int[] ends);
 
-  static native byte[] resultField(int i, byte[] name);
+  static native byte[] resultField(long h, int i, byte[] name);
 
   /** Grab row i of the current set. */
-  static native int grab(int svc, int i);
+  static native int grab(long h, int svc, int i);
 
   /** The library's number of services. */
   static native int serviceCount();
@@ -290,69 +298,69 @@ final class Native {
   /** kind 0 result codes, 1 handler codes, 2 capabilities: names, values into {@code values}. */
   static native byte[][] codeTable(int kind, int[] values);
 
-  static native int indexerCount();
+  static native int indexerCount(long h);
 
-  static native int indexersErrored();
+  static native int indexersErrored(long h);
 
   /** id, name, error. */
-  static native byte[][] indexerStrings(int i);
+  static native byte[][] indexerStrings(long h, int i);
 
   /** status, results. */
-  static native int[] indexerNumbers(int i);
+  static native int[] indexerNumbers(long h, int i);
 
-  static native byte[] resultJson();
+  static native byte[] resultJson(long h);
 
-  static native int validate(byte[] runtimeType, byte[] settings, byte[][] out);
+  static native int validate(long h, byte[] runtimeType, byte[] settings, byte[][] out);
 
   /** Since 1.2: the download queue, search now and a command's state. */
-  static native int queue(int svc, int page, int pageSize);
+  static native int queue(long h, int svc, int page, int pageSize);
 
-  static native int queueCount();
+  static native int queueCount(long h);
 
-  static native int queueTotal();
+  static native int queueTotal(long h);
 
   /** The text fields of queue entry i, in the order of {@link QueueEntry#TEXTS}. */
-  static native byte[][] queueTexts(int i);
+  static native byte[][] queueTexts(long h, int i);
 
   /** The number fields of queue entry i, in the order of {@link QueueEntry#NUMBERS}. */
-  static native long[] queueNumbers(int i);
+  static native long[] queueNumbers(long h, int i);
 
-  static native byte[] queueJson();
+  static native byte[] queueJson(long h);
 
-  static native int searchNow(int svc, int[] ids);
+  static native int searchNow(long h, int svc, int[] ids);
 
-  static native int commandStatus(int svc, int id);
+  static native int commandStatus(long h, int svc, int id);
 
-  static native byte[] commandMessage();
+  static native byte[] commandMessage(long h);
 
   /** Since 1.3: the result of the last command answer, 1, 0 or -1. */
-  static native int commandResult();
+  static native int commandResult(long h);
 
   /** Since 1.3: flags of VUND_QUEUE_* bits. */
-  static native int queueRemove(int svc, int id, int flags);
+  static native int queueRemove(long h, int svc, int id, int flags);
 
-  static native int searchSeason(int svc, int series, int season);
+  static native int searchSeason(long h, int svc, int series, int season);
 
   /** Since 1.3, the item lists; times in Unix seconds. */
-  static native int calendar(int svc, long start, long end);
+  static native int calendar(long h, int svc, long start, long end);
 
-  static native int historySince(int svc, long since);
+  static native int historySince(long h, int svc, long since);
 
-  static native int wantedMissing(int svc, int page, int pageSize);
+  static native int wantedMissing(long h, int svc, int page, int pageSize);
 
-  static native int health(int svc);
+  static native int health(long h, int svc);
 
-  static native int diskSpace(int svc);
+  static native int diskSpace(long h, int svc);
 
-  static native int itemCount();
+  static native int itemCount(long h);
 
-  static native int itemTotal();
+  static native int itemTotal(long h);
 
   /** The text fields of item i, in the order of {@link Item#TEXTS}. */
-  static native byte[][] itemTexts(int i);
+  static native byte[][] itemTexts(long h, int i);
 
   /** The number fields of item i, in the order of {@link Item#NUMBERS}. */
-  static native long[] itemNumbers(int i);
+  static native long[] itemNumbers(long h, int i);
 
-  static native byte[] itemsJson();
+  static native byte[] itemsJson(long h);
 }

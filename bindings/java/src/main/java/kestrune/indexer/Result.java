@@ -21,6 +21,7 @@ public final class Result {
   static final int QUEUE = 16; // download queue entries
   static final int COMMAND = 32; // a command: its id (with ID) or its state
   static final int ITEMS = 64; // an item list
+  static final int OFFLINE = 128; // produces its parts without sending
 
   private final int rc;
   private final ResultCode code;
@@ -406,11 +407,11 @@ public final class Result {
   private static final int BLOCK_ROWS = 4096;
 
   /**
-   * Reads the outcome of the call that returned {@code rc}; the lock is
-   * held. {@code set} identifies the library's current result set, and
+   * Reads the outcome of the call on session {@code h} that returned
+   * {@code rc}; the client's lock is held. {@code set} identifies the library's current result set, and
    * {@code json} asks for the result JSON of a call that produces rows.
    */
-  static Result collect(int rc, int parts, String[] rowFields, String[] keys, long set, boolean json) {
+  static Result collect(long h, int rc, int parts, String[] rowFields, String[] keys, long set, boolean json) {
     Builder b = new Builder();
     b.rc = rc;
     boolean isId = (parts & ID) != 0 && rc >= 0;
@@ -423,96 +424,96 @@ public final class Result {
     b.code = isId ? ResultCode.OK : ResultCode.of(rc);
     b.codeName = text(Native.strerror(isId ? 0 : rc));
     b.id = isId && !isState ? rc : -1;
-    b.message = Secrets.mask(text(Native.lastError()), keys);
-    b.httpStatus = Native.lastHttpCode();
-    b.retryAfterSeconds = Native.retryAfterSeconds();
-    byte[] te = Native.takeTransportError();
+    b.message = Secrets.mask(text(Native.lastError(h)), keys);
+    b.httpStatus = Native.lastHttpCode(h);
+    b.retryAfterSeconds = Native.retryAfterSeconds(h);
+    byte[] te = Native.takeTransportError(h);
     b.transportError = te == null ? "" : Secrets.mask(text(te), keys);
-    for (byte[] w : Native.warnings()) b.warnings.add(Secrets.mask(text(w), keys));
-    byte[][] log = Native.testLog();
+    for (byte[] w : Native.warnings(h)) b.warnings.add(Secrets.mask(text(w), keys));
+    byte[][] log = Native.testLog(h);
     for (int i = 0; i + 1 < log.length; i += 2) {
       b.testLog.add(new LogStep(text(log[i]), Secrets.mask(text(log[i + 1]), keys)));
     }
     if ((parts & ROWS) != 0) {
-      b.stage = Native.searchStage();
-      readReleases(b.releases, rowFields, set);
-      int n = Native.indexerCount();
+      b.stage = Native.searchStage(h);
+      readReleases(h, b.releases, rowFields, set);
+      int n = Native.indexerCount(h);
       for (int i = 0; i < n; i++) {
-        byte[][] s = Native.indexerStrings(i);
-        int[] v = Native.indexerNumbers(i);
+        byte[][] s = Native.indexerStrings(h, i);
+        int[] v = Native.indexerNumbers(h, i);
         b.indexers.add(new Indexer(text(s[0]), text(s[1]), v[0], v[1], Secrets.mask(text(s[2]), keys)));
       }
-      b.indexersErrored = Native.indexersErrored();
-      if (json) b.json = Secrets.mask(text(Native.resultJson()), keys);
+      b.indexersErrored = Native.indexersErrored(h);
+      if (json) b.json = Secrets.mask(text(Native.resultJson(h)), keys);
     }
     if ((parts & LOOKUP) != 0) {
-      int n = Native.lookupCount();
+      int n = Native.lookupCount(h);
       for (int i = 0; i < n; i++) {
-        byte[][] raw = Native.lookupTexts(i);
+        byte[][] raw = Native.lookupTexts(h, i);
         String[] t = new String[raw.length];
         for (int k = 0; k < raw.length; k++) t[k] = text(raw[k]);
-        b.lookup.add(new LookupRow(t, Native.lookupNumbers(i)));
+        b.lookup.add(new LookupRow(t, Native.lookupNumbers(h, i)));
       }
-      b.lookupMatch = n > 0 ? Native.lookupMatch() : -1;
+      b.lookupMatch = n > 0 ? Native.lookupMatch(h) : -1;
     }
     if ((parts & PROFILES) != 0) {
-      b.rootFolder = text(Native.rootFolder());
-      int[] ids = Native.qualityProfileIds();
-      byte[][] names = Native.qualityProfileNames();
+      b.rootFolder = text(Native.rootFolder(h));
+      int[] ids = Native.qualityProfileIds(h);
+      byte[][] names = Native.qualityProfileNames(h);
       for (int i = 0; i < ids.length && i < names.length; i++) {
         b.qualityProfiles.add(new QualityProfile(ids[i], text(names[i])));
       }
     }
     if ((parts & QUEUE) != 0) {
-      int n = Native.queueCount();
+      int n = Native.queueCount(h);
       for (int i = 0; i < n; i++) {
-        byte[][] raw = Native.queueTexts(i);
+        byte[][] raw = Native.queueTexts(h, i);
         String[] t = new String[raw.length];
         for (int k = 0; k < raw.length; k++) t[k] = text(raw[k]);
         t[QueueEntry.ERROR] = Secrets.mask(t[QueueEntry.ERROR], keys); // a client's error may quote a URL
-        b.queue.add(new QueueEntry(t, Native.queueNumbers(i)));
+        b.queue.add(new QueueEntry(t, Native.queueNumbers(h, i)));
       }
-      b.queueTotal = rc == 0 ? Native.queueTotal() : -1;
-      b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson()), keys) : "";
+      b.queueTotal = rc == 0 ? Native.queueTotal(h) : -1;
+      b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson(h)), keys) : "";
     }
     if ((parts & ITEMS) != 0) {
-      int n = Native.itemCount();
+      int n = Native.itemCount(h);
       if (b.items instanceof ArrayList) ((ArrayList<Item>) b.items).ensureCapacity(n);
       for (int i = 0; i < n; i++) {
-        byte[][] raw = Native.itemTexts(i);
+        byte[][] raw = Native.itemTexts(h, i);
         String[] t = new String[raw.length];
         // a health check's message may quote a URL with its key
         for (int k = 0; k < raw.length; k++) t[k] = Secrets.mask(text(raw[k]), keys);
-        b.items.add(new Item(t, Native.itemNumbers(i)));
+        b.items.add(new Item(t, Native.itemNumbers(h, i)));
       }
-      b.itemTotal = Native.itemTotal();
-      if (json && rc >= 0) b.itemsJson = Secrets.mask(text(Native.itemsJson()), keys);
+      b.itemTotal = Native.itemTotal(h);
+      if (json && rc >= 0) b.itemsJson = Secrets.mask(text(Native.itemsJson(h)), keys);
     }
     // the library keeps the last answer's message and result through calls
     // that read none; this call's outcome has them only when it read one
     if ((parts & COMMAND) != 0 && rc >= 0) {
-      b.commandMessage = Secrets.mask(text(Native.commandMessage()), keys);
-      b.commandResult = Native.commandResult();
+      b.commandMessage = Secrets.mask(text(Native.commandMessage(h)), keys);
+      b.commandResult = Native.commandResult(h);
     }
     return new Result(b);
   }
 
-  private static void readReleases(List<Release> out, String[] rowFields, long set) {
-    int count = Native.resultCount();
+  private static void readReleases(long h, List<Release> out, String[] rowFields, long set) {
+    int count = Native.resultCount(h);
     if (out instanceof ArrayList) ((ArrayList<Release>) out).ensureCapacity(count);
     for (int from = 0; from < count; from += BLOCK_ROWS) {
       int n = Math.min(BLOCK_ROWS, count - from);
       int[] textEnds = new int[n * Release.TEXTS.length];
-      byte[] texts = Native.resultTexts(from, n, textEnds);
-      long[] numbers = Native.resultNumbers(from, n);
+      byte[] texts = Native.resultTexts(h, from, n, textEnds);
+      long[] numbers = Native.resultNumbers(h, from, n);
       int[] categoryEnds = new int[n];
-      int[] categories = Native.resultCategories(from, n, categoryEnds);
+      int[] categories = Native.resultCategories(h, from, n, categoryEnds);
       Release.Block block = new Release.Block(texts, textEnds, numbers, categories, categoryEnds);
       for (int r = 0; r < n; r++) {
         Map<String, String> fields = Collections.emptyMap();
         if (rowFields.length > 0) {
           fields = new HashMap<>();
-          for (String f : rowFields) fields.put(f, text(Native.resultField(from + r, Native.c(f))));
+          for (String f : rowFields) fields.put(f, text(Native.resultField(h, from + r, Native.c(f))));
         }
         out.add(new Release(block, r, fields, set, from + r));
       }

@@ -7,6 +7,7 @@ import static org.junit.Assert.assertTrue;
 import java.lang.ref.WeakReference;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.Test;
 
@@ -41,34 +42,33 @@ public class CancellationTest {
   }
 
   @Test
-  public void waitForAnotherCallEndsOnInterrupt() throws Exception {
+  public void waitForAnotherCallOfTheClientEndsOnInterrupt() throws Exception {
     CountDownLatch inside = new CountDownLatch(1);
     CountDownLatch release = new CountDownLatch(1);
-    Transport holder = HostTransportTest.of((m, url, body, ms) -> {
+    AtomicInteger calls = new AtomicInteger();
+    IndexerClient c = HostTransportTest.client(HostTransportTest.of((m, url, body, ms) -> {
+      if (calls.incrementAndGet() > 1) throw new AssertionError("sent while another call ran");
       inside.countDown();
       release.await();
       return new Transport.Response(200, HostTransportTest.ROOT);
-    });
-    IndexerClient c = HostTransportTest.client(HostTransportTest.of((m, url, body, ms) -> {
-      throw new AssertionError("sent while another call ran");
     }));
-    IndexerClient first = HostTransportTest.client(holder);
-    Thread busy = new Thread(first::sonarrTest);
+    Thread busy = new Thread(c::sonarrTest);
     busy.start();
     try {
       assertTrue(inside.await(10, TimeUnit.SECONDS));
-      // The library is busy with the other call; this one waits for it.
+      // The client serves one call at a time; this one waits for the other.
       CountDownLatch waiting = new CountDownLatch(1);
       AtomicReference<Result> got = new AtomicReference<>();
       AtomicReference<Boolean> flag = new AtomicReference<>();
       interruptWhen(waiting, () -> {
         waiting.countDown();
-        got.set(c.sonarrTest());
+        got.set(c.radarrTest());
         flag.set(Thread.currentThread().isInterrupted());
       });
       assertEquals(ResultCode.ERR_TRANSPORT, got.get().code());
       assertTrue(got.get().message(), got.get().message().contains("interrupted"));
       assertEquals(Boolean.TRUE, flag.get());
+      assertEquals(1, calls.get());
     } finally {
       release.countDown();
       busy.join(10000);

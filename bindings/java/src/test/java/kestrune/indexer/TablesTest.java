@@ -18,13 +18,7 @@ public class TablesTest {
   /** "NAME=value" of each row of the library's table {@code kind}. */
   private static List<String> library(int kind) {
     int[] values = new int[64];
-    List<String> n;
-    Native.LOCK.lock();
-    try {
-      n = names(Native.codeTable(kind, values));
-    } finally {
-      Native.LOCK.unlock();
-    }
+    List<String> n = names(Native.codeTable(kind, values));
     List<String> out = new ArrayList<>();
     for (int i = 0; i < n.size(); i++) out.add(n.get(i) + "=" + values[i]);
     return out;
@@ -55,7 +49,7 @@ public class TablesTest {
 
   @Test
   public void servicesAndFieldsAreTheGluesPositions() {
-    Native.LOCK.lock();
+    long h = Native.open();
     try {
       assertEquals(Native.serviceCount(), Service.values().length);
       for (Service s : Service.values()) {
@@ -75,14 +69,14 @@ public class TablesTest {
       // Rows out of range are refused, not read.
       for (int[] range : new int[][] {{-1, 1}, {0, 1}, {0, -1}}) {
         try {
-          Native.resultTexts(range[0], range[1], new int[64]);
+          Native.resultTexts(h, range[0], range[1], new int[64]);
           throw new AssertionError("range " + range[0] + "+" + range[1] + " was read");
         } catch (IllegalArgumentException expected) {
           // refused
         }
       }
     } finally {
-      Native.LOCK.unlock();
+      assertEquals(0, Native.close(h));
     }
   }
 }

@@ -90,7 +90,19 @@ final class TestServer implements AutoCloseable {
 
   /** A client of this server's three services with the sample keys. */
   IndexerClient client(Transport t) {
-    IndexerClient c = new IndexerClient(t);
+    return configured(new IndexerClient(t));
+  }
+
+  /** The same on a transport that carries headers. */
+  IndexerClient client(Transport.Exchange t) {
+    return configured(new IndexerClient(t));
+  }
+
+  IndexerClient client(HttpTransport t) {
+    return configured(new IndexerClient(t));
+  }
+
+  private IndexerClient configured(IndexerClient c) {
     c.jackettConfigure("127.0.0.1", port(), false, JACKETT_KEY);
     c.sonarrConfigure("127.0.0.1", port(), false, SONARR_KEY);
     c.radarrConfigure("127.0.0.1", port(), false, RADARR_KEY);
