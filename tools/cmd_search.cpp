@@ -1,0 +1,116 @@
+// cmd_search.cpp - searches through Jackett or Prowlarr, and connection
+// tests.
+#include "calls.h"
+#include "commands.h"
+#include "exit_codes.h"
+#include "output.h"
+#include "report.h"
+
+namespace {
+
+const char *stage_name(int st) {
+  switch (st) {
+    case 1:
+      return "IMDb id";
+    case 2:
+      return "title";
+    case 3:
+      return "query";
+    default:
+      return "none";
+  }
+}
+
+// --via, --kind, --imdb, --title and --query; -1 when fine, else the exit
+// code of a usage error.
+int search_opts(const run &r, search_args *a) {
+  const std::string via = has_opt(r.o, "via") ? opt(r.o, "via") : "jackett";
+  if (via == word(VUND_SVC_PROWLARR))
+    a->svc = VUND_SVC_PROWLARR;
+  else if (via != word(VUND_SVC_JACKETT))
+    return usage_error("--via: expected jackett or prowlarr, not '" + via +
+                       "'");
+  if (has_opt(r.o, "kind") && a->svc != VUND_SVC_PROWLARR)
+    return usage_error("--kind is for --via prowlarr");
+  int e = kind_opt(r, &a->kind);
+  if (e >= 0) return e;
+  a->imdb = opt(r.o, "imdb");
+  a->title = opt(r.o, "title");
+  a->query = opt(r.o, "query");
+  return -1;
+}
+
+}  // namespace
+
+int search_once(run &r, const search_args &a) {
+  int rc;
+  if (a.svc == VUND_SVC_PROWLARR)
+    rc = vund_prowlarr_search(a.kind, or_null(a.imdb), or_null(a.title),
+                              or_null(a.query));
+  else
+    rc = a.imdb.empty() && a.title.empty()
+             ? vund_jackett_search_query(a.query.c_str())
+             : vund_jackett_search_imdb(or_null(a.imdb), or_null(a.title),
+                                        or_null(a.query));
+  report(r, rc);
+  if (!r.json) {
+    show_releases(r, (std::string(k_vund_services[a.svc].name) +
+                      " search (stage " + std::to_string(vund_search_stage()) +
+                      ": " + stage_name(vund_search_stage()) + ")")
+                         .c_str());
+    if (vund_indexer_count() > 0) print_indexers(stdout, r.width);
+  }
+  return rc;
+}
+
+int do_search(run &r, const search_args &a) {
+  int rc = search_once(r, a);
+  print_json(r);
+  return rc;
+}
+
+int kind_opt(const run &r, int *kind) {
+  if (!has_opt(r.o, "kind")) return -1;
+  static const char *const k_kinds[] = {"any", "series", "movie"};
+  static_assert(
+      VUND_KIND_ANY == 0 && VUND_KIND_SERIES == 1 && VUND_KIND_MOVIE == 2,
+      "kinds in index order");
+  const std::string k = opt(r.o, "kind");
+  for (int i = 0; i < 3; i++)
+    if (k == k_kinds[i]) {
+      *kind = i;
+      return -1;
+    }
+  return usage_error("--kind: expected any, series or movie, not '" + k + "'");
+}
+
+int cmd_search(run &r) {
+  if (r.o.pos.size() > 1) return usage_error("search takes options only");
+  search_args a;
+  int e = search_opts(r, &a);
+  if (e >= 0) return e;
+  if (a.svc == VUND_SVC_PROWLARR) {
+    if (!has_opt(r.o, "imdb") && !has_opt(r.o, "title") &&
+        !has_opt(r.o, "query"))
+      return usage_error(
+          "search --via prowlarr needs --imdb ID, --title T or --query TEXT");
+  } else if (!has_opt(r.o, "imdb") && !has_opt(r.o, "query")) {
+    return usage_error("search needs --imdb ID or --query TEXT");
+  }
+  return exit_for(do_search(r, a));
+}
+
+int cmd_test(run &r) {
+  int svc = 0, e = svc_arg(r.o, 1, k_svc_any, &svc);
+  if (e >= 0) return e;
+  int rc = k_calls[svc].test();
+  report(r, rc);
+  if (!r.json) {
+    if (k_svc_indexers & k_svc_bit(svc))
+      print_indexers(stdout, r.width);
+    else
+      print_profiles(stdout);
+  }
+  print_json(r);
+  return exit_for(rc);
+}

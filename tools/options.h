@@ -1,0 +1,70 @@
+// options.h - the command line of kestrune-indexer: its usage text, the
+// options as parsed, readers of one option each, and the service words
+// commands take.
+#pragma once
+
+#include <stdio.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/descriptor.h"
+
+// Command word of a service: "sonarr".
+inline const char *word(int svc) { return k_vund_services[svc].word; }
+
+// Sets of service indexes, for svc_arg.
+constexpr unsigned k_svc_bit(int svc) { return 1u << svc; }
+constexpr unsigned k_svc_any = k_svc_bit(VUND_SVC_COUNT) - 1;
+// The services with a library (Sonarr, Radarr).
+constexpr unsigned library_services() {
+  unsigned set = 0;
+  for (const vund_service &d : k_vund_services)
+    if (d.library) set |= k_svc_bit(d.svc);
+  return set;
+}
+constexpr unsigned k_svc_library = library_services();
+// The services that search indexers: search --via, and their tests list them.
+constexpr unsigned k_svc_indexers =
+    k_svc_bit(VUND_SVC_JACKETT) | k_svc_bit(VUND_SVC_PROWLARR);
+
+struct svc_opts {
+  std::string host, port, key, key_env;
+  bool https = false;
+  bool host_set = false;
+};
+
+struct options {
+  svc_opts svc[VUND_SVC_COUNT];
+  std::map<std::string, std::string> val;  // --name VALUE options, the last
+  std::map<std::string, std::vector<std::string>> all;  // and every one
+  std::set<std::string> flags;                          // --name flags
+  std::vector<std::string> pos;                         // command and its words
+};
+
+// The whole of --help: the commands and options, then the exit statuses.
+void print_usage(FILE *f);
+
+// Prints msg as a usage error; returns the exit code of one.
+int usage_error(const std::string &msg);
+
+// Parses argv into o; returns -1 when fine, else the exit code.
+int parse_args(int argc, char **argv, options *o);
+
+bool has(const options &o, const char *flag);
+// The last value of --name; "" when not given.
+std::string opt(const options &o, const char *name);
+bool has_opt(const options &o, const char *name);
+// Integer option; -1 when fine, else the exit code of a usage error.
+int int_opt(const options &o, const char *name, bool required, long lo, long hi,
+            int *out);
+
+// Service word of a command: "sonarr" -> 1. allowed is a bit set of indexes.
+int svc_arg(const options &o, size_t at, unsigned allowed, int *svc);
+
+// NULL for an empty text: an option given as "" counts as not given.
+inline const char *or_null(const std::string &s) {
+  return s.empty() ? nullptr : s.c_str();
+}

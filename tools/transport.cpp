@@ -1,0 +1,164 @@
+// transport.cpp - selecting the transport and configuring the services (see
+// transport.h).
+#include "transport.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "calls.h"
+#include "curl_io.h"
+#include "exit_codes.h"
+#include "mask.h"
+#include "number.h"
+#include "output.h"
+#include "report.h"
+#include "routes.h"
+
+#ifndef KI_SOURCE_EXAMPLES
+#define KI_SOURCE_EXAMPLES ""
+#endif
+#ifndef KI_INSTALLED_EXAMPLES
+#define KI_INSTALLED_EXAMPLES ""
+#endif
+
+namespace {
+
+std::string exe_dir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  buf[n] = '\0';
+  std::string p = buf;
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? std::string() : p.substr(0, s);
+}
+
+bool file_exists(const std::string &p) { return access(p.c_str(), R_OK) == 0; }
+
+// Resolves the API key of a service given on the command line.
+bool key_of(const svc_opts &so, int svc, std::string *key, std::string *err) {
+  if (!so.key.empty()) {
+    *key = so.key;
+    return true;
+  }
+  std::string env = so.key_env;
+  if (env.empty()) {
+    env = std::string("KESTRUNE_") + k_vund_services[svc].runtime + "_KEY";
+    const char *v = getenv(env.c_str());
+    if (v && *v) {
+      *key = v;
+      return true;
+    }
+    *err = std::string("no API key for ") + word(svc) + ": give --" +
+           word(svc) + "-key-env NAME, --" + word(svc) + "-key KEY or set " +
+           env;
+    return false;
+  }
+  const char *v = getenv(env.c_str());
+  if (!v || !*v) {
+    *err = std::string("--") + word(svc) + "-key-env: variable " + env +
+           " is not set or empty";
+    return false;
+  }
+  *key = v;
+  return true;
+}
+
+}  // namespace
+
+std::string examples_dir(const run &r) {
+  if (has_opt(r.o, "examples")) return opt(r.o, "examples");
+  std::string inst = exe_dir() + "/" + KI_INSTALLED_EXAMPLES;
+  if (KI_INSTALLED_EXAMPLES[0] && file_exists(inst + "/routes.txt")) {
+    char *real = realpath(inst.c_str(), nullptr);
+    if (real) {
+      inst = real;
+      free(real);
+    }
+    return inst;
+  }
+  return KI_SOURCE_EXAMPLES;
+}
+
+int open_http(run &r) {
+  curl_io_opts co;
+  co.verbose = has(r.o, "verbose");
+  co.status_line = !r.json && !has(r.o, "quiet") && isatty(STDERR_FILENO);
+  co.cacert = opt(r.o, "cacert");
+  if (has_opt(r.o, "max-answer") &&
+      !to_size(opt(r.o, "max-answer"), 1024, SIZE_MAX / 2, &co.max_answer))
+    return usage_error(
+        "--max-answer: expected a size of at least 1K (a number, or one "
+        "with K, M or G)");
+  std::string err;
+  if (!curl_io_open(&r.io, co, &err)) {
+    fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
+    return EXIT_TOOL;
+  }
+  r.io_open = true;
+  vund_set_io(&r.io);
+  return -1;
+}
+
+int setup(run &r, bool allow_live) {
+  int timeout = 0;
+  int e = int_opt(r.o, "timeout", false, 1, INT_MAX, &timeout);
+  if (e >= 0) return e;
+  if (timeout > 0) vund_set_timeout_ms(timeout);
+  int deadline = 0;
+  if ((e = int_opt(r.o, "deadline", false, 0, INT_MAX, &deadline)) >= 0)
+    return e;
+  vund_set_deadline_ms(deadline);
+  for (int s = 0; s < VUND_SVC_COUNT; s++) {
+    const svc_opts &so = r.o.svc[s];
+    if (so.host_set) r.live = true;
+    if (!so.host_set && (!so.port.empty() || so.https || !so.key.empty() ||
+                         !so.key_env.empty()))
+      return usage_error(std::string("--") + word(s) +
+                         "-host is required with the other --" + word(s) +
+                         "-* options");
+  }
+  if (r.live && !allow_live)
+    return usage_error(
+        "demo runs on the scripted sample answers only; drop the service "
+        "options");
+  if (!r.live) {
+    std::string routes = has_opt(r.o, "routes")
+                             ? opt(r.o, "routes")
+                             : examples_dir(r) + "/routes.txt";
+    scripted_set set;
+    std::string err;
+    if (!load_routes(routes, &set, &err)) {
+      fprintf(stderr, "kestrune-indexer: %s\n", diag(err).c_str());
+      return EXIT_TOOL;
+    }
+    for (const scripted_service &sv : set.services) mask_add_key(sv.key);
+    if (!install_routes(set, &err)) {
+      fprintf(stderr, "kestrune-indexer: %s\n", diag(err).c_str());
+      return EXIT_TOOL;
+    }
+    return -1;
+  }
+  e = open_http(r);
+  if (e >= 0) return e;
+  for (int s = 0; s < VUND_SVC_COUNT; s++) {
+    const svc_opts &so = r.o.svc[s];
+    if (!so.host_set) continue;
+    int port = 0;
+    if (!so.port.empty() && !to_int(so.port, 1, 65535, &port))
+      return usage_error(std::string("--") + word(s) +
+                         "-port: expected a number from 1 to 65535");
+    std::string key, err;
+    if (!key_of(so, s, &key, &err)) return usage_error(err);
+    mask_add_key(key);
+    int rc = k_calls[s].configure(so.host.c_str(), port, so.https ? 1 : 0,
+                                  key.c_str());
+    if (rc != VUND_OK) {
+      report(r, rc);
+      print_json(r);
+      return exit_for(rc);
+    }
+  }
+  return -1;
+}
