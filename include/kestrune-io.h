@@ -55,6 +55,59 @@ typedef struct kestrune_io {
 } kestrune_io;
 
 /*
+ * Since 1.3: a transport that carries methods and headers, installed with
+ * vund_set_io2(). Beside kestrune_io, which keeps working unchanged; the
+ * rules above (one synchronous call on the caller's thread, what a transport
+ * may call while it runs) hold for it too.
+ *
+ * One request is one call of request():
+ *   - req and everything it points to are valid only during the call.
+ *   - req->headers are the request's headers besides Content-Type (the
+ *     library's own X-Api-Key first, then those of vund_set_header()); their
+ *     values are secrets: never log them.
+ *   - req->body is NULL for a request without body; content_type then is
+ *     NULL too, else "application/json".
+ *   - req->timeout_ms is what vund_timeout_ms() would answer during the call.
+ *   - *body, *headers are NULL and *status 0 before the call. Return 0 when
+ *     an HTTP exchange took place, whatever its status, non-zero when none
+ *     did (the library reports ERR_TRANSPORT). *body is the answer body
+ *     (NUL-terminated) or NULL, *status the HTTP status, *headers the
+ *     answer's header lines or NULL. Each non-NULL *body and *headers is
+ *     handed back exactly once through free_buf(ctx, p), or released with
+ *     free() when free_buf is NULL.
+ *   - size lets a record of an older header work with a newer library: a
+ *     library reads a record only up to its size, a member beyond it counts
+ *     as NULL.
+ */
+typedef struct kestrune_header {
+  const char *name;
+  const char *value;
+} kestrune_header;
+
+typedef struct kestrune_request {
+  const char *method;             /* "GET", "POST", "PUT" or "DELETE" */
+  const char *url;
+  const kestrune_header *headers; /* header_count entries */
+  int header_count;
+  const char *body;         /* NULL: no body */
+  const char *content_type; /* NULL when body is NULL */
+  int timeout_ms; /* the smaller of the time-out and what remains of the
+                     deadline */
+} kestrune_request;
+
+typedef struct kestrune_io2 {
+  size_t size; /* sizeof(kestrune_io2) as the host compiled it */
+  void *ctx;
+  /* 0 when an HTTP exchange took place. *body and *headers (the answer's
+     header lines, "Name: value" each, separated by "\n", "\r\n" accepted;
+     NULL allowed) are allocated by the transport and released with
+     free_buf. */
+  int (*request)(void *ctx, const kestrune_request *req, char **body,
+                 long *status, char **headers);
+  void (*free_buf)(void *ctx, void *p);
+} kestrune_io2;
+
+/*
  * Percent-encodes every byte of s outside the RFC 3986 unreserved set
  * (A-Z a-z 0-9 - . _ ~) as %XX with upper-case hex digits; a space becomes
  * %20. NULL is treated as "". Returns a new malloc'ed string the caller frees,

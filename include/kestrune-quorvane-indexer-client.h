@@ -73,7 +73,9 @@ extern "C" {
   X(ERR_NO_IO, -9, "no transport installed")                             \
   X(ERR_INVALID_ARG, -10, "an argument or request was rejected")         \
   X(ERR_OOM, -11, "memory exhausted")                                    \
-  X(ERR_INDEXERS, -12, "every indexer failed")
+  X(ERR_INDEXERS, -12, "every indexer failed")                           \
+  X(ERR_RATE_LIMITED, -14,                                               \
+    "HTTP 429: the service limits the rate (vund_retry_after_s)")
 
 #define VUND_RESULT_ENUM_(name, value, meaning) VUND_##name = (value),
 enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
@@ -120,6 +122,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 /* Warnings of one operation, entries of the test log. */
 #define VUND_MAX_WARNINGS 64
 #define VUND_MAX_LOG_ENTRIES 64
+/* Since 1.3: extra headers per service (vund_set_header). */
+#define VUND_MAX_HEADERS 16
 /* Longest texts in bytes, NUL not counted; longer ones are cut: the error
  * message, each warning, each test-log text. */
 #define VUND_MAX_ERROR_LEN 511
@@ -199,8 +203,9 @@ int vund_radarr_configure(const char *host, int port, int https,
 int vund_prowlarr_configure(const char *host, int port, int https,
                             const char *key);
 
-/* Base URL of a configured service ("http://host:port"); "" for an unknown
- * index or an unconfigured service. Valid until the service is
+/* Base URL of a configured service ("http://host:port", or what
+ * vund_configure_url() made of its URL, path prefix included); "" for an
+ * unknown index or an unconfigured service. Valid until the service is
  * configured again or vund_reset(). */
 const char *vund_base_url(int svc);
 /* Default port of a service (Prowlarr: 9696); 0 for an unknown index. */
@@ -210,11 +215,81 @@ int vund_default_port(int svc);
  * headers it was built with): every index below it is a service. */
 int vund_service_count(void);
 
+/* Since 1.3. Configure service svc from a URL, as a reverse proxy serves it:
+ * "http" or "https" in any letter case, "://", a host (a name, an IPv4
+ * address or an IPv6 address in brackets), an optional ":port" and an
+ * optional path prefix ("https://nas.example/sonarr"). Without a port the
+ * scheme's own (80, 443) is meant, not the service's default. The base URL
+ * (vund_base_url) is the URL as given with the scheme in lower case, the
+ * port in decimal where the URL names one, the trailing "/"s of the path
+ * dropped, percent-escapes kept as they are; every request goes to that
+ * base + the API path ("/api/v3/rootfolder"). key: the API key, non-empty.
+ * Refused with VUND_ERR_INVALID_ARG and a message naming the part ("Sonarr:
+ * URL must not hold a query"): url NULL or empty, blanks or control
+ * characters, another scheme, user information, a query, a fragment, an
+ * empty host, a host that is neither a name nor an address, a port outside
+ * 1..65535, a path with a ".." segment (also as "%2e") or a character a
+ * path may not hold; an unknown svc gives "unknown service". Results as for
+ * vund_*_configure(): VUND_ERR_INVALID_ARG keeps the previous configuration,
+ * VUND_ERR_OOM leaves the service unconfigured. A grab after the base
+ * changed (its prefix included) is refused as after any new configuration.
+ * The vund_*_configure() functions stay as they are: no path prefix. */
+int vund_configure_url(int svc, const char *url, const char *key);
+
+/* Since 1.3. Adds header name: value to every request to service svc (a
+ * proxy's CF-Access-Client-Secret, Authorization, ...); a value NULL
+ * removes the header of that name, an existing one of that name (in any
+ * letter case) is replaced. At most VUND_MAX_HEADERS per service. name: an
+ * HTTP token, not one the library sets (X-Api-Key, Content-Type,
+ * Content-Length, Host, in any letter case); value: no CR or LF. Both are
+ * copied. Returns VUND_OK, VUND_ERR_INVALID_ARG (a message naming the fault;
+ * the headers stay as they were) or VUND_ERR_OOM (likewise), and leaves it
+ * in vund_last_rc() as configure does. Headers are kept when the service is
+ * configured again and removed by vund_reset(). Values are secrets: the
+ * library masks them, like the API keys, as "***" in its error message,
+ * warnings and test log (and so in vund_result_json()). Only a transport of
+ * the kestrune_io2 kind carries headers: with a kestrune_io one installed,
+ * every request to a service that has extra headers fails with
+ * VUND_ERR_NO_IO ("Sonarr needs a transport that carries headers
+ * (kestrune_io2)") and nothing is sent. */
+int vund_set_header(int svc, const char *name, const char *value);
+
+/* Since 1.3. The X-Application-Version the service svc sent in the last
+ * answer that carried one ("4.0.9.2244"); "" when none was seen since the
+ * service was configured with its base URL, and for an unknown index.
+ * Connection tests name it in the test log (key "<prefix>_Version"). Valid
+ * until the next request to that service, its configuration with another
+ * base, or vund_reset(). */
+const char *vund_service_version(int svc);
+
+/* Since 1.3. The wait in seconds that the last answer's Retry-After asked
+ * for (delta seconds, or an HTTP date against the clock when the answer
+ * came; a date past gives 0, a wait beyond INT_MAX gives INT_MAX); -1 when
+ * the last request of the last operation had no answer or its answer no
+ * readable Retry-After. Set by every answer, 429 (VUND_ERR_RATE_LIMITED,
+ * "Sonarr rootfolder: HTTP 429, the service limits the rate; retry after
+ * 30 s", or "...; retry later" without a readable wait) and 503 alike; only
+ * a kestrune_io2 transport delivers headers. */
+int vund_retry_after_s(void);
+
 /* ---- Transport selection and time-out ---------------------------------- */
 
 /* Install the host's transport; the record is used, not copied, and must
  * stay valid and unchanged while installed. NULL removes it. */
 void vund_set_io(const kestrune_io *io);
+
+/* Since 1.3. Install a transport that carries headers (kestrune-io.h). The
+ * record is copied, up to its size when that is smaller than the library's
+ * (members beyond it count as NULL); ctx is kept as given and must stay
+ * valid while installed. A record without request (or a size too small to
+ * hold it) leaves no transport: requests fail with VUND_ERR_NO_IO. NULL
+ * removes it. Replaces vund_set_io(), vund_use_fake() and
+ * vund_use_fake_headers(), as each of them replaces it. With it, requests to
+ * Sonarr, Radarr and Prowlarr carry the API key as the header X-Api-Key and
+ * not in the URL; Jackett's keep "apikey=" in the query, which is all its
+ * API reads. */
+void vund_set_io2(const kestrune_io2 *io);
+
 /* Select the scripted in-memory transport (vund_fake_*). */
 void vund_use_fake(void);
 /* Select the built-in transport slot. This library has none: always returns
@@ -240,7 +315,8 @@ int vund_deadline_ms(void);
 /* Process-wide, and the only part of the library any thread may call at any
  * time: its route table and counters are locked. Routes match the full URL
  * byte for byte (base URL, path, "?apikey=" and the encoded key, "&" and the
- * query). */
+ * query; with vund_use_fake_headers(), Sonarr, Radarr and Prowlarr URLs carry
+ * no key: base URL, path, "?" and the query), whatever the method. */
 
 /* Answer url with body and status http_code. VUND_ERR_INVALID_ARG when url
  * or body is NULL, VUND_ERR_OOM, else VUND_OK. */
@@ -261,6 +337,23 @@ const char *vund_fake_last_post_url(void);
 const char *vund_fake_last_post_body(void);
 /* Forget every route, count and the last POST. */
 void vund_fake_reset(void);
+
+/* Since 1.3. Select the scripted transport as a kestrune_io2 (what
+ * vund_set_io2() would install): requests carry their headers, routes may
+ * answer with header lines. */
+void vund_use_fake_headers(void);
+/* Since 1.3. The header lines route url answers with ("Name: value", one
+ * per line, "\n" or "\r\n" between them), NULL for none; kept when
+ * vund_fake_set() or vund_fake_fail() changes the route's answer. Only the
+ * kestrune_io2 form delivers them. VUND_ERR_INVALID_ARG when url is NULL,
+ * VUND_ERR_OOM, else VUND_OK. */
+int vund_fake_set_headers(const char *url, const char *lines);
+/* Since 1.3. Method ("GET", "POST", "PUT", "DELETE") and header lines
+ * ("Name: value" each, separated by "\n"; "" for none and for every
+ * request through the kestrune_io form) of the last request the scripted
+ * transport received; "" before any. Shared buffers as the last POST's. */
+const char *vund_fake_last_method(void);
+const char *vund_fake_last_headers(void);
 
 /* ---- IMDb ids ------------------------------------------------------------ */
 
@@ -320,12 +413,13 @@ int vund_jackett_stage(void);
  * VUND_ERR_INVALID_ARG, nothing sent. Nothing found: VUND_ERR_EMPTY. Every
  * chosen indexer unavailable (HTTP 400 with a message): VUND_ERR_INDEXERS
  * with Prowlarr's message; HTTP 429 (the indexers limit the rate):
- * VUND_ERR_HTTP. Rows are read through the result accessors as every other
- * row; their links and magnets are Prowlarr's own proxy links, which carry
- * its API key (apikey=): mask them in anything shown or logged. Prowlarr's
- * ids are JSON integers: a tracker id, TMDb or TVDB id outside 1..INT_MAX
- * reads as absent (""), and indexerFlags null as missing (download volume
- * factor -1). */
+ * VUND_ERR_RATE_LIMITED since 1.3 (VUND_ERR_HTTP before), the wait in
+ * vund_retry_after_s(). Rows are read through the result accessors as every
+ * other row; their links and magnets are Prowlarr's own proxy links, which
+ * carry its API key (apikey=): mask them in anything shown or logged.
+ * Prowlarr's ids are JSON integers: a tracker id, TMDb or TVDB id
+ * outside 1..INT_MAX reads as absent (""), and indexerFlags null as missing
+ * (download volume factor -1). */
 int vund_prowlarr_search(int kind, const char *imdb, const char *title,
                          const char *query);
 
@@ -665,7 +759,8 @@ typedef struct qenta_handler {
    * NULL: QENTA_E_NETWORK ("no transport"); io without http_get likewise.
    * The test's result code maps to the answer's code: VUND_OK and
    * VUND_PARTIAL -> QENTA_OK; VUND_ERR_TRANSPORT, VUND_ERR_NO_IO ->
-   * QENTA_E_NETWORK; VUND_ERR_HTTP -> QENTA_E_RATE for HTTP 429,
+   * QENTA_E_NETWORK; VUND_ERR_RATE_LIMITED -> QENTA_E_RATE; VUND_ERR_HTTP ->
+   * QENTA_E_RATE for HTTP 429,
    * QENTA_E_NOTFOUND for 404, QENTA_E_NETWORK for 500 and above,
    * QENTA_E_PROTOCOL otherwise; VUND_ERR_AUTH -> QENTA_E_AUTH;
    * VUND_ERR_JSON -> QENTA_E_PROTOCOL; VUND_ERR_NOT_FOUND ->

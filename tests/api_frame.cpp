@@ -43,6 +43,8 @@ TEST_F(Frame, VersionAndResultNames) {
       {-11, "ERR_OOM"},
       {-12, "ERR_INDEXERS"},
       {-13, "ERR_UNKNOWN"},
+      {-14, "ERR_RATE_LIMITED"},
+      {-15, "ERR_UNKNOWN"},
       {2, "ERR_UNKNOWN"},
       {-2147483647 - 1, "ERR_UNKNOWN"},
       {2147483647, "ERR_UNKNOWN"},

@@ -228,7 +228,9 @@ TEST_F(Handler, ServiceAnswersMapToHostCodes) {
   } cases[] = {
       {401, "", QENTA_E_AUTH, "Sonarr rootfolder: HTTP 401 (API key rejected)"},
       {403, "", QENTA_E_AUTH, "Sonarr rootfolder: HTTP 403 (API key rejected)"},
-      {429, "", QENTA_E_RATE, "Sonarr rootfolder: HTTP 429"},
+      {429, "", QENTA_E_RATE,
+       "Sonarr rootfolder: HTTP 429, the service limits the rate; retry "
+       "later"},
       {404, "", QENTA_E_NOTFOUND, "Sonarr rootfolder: HTTP 404"},
       {503, "", QENTA_E_NETWORK, "Sonarr rootfolder: HTTP 503"},
       {400, "", QENTA_E_PROTOCOL, "Sonarr rootfolder: HTTP 400"},

@@ -669,7 +669,7 @@ TEST(OpsProwlarr, SearchAnswersAreClassified) {
        "Prowlarr search: HTTP 400"},
       {400, R"({"message":""})", VUND_ERR_HTTP, "Prowlarr search: HTTP 400"},
       {400, "", VUND_ERR_HTTP, "Prowlarr search: HTTP 400"},
-      {429, R"({"message":"Too many requests"})", VUND_ERR_HTTP,
+      {429, R"({"message":"Too many requests"})", VUND_ERR_RATE_LIMITED,
        "Prowlarr search: HTTP 429, the indexers limit the rate; search again "
        "later"},
       {401, "", VUND_ERR_AUTH, "Prowlarr search: HTTP 401 (API key rejected)"},

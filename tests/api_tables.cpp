@@ -93,9 +93,16 @@ TEST(Tables, StrerrorNamesEveryRowAndNothingElse) {
     lo = std::min(lo, r.value);
     hi = std::max(hi, r.value);
   }
-  // Every value between the extremes has a row, and none beyond them does.
-  EXPECT_EQ(static_cast<size_t>(hi - lo + 1), std::size(k_results));
-  for (int v : {lo - 1, hi + 1, -1000, 1000})
+  // Every value without a row, between the extremes and beyond them, is
+  // unknown.
+  for (int v = lo - 1; v <= hi + 1; v++) {
+    bool listed = false;
+    for (const row &r : k_results) listed = listed || r.value == v;
+    if (!listed) {
+      EXPECT_STREQ(vund_strerror(v), "ERR_UNKNOWN") << v;
+    }
+  }
+  for (int v : {-1000, 1000})
     EXPECT_STREQ(vund_strerror(v), "ERR_UNKNOWN") << v;
   EXPECT_EQ(lo, k_rc_min);
 }

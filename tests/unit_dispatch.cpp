@@ -133,6 +133,10 @@ TEST_F(Dispatch, StatusClassification) {
       {403, ERR_AUTH, "Sonarr rootfolder: HTTP 403 (API key rejected)"},
       {402, ERR_HTTP, "Sonarr rootfolder: HTTP 402"},
       {404, ERR_HTTP, "Sonarr rootfolder: HTTP 404"},
+      // without headers no wait can be known
+      {429, ERR_RATE_LIMITED,
+       "Sonarr rootfolder: HTTP 429, the service limits the rate; retry "
+       "later"},
       {500, ERR_HTTP, "Sonarr rootfolder: HTTP 500"},
       {0, ERR_HTTP, "Sonarr rootfolder: HTTP 0"},
       {-1, ERR_HTTP, "Sonarr rootfolder: HTTP -1"},

@@ -91,18 +91,21 @@ VUND_API int vund_service_count(void) { return VUND_SVC_COUNT; }
 VUND_API void vund_set_io(const kestrune_io *io) {
   if (!vund_enter()) return;
   g_vund.io = io;
+  g_vund.io2 = kestrune_io2{};
   g_vund.use_fake = 0;
 }
 
 VUND_API void vund_use_fake(void) {
   if (!vund_enter()) return;
   g_vund.io = nullptr;
+  g_vund.io2 = kestrune_io2{};
   g_vund.use_fake = 1;
 }
 
 VUND_API int vund_use_curl(void) {
   if (!vund_enter()) return vund_refuse_setting();
   g_vund.io = nullptr;
+  g_vund.io2 = kestrune_io2{};
   g_vund.use_fake = 0;
   return ERR_NO_IO;  // the library carries no network transport of its own
 }
@@ -154,17 +157,13 @@ VUND_API const char *vund_imdb_numeric(const char *id) {
 // ---- Connection tests, root folder, quality profiles
 // -------------------------------
 
-VUND_API int vund_jackett_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_JACKETT].test);
-}
+static int test_op(int svc);
 
-VUND_API int vund_sonarr_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_SONARR].test);
-}
+VUND_API int vund_jackett_test(void) { return test_op(VUND_SVC_JACKETT); }
 
-VUND_API int vund_radarr_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_RADARR].test);
-}
+VUND_API int vund_sonarr_test(void) { return test_op(VUND_SVC_SONARR); }
+
+VUND_API int vund_radarr_test(void) { return test_op(VUND_SVC_RADARR); }
 
 VUND_API const char *vund_rootfolder(void) { return S(g_vund.root); }
 
@@ -217,9 +216,7 @@ VUND_API int vund_prowlarr_configure(const char *h, int p, int s,
   return cfg(VUND_SVC_PROWLARR, h, p, s, k);
 }
 
-VUND_API int vund_prowlarr_test(void) {
-  return vund_run_op<OP_TEST>(k_vund_ops[VUND_SVC_PROWLARR].test);
-}
+VUND_API int vund_prowlarr_test(void) { return test_op(VUND_SVC_PROWLARR); }
 
 VUND_API int vund_prowlarr_search(int kind, const char *imdb, const char *title,
                                   const char *query) {
@@ -380,3 +377,72 @@ VUND_API void vund_set_deadline_ms(int ms) {
 }
 
 VUND_API int vund_deadline_ms(void) { return g_vund.deadline_ms; }
+
+// ---- URL bases, headers, versions, rate limits (since 1.3) -----------------
+
+VUND_API int vund_configure_url(int svc, const char *url, const char *key) {
+  if (vund_in_transport()) return vund_refuse_op();
+  vund_arg_copies<2> a({url, key});
+  if (!vund_enter_op()) return vund_refuse_op();
+  return vund_op_body<OP_CONFIGURE>([&](vund_ctx *c) {
+    if (a.bad) {  // as cfg(): never the old host with the old key
+      vund_svc_unset(c, svc);
+      return vund_oom(c);
+    }
+    return vund_svc_configure_url(c, svc, a.s[0], a.s[1]);
+  });
+}
+
+VUND_API int vund_set_header(int svc, const char *name, const char *value) {
+  return vund_run_op_texts<OP_CONFIGURE>(
+      {name, value}, [=](vund_ctx *c, const char *const *a) {
+        return vund_svc_set_header(c, svc, a[0], a[1]);
+      });
+}
+
+VUND_API const char *vund_service_version(int svc) {
+  if (!vund_service_of(svc)) return "";
+  return S(g_vund.svc[svc].version);
+}
+
+VUND_API int vund_retry_after_s(void) {
+  return g_vund.retry_set ? g_vund.retry_s : -1;
+}
+
+VUND_API void vund_set_io2(const kestrune_io2 *io) {
+  if (!vund_enter()) return;
+  vund_io2_copy(&g_vund.io2, io);
+  g_vund.io = nullptr;
+  g_vund.use_fake = 0;
+}
+
+VUND_API void vund_use_fake_headers(void) {
+  if (!vund_enter()) return;
+  g_vund.io = nullptr;
+  g_vund.io2 = kestrune_io2{};
+  g_vund.use_fake = 2;
+}
+
+VUND_API int vund_fake_set_headers(const char *url, const char *lines) {
+  return vund_io_fake_set_headers(url, lines);
+}
+
+VUND_API const char *vund_fake_last_method(void) {
+  return vund_io_fake_last_method();
+}
+
+VUND_API const char *vund_fake_last_headers(void) {
+  return vund_io_fake_last_headers();
+}
+
+// A connection test names the version the service answered with.
+static int test_op(int svc) {
+  return vund_run_op<OP_TEST>([=](vund_ctx *c) {
+    int rc = k_vund_ops[svc].test(c);
+    if (const char *v = c->svc[svc].version) {
+      const vund_service &d = k_vund_services[svc];
+      vund_logf(c, step_key(d, "Version").k, "%s version %s", d.name, v);
+    }
+    return rc;
+  });
+}

@@ -151,6 +151,8 @@ static int to_qenta(int rc, long http) {
       if (http == 404) return QENTA_E_NOTFOUND;
       if (http >= 500) return QENTA_E_NETWORK;
       return QENTA_E_PROTOCOL;
+    case ERR_RATE_LIMITED:
+      return QENTA_E_RATE;
     case ERR_AUTH:
       return QENTA_E_AUTH;
     case ERR_JSON:

@@ -25,20 +25,24 @@ struct vund_service {
   // POST that hands one row of the service's own search back to it; nullptr
   // when the service has no grab.
   const char *grab_path;
+  // The header that carries the API key through a transport with headers;
+  // nullptr: the key stays in the query, the only place the API reads it.
+  const char *key_header;
 };
 
 inline constexpr vund_service k_vund_services[VUND_SVC_COUNT] = {
     {VUND_SVC_JACKETT, "Jackett", "jackett", "JACKETT", "JackettV2", 9117,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr},
     {VUND_SVC_SONARR, "Sonarr", "sonarr", "SONARR", "SonarrV3", 8989, "series",
      "Series", "/api/v3/series", "tvdbId", "TVDB", "tvdb", "tvdbId",
-     "/api/v3/release"},
+     "/api/v3/release", "X-Api-Key"},
     {VUND_SVC_RADARR, "Radarr", "radarr", "RADARR", "RadarrV3", 7878, "movie",
      "Movie", "/api/v3/movie", "tmdbId", "TMDb", "tmdb", "tmdbid",
-     "/api/v3/release"},
+     "/api/v3/release", "X-Api-Key"},
     {VUND_SVC_PROWLARR, "Prowlarr", "prowlarr", "PROWLARR", "ProwlarrV1", 9696,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     "/api/v1/search"},
+     "/api/v1/search", "X-Api-Key"},
 };
 
 // True when every row of a table indexed by VUND_SVC_* names its own index

@@ -55,6 +55,7 @@ int vund_fail(vund_frame *c, int rc, const char *fmt, ...) {
   va_start(ap, fmt);
   format_cut(c->err, sizeof c->err, fmt, ap);
   va_end(ap);
+  vund_mask_secrets(c, c->err, sizeof c->err);
   c->last_rc = rc;
   return rc;
 }
@@ -68,6 +69,7 @@ void vund_warnf(vund_frame *c, const char *fmt, ...) {
   va_start(ap, fmt);
   format_cut(tmp, sizeof tmp, fmt, ap);
   va_end(ap);
+  vund_mask_secrets(c, tmp, sizeof tmp);
   char *w = vund_strdup(tmp);
   if (w) c->warn[c->nwarn++] = w;  // an unallocatable warning is dropped
 }
@@ -79,6 +81,7 @@ void vund_logf(vund_frame *c, const char *key, const char *fmt, ...) {
   va_start(ap, fmt);
   format_cut(tmp, sizeof tmp, fmt, ap);
   va_end(ap);
+  vund_mask_secrets(c, tmp, sizeof tmp);
   char *k = vund_strdup(key);
   char *t = vund_strdup(tmp);
   if (!k || !t) {
@@ -103,11 +106,7 @@ void vund_log_clear(vund_frame *c) {
 void vund_frame_free(vund_frame *c) {
   vund_begin(c);
   vund_log_clear(c);
-  for (vund_svc &s : c->svc) {
-    free(s.host);
-    free(s.key);
-    free(s.base);
-  }
+  for (vund_svc &s : c->svc) vund_svc_free(&s);
   *c = vund_frame{};
 }
 

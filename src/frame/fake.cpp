@@ -1,5 +1,6 @@
 // fake.cpp - the scripted in-memory transport, which answers from a table of
-// URLs; its route table is the library's only locked state.
+// URLs, as a kestrune_io and as a kestrune_io2; its route table is the
+// library's only locked state.
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -8,8 +9,9 @@
 
 struct fake_route {
   char *url;
-  char *body;  // answer, or NULL
-  char *err;   // failure text, or NULL
+  char *body;     // answer, or NULL
+  char *err;      // failure text, or NULL
+  char *headers;  // answer header lines, or NULL
   long code;
   unsigned long calls;
 };
@@ -23,6 +25,9 @@ static char *g_post_url;
 static char *g_post_body;
 static char g_fake_out[65536];
 static char *g_fake_body_out;
+static const char *g_method;  // static storage
+static char *g_sent_headers;  // header lines of the last request
+static char *g_fake_headers_out;
 static pthread_mutex_t g_fl = PTHREAD_MUTEX_INITIALIZER;
 
 // Holds g_fl for one scope.
@@ -41,14 +46,8 @@ static fake_route *find_route(const char *url) {
   return nullptr;
 }
 
-static fake_route *upsert(const char *url) {
-  if (fake_route *r = find_route(url)) {
-    free(r->body);
-    free(r->err);
-    r->body = nullptr;
-    r->err = nullptr;
-    return r;
-  }
+static fake_route *find_or_add(const char *url) {
+  if (fake_route *r = find_route(url)) return r;
   if (g_nr == g_capr) {
     int cap = g_capr ? g_nr * 2 : 16;
     void *p = realloc(g_routes, sizeof(fake_route) * static_cast<size_t>(cap));
@@ -62,6 +61,44 @@ static fake_route *upsert(const char *url) {
   if (!r->url) return nullptr;
   g_nr++;
   return r;
+}
+
+// The route with its answer cleared; its header lines stay.
+static fake_route *upsert(const char *url) {
+  fake_route *r = find_or_add(url);
+  if (!r) return nullptr;
+  free(r->body);
+  free(r->err);
+  r->body = nullptr;
+  r->err = nullptr;
+  return r;
+}
+
+int vund_io_fake_set_headers(const char *url, const char *lines) {
+  if (!url) return ERR_INVALID_ARG;
+  fake_lock lock;
+  char *copy = nullptr;
+  if (lines && !(copy = vund_strdup(lines))) return ERR_OOM;
+  fake_route *r = find_or_add(url);
+  if (!r) {
+    free(copy);
+    return ERR_OOM;
+  }
+  free(r->headers);
+  r->headers = copy;
+  return OK;
+}
+
+const char *vund_io_fake_last_method(void) {
+  fake_lock lock;
+  return g_method ? g_method : "";
+}
+
+const char *vund_io_fake_last_headers(void) {
+  fake_lock lock;
+  free(g_fake_headers_out);
+  g_fake_headers_out = vund_strdup(g_sent_headers ? g_sent_headers : "");
+  return g_fake_headers_out ? g_fake_headers_out : "";
 }
 
 int vund_io_fake_set(const char *url, long code, const char *body) {
@@ -115,6 +152,7 @@ void vund_io_fake_reset(void) {
     free(g_routes[i].url);
     free(g_routes[i].body);
     free(g_routes[i].err);
+    free(g_routes[i].headers);
   }
   free(g_routes);
   g_routes = nullptr;
@@ -126,17 +164,28 @@ void vund_io_fake_reset(void) {
   free(g_post_body);
   g_post_url = nullptr;
   g_post_body = nullptr;
+  g_method = nullptr;
+  free(g_sent_headers);
+  g_sent_headers = nullptr;
 }
 
-static int fake_do(const char *url, char **ob, long *code, char **oe) {
+// Lock held by the callers. *oh, when given, gets the route's header lines.
+static int fake_do(const char *url, char **ob, long *code, char **oe,
+                   char **oh = nullptr) {
   *ob = nullptr;
   *oe = nullptr;
   *code = 0;
-  fake_lock lock;
   g_total++;
   const char *fail = "fake: no route";
   if (fake_route *r = find_route(url)) {
     r->calls++;
+    if (r->body && oh && r->headers) {
+      *oh = vund_strdup(r->headers);
+      if (!*oh) {
+        *oe = vund_strdup("fake: out of memory");
+        return -1;
+      }
+    }
     if (r->body) {
       *ob = vund_strdup(r->body);
       if (*ob) {
@@ -152,25 +201,59 @@ static int fake_do(const char *url, char **ob, long *code, char **oe) {
   return -1;
 }
 
+// Lock held: what the last request was.
+static void note(const char *method, char *headers) {
+  g_method = method;
+  free(g_sent_headers);
+  g_sent_headers = headers;
+}
+
+static void note_post(const char *url, const char *body) {
+  g_posts++;
+  free(g_post_url);
+  free(g_post_body);
+  g_post_url = vund_strdup(url ? url : "");
+  g_post_body = vund_strdup(body ? body : "");
+}
+
 static int fake_get(void *, const char *url, char **ob, long *code, char **oe) {
+  fake_lock lock;
+  note("GET", nullptr);
   return fake_do(url, ob, code, oe);
 }
 
 static int fake_post(void *, const char *url, const char *body, const char *,
                      char **ob, long *code, char **oe) {
-  {
-    fake_lock lock;
-    g_posts++;
-    free(g_post_url);
-    free(g_post_body);
-    g_post_url = vund_strdup(url ? url : "");
-    g_post_body = vund_strdup(body ? body : "");
-  }
+  fake_lock lock;
+  note("POST", nullptr);
+  note_post(url, body);
   return fake_do(url, ob, code, oe);
+}
+
+static int fake_request(void *, const kestrune_request *req, char **ob,
+                        long *code, char **oh) {
+  static constexpr const char *k_methods[] = {"GET", "POST", "PUT", "DELETE"};
+  const char *method = "GET";
+  for (const char *m : k_methods)
+    if (req->method && strcmp(req->method, m) == 0) method = m;
+  vund_buf lines{};
+  for (int i = 0; i < req->header_count; i++)
+    vund_buf_printf(&lines, "%s%s: %s", i ? "\n" : "", req->headers[i].name,
+                    req->headers[i].value);
+  fake_lock lock;
+  note(method, vund_buf_take(&lines));
+  if (strcmp(method, "POST") == 0) note_post(req->url, req->body);
+  char *oe = nullptr;
+  int r = fake_do(req->url, ob, code, &oe, oh);
+  free(oe);  // no place for a failure text in this record
+  return r;
 }
 
 static void fake_free(void *, void *p) { free(p); }
 
 static const kestrune_io g_fake_io = {nullptr, fake_get, fake_post, fake_free};
+static const kestrune_io2 g_fake_io2 = {sizeof(kestrune_io2), nullptr,
+                                        fake_request, fake_free};
 
 const kestrune_io *vund_io_fake(void) { return &g_fake_io; }
+const kestrune_io2 *vund_io2_fake(void) { return &g_fake_io2; }

@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <string_view>
+
 #include "frame/descriptor.h"
 #include "kestrune-io.h"
 #include "kestrune-quorvane-indexer-client.h"
@@ -34,15 +36,24 @@ enum {
 
 // ---- Records ---------------------------------------------------------------
 
+// An extra request header of a service; both texts owned.
+struct vund_hdr {
+  char *name;
+  char *value;  // a secret, masked in every text
+};
+
 // One service's configuration. set is 1 when host, key and base all exist.
 struct vund_svc {
   char *host;
   char *key;
-  char *base;  // "scheme://host:port", no trailing slash
+  char *base;  // "scheme://host[:port][/prefix]", no trailing slash
   int port;
   int https;
   int set;
-  unsigned gen;  // changes whenever base or key does
+  unsigned gen;   // changes whenever base or key does
+  char *version;  // X-Application-Version last seen; null when none
+  vund_hdr hdr[VUND_MAX_HEADERS];  // set apart from the configuration
+  int nhdr;
 };
 
 struct vund_log {
@@ -55,7 +66,8 @@ struct vund_log {
 // layers above extends it.
 struct vund_frame {
   const kestrune_io *io;  // host's transport, not owned
-  int use_fake;
+  kestrune_io2 io2;       // host's header transport, copied; request null: none
+  int use_fake;           // 1: the scripted kestrune_io, 2: its kestrune_io2
   vund_svc svc[VUND_SVC_COUNT];
   vund_log log[VUND_MAX_LOG];
   int nlog;
@@ -64,6 +76,8 @@ struct vund_frame {
   int armed;
   int last_rc;
   long last_http;
+  int retry_set;  // the last answer named a readable Retry-After
+  int retry_s;    // its wait in seconds
   char err[VUND_ERR_CAP];
   int deadline_ms;  // time budget of each operation export, 0 for none
   int dl_ms;        // budget of the running operation, 0 for none
@@ -132,6 +146,15 @@ inline size_t vund_u64_digits(uint64_t v, char *out) {
   return digits;
 }
 
+// s[pos, pos + n) clamped to s: string_view::substr would throw, which
+// brings the C++ runtime into the shared object.
+inline std::string_view vund_sub(std::string_view s, size_t pos,
+                                 size_t n = std::string_view::npos) {
+  if (pos > s.size()) pos = s.size();
+  size_t left = s.size() - pos;
+  return std::string_view(s.data() + pos, n < left ? n : left);
+}
+
 // ---- UTF-8 -----------------------------------------------------------------
 
 // Bytes (1 to 4) of the well-formed character that starts s[0..n), n >= 1;
@@ -156,20 +179,70 @@ int vund_svc_configure(vund_frame *c, int svc, const char *host, int port,
                        int https, const char *key);
 // Leaves service svc unconfigured, its texts released.
 void vund_svc_unset(vund_frame *c, int svc);
+// From a URL with an optional path prefix (url.cpp).
+int vund_svc_configure_url(vund_frame *c, int svc, const char *url,
+                           const char *key);
+// Stores a checked configuration: host without brackets, the port in effect,
+// base as every request starts from it (null: memory ran out for it). OOM
+// leaves the service unconfigured.
+int vund_svc_store(vund_frame *c, int svc, const char *host, int port,
+                   int https, const char *base, const char *key);
+// Adds, replaces or (value null) removes an extra header of svc.
+int vund_svc_set_header(vund_frame *c, int svc, const char *name,
+                        const char *value);
+void vund_svc_free(vund_svc *s);
 const char *vund_svc_name(int svc);
 int vund_svc_default_port(int svc);
 const kestrune_io *vund_frame_io(const vund_frame *c);
+// The header transport in effect (the host's or the scripted one), or null.
+const kestrune_io2 *vund_frame_io2(const vund_frame *c);
+// Reads a host's record up to its size into out; members beyond it null.
+void vund_io2_copy(kestrune_io2 *out, const kestrune_io2 *in);
 // Zero bytes after the NUL of every answer vund_http hands out, so that the
 // JSON reader may parse the library's copy in place.
 inline constexpr size_t k_vund_answer_pad = 4;
 // A copy of the n bytes at s padded that way; null only for memory.
 char *vund_answer_copy(const char *s, size_t n);
+enum vund_method : int { VUND_GET, VUND_POST, VUND_PUT, VUND_DELETE };
+const char *vund_method_name(vund_method m);
 // One request to service svc; *out gets the answer (also on an HTTP error)
 // or null: the library's one copy of the transport's bytes, NUL-terminated
 // and padded by k_vund_answer_pad.
-int vund_http(vund_frame *c, int svc, int post, const char *path,
+int vund_http(vund_frame *c, int svc, vund_method method, const char *path,
               const char *qrest, const char *body, const char *what,
               char **out);
+// The form with a POST flag, as the operations call it.
+inline int vund_http(vund_frame *c, int svc, int post, const char *path,
+                     const char *qrest, const char *body, const char *what,
+                     char **out) {
+  return vund_http(c, svc, post ? VUND_POST : VUND_GET, path, qrest, body, what,
+                   out);
+}
+
+// ---- Answer headers and secrets (headers.cpp) ------------------------------
+
+// What the header lines of one answer say that the library reads.
+struct vund_answer_meta {
+  const char *version;  // X-Application-Version's value, or null
+  size_t version_n;
+  int retry_set;  // a readable Retry-After
+  int retry_s;
+  int deprecated;  // Deprecation: true (or a date)
+};
+// Reads the header lines h (null allowed); wall_s is the clock (seconds
+// since 1970) when the answer came. Pointers go into h.
+void vund_answer_headers(const char *h, int64_t wall_s, vund_answer_meta *m);
+// An HTTP date (IMF-fixdate, RFC 850 or asctime form) as seconds since 1970;
+// false when s[0..n) is none.
+bool vund_http_date(const char *s, size_t n, int64_t *out);
+// True when name is an HTTP token (RFC 9110 tchar+).
+bool vund_http_token(const char *name);
+// Replaces in buf (room for cap bytes) every key and header value of every
+// configured service where it stands as a token with "***".
+void vund_mask_secrets(const vund_frame *c, char *buf, size_t cap);
+// The wall clock in seconds since 1970; replaceable for tests.
+extern int64_t (*g_vund_wall_clock)(void);
+int64_t vund_wall_s(void);
 
 // ---- Calls back from a transport -------------------------------------------
 
@@ -212,6 +285,10 @@ int vund_deadline_fail(vund_frame *c, const char *name, const char *what);
 // ---- Scripted transport ----------------------------------------------------
 
 const kestrune_io *vund_io_fake(void);
+const kestrune_io2 *vund_io2_fake(void);
+int vund_io_fake_set_headers(const char *url, const char *lines);
+const char *vund_io_fake_last_method(void);
+const char *vund_io_fake_last_headers(void);
 int vund_io_fake_set(const char *url, long code, const char *body);
 int vund_io_fake_fail(const char *url, const char *err);
 unsigned long vund_io_fake_calls(const char *url);

@@ -319,10 +319,16 @@ int search_once(vund_ctx *c, const char *text, const char *type,
       return vund_fail(c, ERR_INDEXERS, "Prowlarr search: %s", msg);
     if (nomem) return vund_oom(c);
   }
-  if (rc == ERR_HTTP && c->last_http == 429)
-    return vund_fail(c, ERR_HTTP,
+  if (rc == ERR_RATE_LIMITED) {  // it is the indexers that limit the rate
+    if (c->retry_set)
+      return vund_fail(c, ERR_RATE_LIMITED,
+                       "Prowlarr search: HTTP 429, the indexers limit the "
+                       "rate; retry after %d s",
+                       c->retry_s);
+    return vund_fail(c, ERR_RATE_LIMITED,
                      "Prowlarr search: HTTP 429, the indexers limit the "
                      "rate; search again later");
+  }
   if (rc != OK) return rc;
   rc = vund_prowlarr_parse(c, out, body.p, strlen(body.p), &body.p);
   if (rc != OK) return rc;

@@ -1089,7 +1089,7 @@ class Prowlarr(ToolCase):
         for status, body, code, text in (
                 (400, b'{"message": "All selected indexers are unavailable"}', 22,
                  "All selected indexers are unavailable"),
-                (429, b'{"message": "slow down"}', 12, "limit the rate")):
+                (429, b'{"message": "slow down"}', 24, "limit the rate")):
             with self.subTest(status):
                 p_svc = self.stand_in(lambda req: (status, body))
                 p = self.run_tool(*p_svc.args(), "search", "--via", "prowlarr",

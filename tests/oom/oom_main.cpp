@@ -57,19 +57,22 @@ struct route {
   bool post;
   long code;
   std::string body;
+  std::string headers = {};  // answer header lines (kestrune_io2 only)
 };
 
 std::vector<route> g_routes;
 int g_requests;
 std::vector<std::string> g_posted;
 
-int answer(const char *u, bool post, char **ob, long *code, char **oe) {
+int answer(const char *u, bool post, char **ob, long *code, char **oe,
+           char **oh = nullptr) {
   oom::suspend s;  // the host's own memory: never failed, never tracked
   g_requests++;
   for (const route &r : g_routes) {
     if (r.post == post && r.url == u) {
       *ob = strdup(r.body.c_str());
       *code = r.code;
+      if (oh && !r.headers.empty()) *oh = strdup(r.headers.c_str());
       return 0;
     }
   }
@@ -97,6 +100,23 @@ void host_free(void *, void *p) {
 }
 
 const kestrune_io g_host = {nullptr, host_get, host_post, host_free};
+
+// The same table as a kestrune_io2.
+int host_request(void *, const kestrune_request *req, char **ob, long *code,
+                 char **oh) {
+  const bool post = strcmp(req->method, "POST") == 0;
+  if (post) {
+    oom::suspend s;
+    g_posted.emplace_back(req->body);
+  }
+  char *oe = nullptr;
+  int r = answer(req->url, post, ob, code, &oe, oh);
+  host_free(nullptr, oe);
+  return r;
+}
+
+const kestrune_io2 g_host2 = {sizeof(kestrune_io2), nullptr, host_request,
+                              host_free};
 
 void configure_all() {
   vund_jackett_configure("10.0.0.1", 0, 0, kKey);
@@ -392,8 +412,9 @@ std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
 void teardown() {
   vund_reset();
   vund_fake_reset();
-  vund_fake_last_post_body();  // its kept answer is replaced by an untracked
-                               // one
+  // their kept answers are replaced by untracked ones
+  vund_fake_last_post_body();
+  vund_fake_last_headers();
 }
 
 outcome run_once(const scenario &sc, long fail_at, bool sticky, long *attempts,
@@ -520,6 +541,10 @@ std::vector<scenario> scenarios() {
     g_routes.push_back({u, post, code, body});
   };
   auto none = [] {};
+  auto RH = [](const std::string &u, long code, const std::string &body,
+               const std::string &headers) {
+    g_routes.push_back({u, false, code, body, headers});
+  };
 
   // A title search whose rows carry other IMDb ids (dropped with a warning).
   const std::string title_rows =
@@ -792,6 +817,59 @@ std::vector<scenario> scenarios() {
          o.text = vund_result_field(1, "title");
        }});
 
+  // URL bases, headers, the header transport
+  add({"configure_url", OP, VUND_OK, none, none, [](out_t &o) {
+         o.rc = vund_configure_url(
+             VUND_SVC_SONARR, "HTTPS://nas.example:8443/media/sonarr/", kKey);
+       }});
+  add({"configure_url_twice", OP, VUND_OK, none, none,
+       [](out_t &o) {
+         vund_configure_url(VUND_SVC_SONARR, "http://first.example/s", "k1");
+         o.rc = vund_configure_url(VUND_SVC_SONARR,
+                                   "https://nas.example/sonarr", kKey);
+       },
+       false, VUND_SVC_SONARR});
+  add({"set_header_add", OP, VUND_OK, none, configure_all, [](out_t &o) {
+         o.rc =
+             vund_set_header(VUND_SVC_SONARR, "CF-Access-Client-Secret", "s");
+       }});
+  add({"set_header_replace", OP, VUND_OK, none,
+       [] {
+         configure_all();
+         vund_set_header(VUND_SVC_SONARR, "X-A", "one");
+       },
+       [](out_t &o) {
+         o.rc = vund_set_header(VUND_SVC_SONARR, "x-a", "two");
+       }});
+  auto io2_setup = [] {
+    configure_all();
+    vund_configure_url(VUND_SVC_SONARR, "http://10.0.0.2:8989/s", kKey);
+    vund_set_header(VUND_SVC_SONARR, "X-Proxy", "oom key/+ again");
+    vund_set_io2(&g_host2);
+  };
+  const std::string s2 = "http://10.0.0.2:8989/s/api/v3/";
+  add({"io2_sonarr_test", OP, VUND_OK,
+       [=] {
+         RH(s2 + "rootfolder", 200, root,
+            "X-Application-Version: 4.0.9.2244\r\nDeprecation: true");
+         RH(s2 + "qualityprofile", 200, qp, "");
+       },
+       io2_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_test();
+         o.text = vund_service_version(VUND_SVC_SONARR);
+       }});
+  add({"io2_rate_limited", OP, VUND_ERR_RATE_LIMITED,
+       [=] {
+         RH(s2 + "series?tvdbId=1", 429, "",
+            "Retry-After: Sun, 06 Nov 2094 08:49:37 GMT");
+       },
+       io2_setup,
+       [](out_t &o) {
+         o.rc = vund_sonarr_library_find(1);
+         o.rcs[o.nrcs++] = vund_retry_after_s() > 0;
+       }});
+
   // scripted-transport exports
   add({"fake_set_fail", FAKE, VUND_OK, none, none, [](out_t &o) {
          char u[64];
@@ -802,6 +880,29 @@ std::vector<scenario> scenarios() {
          o.rcs[o.nrcs++] = vund_fake_fail("http://h/3", nullptr);
          o.rcs[o.nrcs++] = vund_fake_fail("http://h/new", "boom");
          o.rcs[o.nrcs++] = vund_fake_set("http://h/3", 201, "again");
+       }});
+  auto fake_io2_setup = [] {
+    configure_all();
+    vund_use_fake_headers();
+    vund_set_header(VUND_SVC_RADARR, "X-B", "b");
+    const char *u = "http://[fe80::3]:7878/api/v3/movie?tmdbId=603";
+    vund_fake_set(u, 200, "[]");
+    vund_fake_set_headers(u, "X-Application-Version: 5\nDeprecation: true");
+  };
+  add({"fake_io2_request", OP, 0, none, fake_io2_setup,
+       [](out_t &o) { o.rc = vund_radarr_library_find(603); }, true});
+  add({"fake_headers", FAKE, VUND_OK, none,
+       [=] {
+         fake_io2_setup();
+         vund_radarr_library_find(603);
+       },
+       [](out_t &o) {
+         o.rcs[o.nrcs++] = vund_fake_set_headers("http://h/new", "A: 1");
+         o.rcs[o.nrcs++] = vund_fake_set_headers(
+             "http://[fe80::3]:7878/api/v3/movie?tmdbId=603", "B: 2");
+         vund_fake_last_headers();
+         const char *h = vund_fake_last_headers();
+         snprintf(o.buf, sizeof o.buf, "%s\n%s", vund_fake_last_method(), h);
        }});
   add({"fake_last_post", FAKE, VUND_OK, none,
        [=] {
