@@ -99,7 +99,7 @@ int cmd_validate(run &r) {
   } else {
     if ((e = open_http(r)) >= 0) return e;
     r.live = true;
-    io = &r.io;
+    io = &r.http.io;
   }
   const char *rtype = k_vund_services[svc].runtime;
   const qenta_handler *h = vund_qenta_handler(rtype);
@@ -115,7 +115,7 @@ int cmd_validate(run &r) {
   if (q != QENTA_OK) {
     fprintf(stderr, "error: %s\n", qenta_name(q));
     if (r.live) {
-      std::string t = curl_io_last_error(&r.io);
+      std::string t = curl_io_last_error(&r.http);
       if (!t.empty()) fprintf(stderr, "transport: %s\n", diag(t).c_str());
     }
   }

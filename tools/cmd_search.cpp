@@ -3,6 +3,7 @@
 #include "calls.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "mask.h"
 #include "output.h"
 #include "report.h"
 
@@ -105,12 +106,21 @@ int cmd_test(run &r) {
   if (e >= 0) return e;
   int rc = k_calls[svc].test();
   report(r, rc);
+  // What the service said it is (X-Application-Version); Jackett sends none.
+  const std::string version = vund_service_version(svc);
   if (!r.json) {
     if (k_svc_indexers & k_svc_bit(svc))
       print_indexers(stdout, r.width);
     else
       print_profiles(stdout);
+    if (!version.empty()) printf("version: %s\n", screen(version).c_str());
+  } else if (!version.empty()) {
+    // The document holds no test log: the version is added to it.
+    mask_write_json(stdout, json_with_member(vund_result_json(), "version",
+                                             json_text(version)));
+    fputc('\n', stdout);
+  } else {
+    print_json(r);
   }
-  print_json(r);
   return exit_for(rc);
 }

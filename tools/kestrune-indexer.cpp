@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
   if (it == cmds.end()) return usage_error("unknown command '" + cmd + "'");
   bool offline = cmd == "validate" || cmd == "parse";
   for (int s = 0; s < VUND_SVC_COUNT && offline; s++)
-    if (r.o.svc[s].host_set)
+    if (r.o.svc[s].named())
       return usage_error(cmd +
                          (cmd == "parse" ? " makes no request"
                                          : " takes the service from "
@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
   if (!offline) {
     e = setup(r, cmd != "demo");
     if (e >= 0) {
-      if (r.io_open) curl_io_close(&r.io);
+      if (r.io_open) curl_io_close(&r.http);
       return e;
     }
   }
@@ -75,6 +75,6 @@ int main(int argc, char **argv) {
   vund_set_io(nullptr);
   vund_reset();
   vund_fake_reset();
-  if (r.io_open) curl_io_close(&r.io);
+  if (r.io_open) curl_io_close(&r.http);
   return rc;
 }

@@ -57,16 +57,26 @@ Commands:
                              provider validation of a settings JSON file
                              over HTTP (--scripted: from the routes file)
 
-Services (any --SVC-host selects the HTTP transport; with none, every
-command runs on the scripted sample answers of the routes file):
+Services (any --SVC-host or --SVC-url selects the HTTP transport; with
+none, every command runs on the scripted sample answers of the routes file):
   --SVC-host HOST            SVC is jackett, sonarr, radarr or prowlarr
   --SVC-port N               default 9117, 8989, 7878, 9696
   --SVC-https                use HTTPS
+  --SVC-url URL              instead of the three above: the service as a
+                             reverse proxy serves it, with a path prefix
+                             (https://nas.example/sonarr; without a port,
+                             the scheme's own)
   --SVC-key-env NAME         read the API key from variable NAME
   --SVC-key KEY              the API key itself (visible in shell history
                              and process lists; prefer --SVC-key-env)
                              without either, KESTRUNE_SVC_KEY is read
-                             (KESTRUNE_JACKETT_KEY, ...)
+                             (KESTRUNE_JACKETT_KEY, ...); Sonarr, Radarr
+                             and Prowlarr get it as X-Api-Key, Jackett in
+                             its query
+  --SVC-header 'NAME: VALUE' a header for every request to the service (a
+                             proxy's credentials; repeatable)
+  --SVC-header-env NAME VAR  the same, its value read from variable VAR;
+                             header values are secrets, printed as ***
 Transport and output:
   --timeout MS               request time-out (default 100000)
   --max-answer SIZE          largest answer taken, counted after
@@ -76,7 +86,8 @@ Transport and output:
   --deadline MS              time budget of all the requests of one library
                              call together (default 0: none); of the whole
                              wait with search-now --wait
-  --verbose, -v              each request (API key masked) on stderr
+  --verbose, -v              each request on stderr: method, URL (API key
+                             masked), header names (values as ***), status
   --quiet, -q                no live status line on stderr while a request
                              is in flight (none is shown with --json or
                              when stderr is not a terminal)
@@ -156,9 +167,11 @@ int parse_args(int argc, char **argv, options *o) {
       }
     }
     bool is_flag = svc >= 0 ? what == "https" : k_flag_opts.count(name) > 0;
-    bool is_val = svc >= 0 ? (what == "host" || what == "port" ||
-                              what == "key" || what == "key-env")
-                           : k_val_opts.count(name) > 0;
+    bool is_val = svc >= 0
+                      ? (what == "host" || what == "port" || what == "key" ||
+                         what == "key-env" || what == "url" ||
+                         what == "header" || what == "header-env")
+                      : k_val_opts.count(name) > 0;
     if (!is_flag && !is_val) return usage_error("unknown option --" + name);
     if (is_flag) {
       if (has_value) return usage_error("--" + name + " takes no value");
@@ -181,8 +194,18 @@ int parse_args(int argc, char **argv, options *o) {
         so.port = value;
       } else if (what == "key") {
         so.key = value;
-      } else {
+      } else if (what == "key-env") {
         so.key_env = value;
+      } else if (what == "url") {
+        so.url = value;
+        so.url_set = true;
+      } else if (what == "header") {
+        so.headers.push_back(value);
+      } else {  // header-env NAME VAR: the variable is one more word
+        if (i + 1 >= argc)
+          return usage_error("--" + name +
+                             " needs a header name and a variable");
+        so.header_envs.push_back({value, argv[++i]});
       }
     } else {
       o->val[name] = value;

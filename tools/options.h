@@ -30,10 +30,25 @@ constexpr unsigned k_svc_library = library_services();
 constexpr unsigned k_svc_indexers =
     k_svc_bit(VUND_SVC_JACKETT) | k_svc_bit(VUND_SVC_PROWLARR);
 
+// A header of --SVC-header-env: its name and the variable holding its value.
+struct header_env {
+  std::string name, var;
+};
+
 struct svc_opts {
-  std::string host, port, key, key_env;
+  std::string host, port, key, key_env, url;
   bool https = false;
   bool host_set = false;
+  bool url_set = false;
+  std::vector<std::string> headers;     // --SVC-header 'Name: value'
+  std::vector<header_env> header_envs;  // --SVC-header-env NAME VAR
+  // The service is named (--SVC-host or --SVC-url): it is reached over HTTP.
+  bool named() const { return host_set || url_set; }
+  // Any other --SVC-* option, which needs the service named.
+  bool others() const {
+    return !port.empty() || https || !key.empty() || !key_env.empty() ||
+           !headers.empty() || !header_envs.empty();
+  }
 };
 
 struct options {

@@ -19,13 +19,13 @@ void report(run &r, int rc) {
                       : std::string(vund_strerror(rc)))
               .c_str());
   if (rc == VUND_ERR_TRANSPORT && r.live) {
-    std::string t = curl_io_last_error(&r.io);
+    std::string t = curl_io_last_error(&r.http);
     if (!t.empty()) fprintf(stderr, "transport: %s\n", diag(t).c_str());
   } else if (rc == VUND_ERR_TRANSPORT && !strstr(msg, "deadline")) {
     fprintf(stderr,
             "transport: no scripted answer for that request (the routes file "
-            "answers the sample items only; --SVC-host reaches a real "
-            "service)\n");
+            "answers the sample items only; --SVC-host or --SVC-url reaches a "
+            "real service)\n");
   }
 }
 
@@ -47,21 +47,4 @@ void show_releases(run &r, const char *what) {
   int n = vund_result_count();
   printf("%s: %d release%s\n", what, n, n == 1 ? "" : "s");
   if (n > 0) print_releases(stdout, r.width);
-}
-
-std::string json_text(const std::string &s) {
-  std::string o = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char b[8];
-      snprintf(b, sizeof b, "\\u%04x", c);
-      o += b;
-    } else {
-      o += static_cast<char>(c);
-    }
-  }
-  return o + "\"";
 }

@@ -18,6 +18,3 @@ void print_json(run &r, int outcome);
 
 // "WHAT: N releases" and the release table, unless --json.
 void show_releases(run &r, const char *what);
-
-// A JSON string of s, escaped; the document it goes into is masked whole.
-std::string json_text(const std::string &s);

@@ -53,6 +53,35 @@ std::string term_safe(const std::string &s) {
   return out;
 }
 
+std::string json_with_member(std::string_view doc, std::string_view name,
+                             std::string_view value) {
+  const size_t open = doc.find_first_not_of(" \t\r\n");
+  if (open == std::string_view::npos || doc[open] != '{')
+    return std::string(doc);
+  const size_t next = doc.find_first_not_of(" \t\r\n", open + 1);
+  const bool empty = next != std::string_view::npos && doc[next] == '}';
+  return std::string(doc.substr(0, open + 1)) + json_text(name) + ":" +
+         std::string(value) + (empty ? "" : ",") +
+         std::string(doc.substr(open + 1));
+}
+
+std::string json_text(std::string_view s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char b[8];
+      snprintf(b, sizeof b, "\\u%04x", c);
+      o += b;
+    } else {
+      o += static_cast<char>(c);
+    }
+  }
+  return o + "\"";
+}
+
 std::string json_with_rc(std::string_view doc, int rc) {
   int depth = 0;
   for (size_t i = 0; i < doc.size(); i++) {

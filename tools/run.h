@@ -4,13 +4,13 @@
 
 #include <stdio.h>
 
-#include "kestrune-io.h"
+#include "curl_io.h"
 #include "options.h"
 
 struct run {
   options o;
-  bool live = false;    // HTTP transport in use
-  kestrune_io io = {};  // the HTTP transport when live
+  bool live = false;  // HTTP transport in use
+  curl_io http;       // the HTTP transport when live
   bool io_open = false;
   bool json = false;
   FILE *steps = stdout;  // stderr with --json

@@ -65,6 +65,53 @@ bool key_of(const svc_opts &so, int svc, std::string *key, std::string *err) {
   return true;
 }
 
+// Splits 'Name: value' at its first colon; the value without the blanks
+// around it. false when there is no colon.
+bool split_header(const std::string &line, std::string *name,
+                  std::string *value) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos) return false;
+  *name = line.substr(0, colon);
+  const size_t b = line.find_first_not_of(" \t", colon + 1);
+  const size_t e = line.find_last_not_of(" \t");
+  *value = b == std::string::npos ? std::string() : line.substr(b, e + 1 - b);
+  return true;
+}
+
+// The extra headers of service svc: --SVC-header, then --SVC-header-env.
+// Every value is registered as a secret before the library sees it, so no
+// text, its refusal included, shows it. The library's code; *usage set to
+// an exit code for a usage error (and never echoing the value).
+int set_headers(const svc_opts &so, int svc, int *usage) {
+  const std::string w = word(svc);
+  auto add = [&](const std::string &name, const std::string &value) {
+    mask_add_key(value);
+    return vund_set_header(svc, name.c_str(), value.c_str());
+  };
+  for (const std::string &h : so.headers) {
+    std::string name, value;
+    if (!split_header(h, &name, &value)) {
+      *usage = usage_error("--" + w +
+                           "-header: expected 'Name: value' (a colon after "
+                           "the name)");
+      return VUND_OK;
+    }
+    const int rc = add(name, value);
+    if (rc != VUND_OK) return rc;
+  }
+  for (const header_env &h : so.header_envs) {
+    const char *v = getenv(h.var.c_str());
+    if (!v || !*v) {
+      *usage = usage_error("--" + w + "-header-env: variable " + h.var +
+                           " is not set or empty");
+      return VUND_OK;
+    }
+    const int rc = add(h.name, v);
+    if (rc != VUND_OK) return rc;
+  }
+  return VUND_OK;
+}
+
 }  // namespace
 
 std::string examples_dir(const run &r) {
@@ -92,12 +139,12 @@ int open_http(run &r) {
         "--max-answer: expected a size of at least 1K (a number, or one "
         "with K, M or G)");
   std::string err;
-  if (!curl_io_open(&r.io, co, &err)) {
+  if (!curl_io_open(&r.http, co, &err)) {
     fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
     return EXIT_TOOL;
   }
   r.io_open = true;
-  vund_set_io(&r.io);
+  vund_set_io2(&r.http.io2);
   return -1;
 }
 
@@ -112,12 +159,19 @@ int setup(run &r, bool allow_live) {
   vund_set_deadline_ms(deadline);
   for (int s = 0; s < VUND_SVC_COUNT; s++) {
     const svc_opts &so = r.o.svc[s];
-    if (so.host_set) r.live = true;
-    if (!so.host_set && (!so.port.empty() || so.https || !so.key.empty() ||
-                         !so.key_env.empty()))
-      return usage_error(std::string("--") + word(s) +
-                         "-host is required with the other --" + word(s) +
+    const std::string w = word(s);
+    if (so.named()) r.live = true;
+    if (!so.named() && so.others())
+      return usage_error("--" + w + "-host or --" + w +
+                         "-url is required with the other --" + w +
                          "-* options");
+    if (so.host_set && so.url_set)
+      return usage_error("--" + w + "-host and --" + w +
+                         "-url name the service twice; give one");
+    if (so.url_set && (!so.port.empty() || so.https))
+      return usage_error("--" + w +
+                         "-url holds the scheme and the port; drop --" + w +
+                         "-port and --" + w + "-https");
   }
   if (r.live && !allow_live)
     return usage_error(
@@ -144,7 +198,7 @@ int setup(run &r, bool allow_live) {
   if (e >= 0) return e;
   for (int s = 0; s < VUND_SVC_COUNT; s++) {
     const svc_opts &so = r.o.svc[s];
-    if (!so.host_set) continue;
+    if (!so.named()) continue;
     int port = 0;
     if (!so.port.empty() && !to_int(so.port, 1, 65535, &port))
       return usage_error(std::string("--") + word(s) +
@@ -152,8 +206,12 @@ int setup(run &r, bool allow_live) {
     std::string key, err;
     if (!key_of(so, s, &key, &err)) return usage_error(err);
     mask_add_key(key);
-    int rc = k_calls[s].configure(so.host.c_str(), port, so.https ? 1 : 0,
-                                  key.c_str());
+    int rc = so.url_set ? vund_configure_url(s, so.url.c_str(), key.c_str())
+                        : k_calls[s].configure(so.host.c_str(), port,
+                                               so.https ? 1 : 0, key.c_str());
+    int usage = -1;
+    if (rc == VUND_OK) rc = set_headers(so, s, &usage);
+    if (usage >= 0) return usage;
     if (rc != VUND_OK) {
       report(r, rc);
       print_json(r);

@@ -7,6 +7,7 @@ exit codes.
 
 The tool is named by the KI_TOOL environment variable."""
 
+import email.utils
 import json
 import os
 import re
@@ -61,6 +62,23 @@ class Request:
         values = self.query.get(name, [])
         return values[0] if len(values) == 1 else values
 
+    def header(self, name):
+        """The value of a request header, its name in any letter case; None
+        when it was not sent."""
+        for k, v in self.headers.items():
+            if k.lower() == name.lower():
+                return v
+        return None
+
+
+def sent_key(name, req):
+    """The API key of a request as the service reads it: Jackett's API reads
+    only the query; the others take the X-Api-Key header, or the query (as
+    the provider handler's transport, which carries no headers, sends it)."""
+    if name == "jackett":
+        return req.param("apikey")
+    return req.header("X-Api-Key") or req.param("apikey")
+
 
 class Service:
     """One stand-in service. routes maps (method, path) to a fixture name, a
@@ -109,6 +127,8 @@ class Service:
 
             do_GET = _serve
             do_POST = _serve
+            do_PUT = _serve
+            do_DELETE = _serve
 
         class Server(ThreadingHTTPServer):
             daemon_threads = True
@@ -126,7 +146,7 @@ class Service:
         route = self.routes.get((req.method, req.path))
         if callable(route):
             return route(req)
-        if req.param("apikey") != KEYS[self.name]:
+        if sent_key(self.name, req) != KEYS[self.name]:
             return 401, b'{"error": "Unauthorized"}'
         if route is None:
             return 404, b'{"message": "NotFound"}'
@@ -146,6 +166,11 @@ class Service:
         return [f"--{self.name}-host", "127.0.0.1", f"--{self.name}-port",
                 str(self.port), f"--{self.name}-key-env",
                 f"E2E_{self.name.upper()}_KEY"]
+
+    def url_args(self, path=""):
+        """The same service named by its URL, with a path prefix."""
+        return [f"--{self.name}-url", f"http://127.0.0.1:{self.port}{path}",
+                f"--{self.name}-key-env", f"E2E_{self.name.upper()}_KEY"]
 
 
 MEASURE = """import os, sys
@@ -226,10 +251,17 @@ class ToolCase(unittest.TestCase):
         return p, int(peak)
 
     def assert_key(self, svc):
+        """Jackett's key first in the query; the others' in X-Api-Key only,
+        never in the URL (where proxy logs would keep it)."""
         for r in svc.requests:
-            self.assertEqual(r.param("apikey"), KEYS[svc.name], r.path)
-            self.assertTrue(r.raw_query.startswith("apikey=" + enc(KEYS[svc.name])),
-                            r.raw_query)
+            if svc.name == "jackett":
+                self.assertEqual(r.param("apikey"), KEYS[svc.name], r.path)
+                self.assertTrue(r.raw_query.startswith("apikey=" + enc(KEYS[svc.name])),
+                                r.raw_query)
+                continue
+            self.assertEqual(r.header("X-Api-Key"), KEYS[svc.name], r.path)
+            self.assertNotIn("apikey", [k.lower() for k in r.query], r.raw_query)
+            self.assertNotIn(enc(KEYS[svc.name]), r.path + "?" + r.raw_query)
 
 
 class JackettSearch(ToolCase):
@@ -313,7 +345,7 @@ class SonarrWorkflow(ToolCase):
         self.assertEqual(add.headers.get("Content-Type"), "application/json")
         self.assertEqual((episodes.param("seriesId"), episodes.param("seasonNumber")),
                          ("77", "2"))
-        self.assertEqual(sorted(release.query), ["apikey", "episodeId"])
+        self.assertEqual(sorted(release.query), ["episodeId"])
         self.assertEqual(release.param("episodeId"), "5002")
 
         members = post_members(add.body)
@@ -388,7 +420,7 @@ class RadarrWorkflow(ToolCase):
         lookup, find, _, _, add, release = r.requests
         self.assertEqual(lookup.param("imdbId"), "tt1112223")
         self.assertEqual(find.param("tmdbId"), "660022")
-        self.assertEqual(sorted(add.query), ["apikey"])
+        self.assertEqual(sorted(add.query), [])
         self.assertEqual(add.headers.get("Content-Type"), "application/json")
         self.assertEqual(release.param("movieId"), "31")
         body = json.loads(add.body)
@@ -469,7 +501,7 @@ class Https(ToolCase):
         p = self.run_tool(*s.args(), "--sonarr-https", "--cacert", cert,
                           "-v", "test", "sonarr")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        self.assertIn(f"> GET https://127.0.0.1:{s.port}/api/v3/rootfolder?apikey=***",
+        self.assertIn(f"> GET https://127.0.0.1:{s.port}/api/v3/rootfolder\n",
                       p.stderr)
         self.assert_key(s)
         # Without the CA the self-signed service is refused, not trusted.
@@ -501,7 +533,10 @@ class Validate(ToolCase):
         self.assertRegex(answer["ID"], r"^[0-9a-f]{8}-[0-9a-f]{4}-4")
         self.assertEqual(s.calls(), [("GET", "/api/v3/rootfolder"),
                                      ("GET", "/api/v3/qualityprofile")])
-        self.assert_key(s)
+        # The provider handler takes a transport without headers: the key
+        # goes in the query there.
+        for r in s.requests:
+            self.assertEqual(r.param("apikey"), KEYS["sonarr"], r.path)
 
     def test_rejected_settings_map_to_qenta_auth(self):
         s = self.service("radarr", {})
@@ -726,6 +761,9 @@ class KeysOnScreen(ToolCase):
         self.assertIn("--show-links", p.stdout)
         self.assertIn("passkey=", p.stdout)
         self.assertIn("--max-answer SIZE", p.stdout)
+        for opt in ("--SVC-url URL", "--SVC-header 'NAME: VALUE'",
+                    "--SVC-header-env NAME VAR"):
+            self.assertIn(opt, p.stdout)
 
 
 def jackett_answer(title, error, **row):
@@ -878,7 +916,7 @@ class Grab(ToolCase):
         search, grab = s.requests
         self.assertEqual((search.param("seriesId"), search.param("seasonNumber")),
                          ("77", "2"))
-        self.assertEqual(sorted(grab.query), ["apikey"])
+        self.assertEqual(sorted(grab.query), [])
         self.assertEqual(grab.headers.get("Content-Type"), "application/json")
         # both members, with their JSON types: a text and a number
         self.assertEqual(post_members(grab.body),
@@ -1026,7 +1064,7 @@ class Prowlarr(ToolCase):
                 prowlarr_release(svc.port, "cedar-12", "Quiet Meridian 2019 2160p",
                                  5, "Cedar", imdbId=0)]
         def answer(req):
-            if req.param("apikey") != KEYS["prowlarr"]:
+            if sent_key("prowlarr", req) != KEYS["prowlarr"]:
                 return 401, b'{"message": "Unauthorized"}'
             if req.path == "/api/v1/indexer":
                 return 200, self.INDEXERS
@@ -1071,18 +1109,16 @@ class Prowlarr(ToolCase):
                           "--query", "qm & co")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
         self.assert_key(p_svc)
-        key = "apikey=" + enc(KEYS["prowlarr"])
         self.assertEqual([r.raw_query for r in p_svc.requests],
-                         [key + "&query=%7Bimdbid%3Att1112223%7D&type=tvsearch",
-                          key + "&query=Quiet%20Meridian&type=tvsearch"])
+                         ["query=%7Bimdbid%3Att1112223%7D&type=tvsearch",
+                          "query=Quiet%20Meridian&type=tvsearch"])
         self.assertIn("Prowlarr search (stage 2: title): 1 release", p.stdout)
         # the free query goes out as type search
         p_svc = self.stand_in(lambda req: (200, b"[]"))
         p = self.run_tool("--json", *p_svc.args(), "search", "--via", "prowlarr",
                           "--query", "qm & co")
         self.assertEqual(p.returncode, 17, p.stdout + p.stderr)
-        self.assertEqual(p_svc.requests[0].raw_query,
-                         key + "&query=qm%20%26%20co&type=search")
+        self.assertEqual(p_svc.requests[0].raw_query, "query=qm%20%26%20co&type=search")
         self.assertEqual(json.loads(p.stdout)["rc"], -7)
 
     def test_unavailable_indexers_and_rate_limit(self):
@@ -1110,7 +1146,7 @@ class Prowlarr(ToolCase):
                                         "?apikey=***&link=bWFn&file=alder-88")
         self.assertEqual((row["category_desc"], row["download_volume_factor"]),
                          ("Movies/HD", 0))
-        self.assertIn("apikey=***&query=%7Bimdbid", p.stderr)  # verbose
+        self.assertIn("/api/v1/search?query=%7Bimdbid", p.stderr)  # verbose
         p = self.run_tool(*args)
         self.assertIn("Quiet.Meridian.2019.1080p", p.stdout)
         # whole for a downloader, and still masked on stderr
@@ -1127,7 +1163,7 @@ class Prowlarr(ToolCase):
         self.assertEqual(p_svc.calls(), [("GET", "/api/v1/search"),
                                          ("POST", "/api/v1/search")])
         grab = p_svc.requests[1]
-        self.assertEqual(sorted(grab.query), ["apikey"])
+        self.assertEqual(sorted(grab.query), [])
         self.assertEqual(grab.headers.get("Content-Type"), "application/json")
         self.assertEqual(post_members(grab.body),
                          [("guid", "cedar-12"), ("indexerId", 5)])
@@ -1180,7 +1216,7 @@ class Queue(ToolCase):
         self.assert_key(s)
         self.assertEqual(s.calls(), [("GET", "/api/v3/queue")])
         r = s.requests[0]
-        self.assertTrue(r.raw_query.endswith("&page=3&pageSize=7"), r.raw_query)
+        self.assertEqual(r.raw_query, "page=3&pageSize=7")
         lines = p.stdout.splitlines()
         self.assertIn("Sonarr queue: 3 entries", lines)
         head = next(l for l in lines if l.startswith("#"))
@@ -1200,7 +1236,7 @@ class Queue(ToolCase):
         # the defaults: page 1 of 20
         p = self.run_tool(*s.args(), "queue", "sonarr")
         self.assertEqual(p.returncode, 0, p.stderr)
-        self.assertTrue(s.requests[1].raw_query.endswith("&page=1&pageSize=20"))
+        self.assertEqual(s.requests[1].raw_query, "page=1&pageSize=20")
 
     def test_table_fits_the_terminal_in_cells(self):
         s = self.service("sonarr", {("GET", "/api/v3/queue"): "sonarr-queue.json"})
@@ -1280,11 +1316,11 @@ class SearchNow(ToolCase):
         state from states, one per request, the last one repeated."""
         seen = []
         def post(req):
-            if req.param("apikey") != KEYS[name]:
+            if sent_key(name, req) != KEYS[name]:
                 return 401, b"{}"
             return 201, fixture("command-episode-search.json")
         def get(req):
-            if req.param("apikey") != KEYS[name]:
+            if sent_key(name, req) != KEYS[name]:
                 return 401, b"{}"
             state = states[min(len(seen), len(states) - 1)]
             seen.append(state)
@@ -1537,6 +1573,167 @@ class LiveStatus(ToolCase):
         p = self.run_tool(*s.args(), "queue", "sonarr")
         self.assertEqual(p.returncode, 0)
         self.assertNotIn("\x1b", p.stderr + p.stdout)
+
+
+def prefixed(routes, prefix):
+    """routes served under a path prefix, as behind a reverse proxy."""
+    return {(method, prefix + path): answer for (method, path), answer in routes.items()}
+
+
+# Header values a proxy wants: secrets that must never be printed.
+PROXY_ID = "cf-id-Quartz7731"
+PROXY_SECRET = "cf-secret-Vellum-0x5e"
+
+
+class Connection(ToolCase):
+    """Services where users keep them: a URL with a path prefix, the key as
+    X-Api-Key, a proxy's headers, rate limits, versions."""
+
+    def assert_secrets_hidden(self, out):
+        for v in (PROXY_ID, PROXY_SECRET):
+            self.assertNotIn(v, out)
+            self.assertNotIn(enc(v), out)
+
+    def test_key_travels_as_a_header_and_only_jackett_keeps_it_in_the_url(self):
+        s = self.service("sonarr", SONARR_TEST)
+        j = self.service("jackett", {("GET", "/api/v2.0/indexers/all/results"):
+                                     "jackett-results.json"})
+        p = self.run_tool(*s.args(), "-v", "test", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(s)  # X-Api-Key, no key anywhere in the URL
+        self.assertIn(f"> GET http://127.0.0.1:{s.port}/api/v3/rootfolder\n", p.stderr)
+        self.assertIn("> X-Api-Key: ***\n", p.stderr)
+        p = self.run_tool(*j.args(), "-v", "search", "--query", "x")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(j)  # apikey= first in the query
+        self.assertIsNone(j.requests[0].header("X-Api-Key"))
+        self.assertIn("?apikey=***&Query=x", p.stderr)
+
+    def test_path_prefix_in_every_request(self):
+        routes = prefixed({**SonarrWorkflow().routes(), **Grab().routes()}, "/tv/sonarr")
+        routes[("GET", "/tv/sonarr/api/v3/release")] = "sonarr-releases.json"
+        s = self.service("sonarr", routes)
+        # the trailing "/" goes; the prefix stays in front of every API path
+        p = self.run_tool(*s.url_args("/tv/sonarr/"), "search-or-add", "sonarr",
+                          "--imdb", "tt2223334", "--season", "2", "--episode", "2",
+                          "--profile", "HD-1080p", "--arm")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        p = self.run_tool(*s.url_args("/tv/sonarr"), "grab", "sonarr", "--series", "77",
+                          "--season", "2", "--episode", "2", "--pick", "1", "--arm")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(s.calls()[-3:], [("GET", "/tv/sonarr/api/v3/episode"),
+                                          ("GET", "/tv/sonarr/api/v3/release"),
+                                          ("POST", "/tv/sonarr/api/v3/release")])
+        for r in s.requests:
+            self.assertTrue(r.path.startswith("/tv/sonarr/api/v3/"), r.path)
+        self.assert_key(s)
+        # the scheme in any letter case, no port: the scheme's own is meant
+        r = self.service("radarr", prefixed(RadarrWorkflow.ROUTES, "/radarr"))
+        p = self.run_tool("--radarr-url", f"HTTP://127.0.0.1:{r.port}/radarr",
+                          "--radarr-key-env", "E2E_RADARR_KEY", "--json",
+                          "lookup", "radarr", "--imdb", "tt1112223")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(r.calls(), [("GET", "/radarr/api/v3/movie/lookup/imdb")])
+
+    def test_url_refusals_send_nothing(self):
+        s = self.service("sonarr", SONARR_TEST)
+        base = f"http://127.0.0.1:{s.port}"
+        cases = [
+            (["--sonarr-url", f"ftp://127.0.0.1:{s.port}"], 20, "scheme"),
+            (["--sonarr-url", base + "/a/../b"], 20, ".."),
+            (["--sonarr-url", base + "/?x=1"], 20, "query"),
+            (["--sonarr-url", f"http://127.0.0.1:99999"], 20, "port"),
+            (["--sonarr-url", base, "--sonarr-host", "127.0.0.1"], 2, "twice"),
+            (["--sonarr-url", base, "--sonarr-port", "1"], 2, "--sonarr-port"),
+            (["--sonarr-url", base, "--sonarr-https"], 2, "--sonarr-https"),
+        ]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                p = self.run_tool(*args, "--sonarr-key-env", "E2E_SONARR_KEY",
+                                  "test", "sonarr")
+                self.assertEqual(p.returncode, code, p.stdout + p.stderr)
+                self.assertIn(text, p.stderr)
+        self.assertEqual(s.requests, [])
+
+    def test_extra_headers_arrive_and_never_show(self):
+        # The stand-in reflects what it received into its answers and errors,
+        # as a misconfigured proxy's error page may.
+        def echo(req):
+            seen = f"{req.header('CF-Access-Client-Id')} {req.header('CF-Access-Client-Secret')}"
+            if req.path.endswith("/qualityprofile"):
+                return 500, json.dumps({"message": "denied " + seen}).encode(), {
+                    "X-Application-Version": seen}
+            return 200, json.dumps([{"id": 1, "path": "/srv/" + seen,
+                                     "freeSpace": 1}]).encode()
+        s = self.service("sonarr", {("GET", "/api/v3/rootfolder"): echo,
+                                    ("GET", "/api/v3/qualityprofile"): echo})
+        args = [*s.args(), "--sonarr-header", f"CF-Access-Client-Id:  {PROXY_ID} ",
+                "--sonarr-header-env", "CF-Access-Client-Secret", "E2E_PROXY_SECRET"]
+        env = {"E2E_PROXY_SECRET": PROXY_SECRET}
+        for extra in ([], ["-v"], ["--json"], ["--json", "-v", "--show-links"]):
+            with self.subTest(extra=extra):
+                n = len(s.requests)
+                p = self.run_tool(*extra, *args, "test", "sonarr", env=env)
+                self.assertEqual(p.returncode, 12, p.stdout + p.stderr)  # ERR_HTTP
+                if "--json" not in extra:
+                    self.assertIn("root folder: /srv/*** ***\n", p.stdout)
+                self.assert_secrets_hidden(p.stdout + p.stderr)
+                for r in s.requests[n:]:
+                    self.assertEqual(r.header("CF-Access-Client-Id"), PROXY_ID)
+                    self.assertEqual(r.header("CF-Access-Client-Secret"), PROXY_SECRET)
+                    self.assertEqual(r.header("X-Api-Key"), KEYS["sonarr"])
+                if "-v" in extra:
+                    self.assertIn("> CF-Access-Client-Secret: ***\n", p.stderr)
+
+    def test_header_refusals_send_nothing(self):
+        s = self.service("sonarr", SONARR_TEST)
+        cases = [
+            (["--sonarr-header", f"CF-Access-Client-Id {PROXY_ID}"], 2, "Name: value"),
+            (["--sonarr-header", f"X-Api-Key: {PROXY_ID}"], 20, "X-Api-Key"),
+            (["--sonarr-header", f"Bad Name: {PROXY_ID}"], 20, "HTTP token"),
+            (["--sonarr-header-env", "CF-Access-Client-Secret", "E2E_UNSET_SECRET"],
+             2, "E2E_UNSET_SECRET"),
+            (["--sonarr-header-env", "CF-Access-Client-Secret"], 2, "variable"),
+        ]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), "test", "sonarr", *args)
+                self.assertEqual(p.returncode, code, p.stdout + p.stderr)
+                self.assertIn(text, p.stderr)
+                self.assert_secrets_hidden(p.stdout + p.stderr)
+        self.assertEqual(s.requests, [])
+        # a header needs the service named
+        p = self.run_tool("--sonarr-header", "A: b", "test", "sonarr")
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("--sonarr-host or --sonarr-url is required", p.stderr)
+
+    def test_rate_limit_names_the_wait(self):
+        when = lambda s: email.utils.formatdate(time.time() + s, usegmt=True)
+        for retry_after, wait in (("30", r"30 s"), (when(120), r"1(19|20|21) s")):
+            with self.subTest(retry_after=retry_after):
+                s = self.service("radarr", {("GET", "/api/v3/queue"): lambda req: (
+                    429, b'{"message": "slow down"}', {"Retry-After": retry_after})})
+                p = self.run_tool(*s.args(), "queue", "radarr")
+                self.assertEqual(p.returncode, 24, p.stdout + p.stderr)
+                self.assertIn("ERR_RATE_LIMITED", p.stderr)
+                self.assertRegex(p.stderr, "retry after " + wait)
+
+    def test_connection_test_prints_the_version(self):
+        versioned = lambda name: lambda req: (200, fixture(name),
+                                              {"X-Application-Version": "4.0.9.2244"})
+        s = self.service("sonarr", {("GET", "/api/v3/rootfolder"): versioned("rootfolder.json"),
+                                    ("GET", "/api/v3/qualityprofile"):
+                                        versioned("qualityprofile.json")})
+        p = self.run_tool(*s.args(), "test", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn("\nversion: 4.0.9.2244\n", p.stdout)
+        p = self.run_tool(*s.args(), "--json", "test", "sonarr")
+        self.assertEqual(json.loads(p.stdout)["version"], "4.0.9.2244")
+        # a service that sends none: no version line
+        s = self.service("sonarr", SONARR_TEST)
+        p = self.run_tool(*s.args(), "test", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertNotIn("version", p.stdout)
 
 
 if __name__ == "__main__":

@@ -415,6 +415,22 @@ TEST(JsonWithRc, SetsTheTopLevelMember) {
     EXPECT_EQ(json_with_rc(c.in, c.rc), c.want) << c.in;
 }
 
+TEST(JsonWithMember, AddsTheMemberFirstInTheTopLevelObject) {
+  struct {
+    const char *in, *want;
+  } cases[] = {
+      {"{\"rc\":0,\"x\":{}}",
+       "{\"version\":\"4.0 \\\"b\\\"\",\"rc\":0,\"x\":{}}"},
+      {" { } ", " {\"version\":\"4.0 \\\"b\\\"\" } "},
+      // not an object: left as it is
+      {"[1]", "[1]"},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(json_with_member(c.in, "version", json_text("4.0 \"b\"")), c.want)
+        << c.in;
+}
+
 TEST(TermSafe, ControlsSeparatorsAndBidiBecomeQuestionMarks) {
   struct {
     const char *in, *want;
