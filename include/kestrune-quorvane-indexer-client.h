@@ -215,6 +215,37 @@ int vund_default_port(int svc);
  * headers it was built with): every index below it is a service. */
 int vund_service_count(void);
 
+/* What a service can do, as vund_service_caps() answers it: one bit per
+ * group of the calls that take a service index (below), which refuse for a
+ * service without the group's bit. X(NAME, bit, what) defines
+ * VUND_CAP_<NAME>; what names the group in texts ("Jackett has no download
+ * queue").
+ *   TEST      vund_test            RELEASES  vund_releases
+ *   SEARCH    vund_search          ADD       vund_add, vund_search_or_add
+ *   LOOKUP    vund_lookup          GRAB      vund_grab
+ *   LIBRARY   vund_library_find    QUEUE     vund_queue
+ *   COMMANDS  vund_search_now, vund_command_status */
+#define VUND_CAP_LIST(X)                \
+  X(TEST, 0x001u, "connection test")    \
+  X(SEARCH, 0x002u, "indexer search")   \
+  X(LOOKUP, 0x004u, "lookup")           \
+  X(LIBRARY, 0x008u, "library")         \
+  X(RELEASES, 0x010u, "release search") \
+  X(ADD, 0x020u, "library add")         \
+  X(GRAB, 0x040u, "grab")               \
+  X(QUEUE, 0x080u, "download queue")    \
+  X(COMMANDS, 0x100u, "commands")
+
+#define VUND_CAP_ENUM_(name, bit, calls) VUND_CAP_##name = (bit),
+enum vund_cap { VUND_CAP_LIST(VUND_CAP_ENUM_) };
+#undef VUND_CAP_ENUM_
+
+/* Since 1.3. The service's name ("Sonarr"), static storage; "" for an index
+ * outside 0..vund_service_count()-1. */
+const char *vund_service_name(int svc);
+/* Since 1.3. The VUND_CAP_* bits of the service; 0 for an unknown index. */
+unsigned vund_service_caps(int svc);
+
 /* Since 1.3. Configure service svc from a URL, as a reverse proxy serves it:
  * "http" or "https" in any letter case, "://", a host (a name, an IPv4
  * address or an IPv6 address in brackets), an optional ":port" and an
@@ -447,10 +478,22 @@ int vund_radarr_lookup_imdb(const char *imdb);
 /* Lookup rows of the last lookup (or add). Strings give "" and integers -1
  * out of range; strings stay valid until the next lookup, add or
  * search-or-add. vund_lookup_match() is -1 when no row matched. The TVDB,
- * TMDb and library ids are 0 when absent or outside 1..INT_MAX (never cut
- * to 32 bits), the year 0 when absent or outside the int range. */
+ * TMDb and library ids are 0 unless the answer gives a JSON integer in
+ * 1..INT_MAX (never cut to 32 bits), the year 0 when absent or outside the
+ * int range. */
 int vund_lookup_count(void);
 int vund_lookup_match(void);
+/* The fields of a lookup row, X(name, KIND, camel) in accessor order:
+ * TEXT const char *vund_lookup_<name>(int i), INT int vund_lookup_<name>(int
+ * i); camel as in VUND_ROW_FIELDS. */
+#define VUND_LOOKUP_FIELDS(X)        \
+  X(title, TEXT, "title")            \
+  X(clean_title, TEXT, "cleanTitle") \
+  X(imdb, TEXT, "imdb")              \
+  X(tvdb, INT, "tvdb")               \
+  X(tmdb, INT, "tmdb")               \
+  X(year, INT, "year")               \
+  X(library_id, INT, "libraryId")
 const char *vund_lookup_title(int i);
 const char *vund_lookup_clean_title(int i);
 const char *vund_lookup_imdb(int i);
@@ -511,8 +554,8 @@ int vund_radarr_search_or_add(const char *imdb, const char *profile);
  * configured as it was then (another host, port, scheme or key: "search
  * again"). The row's guid goes back exactly as the service gave it, which
  * must be a non-empty JSON string without NUL; its indexerId a JSON integer
- * or a text of decimal digits, 1..INT_MAX. Another set, an index out of
- * range or a row without such a guid or indexer id gives
+ * in 1..INT_MAX (as every id the library reads from an answer). Another set, an
+ * index out of range or a row without such a guid or indexer id gives
  * VUND_ERR_INVALID_ARG and sends nothing. Needs arming (VUND_ERR_NOT_ARMED,
  * test log kept); a service that no longer holds the release answers 404:
  * VUND_ERR_NOT_FOUND, search again. The result set stays as it is. */
@@ -556,6 +599,28 @@ int vund_radarr_queue(int page, int page_size);
  * imported, failedPending, failed and ignored. */
 int vund_queue_count(void);
 int vund_queue_total(void);
+/* The fields of a queue entry, X(name, KIND, camel), in the order of the
+ * accessors and of vund_queue_json()'s entry members: TEXT const char
+ * *vund_queue_<name>(int i), INT int vund_queue_<name>(int i), LONG long
+ * long vund_queue_<name>(int i); camel as in VUND_ROW_FIELDS. */
+#define VUND_QUEUE_FIELDS(X)               \
+  X(id, INT, "id")                         \
+  X(item_id, INT, "itemId")                \
+  X(episode_id, INT, "episodeId")          \
+  X(title, TEXT, "title")                  \
+  X(status, TEXT, "status")                \
+  X(tracked_state, TEXT, "trackedState")   \
+  X(tracked_status, TEXT, "trackedStatus") \
+  X(protocol, TEXT, "protocol")            \
+  X(client, TEXT, "client")                \
+  X(indexer, TEXT, "indexer")              \
+  X(download_id, TEXT, "downloadId")       \
+  X(error, TEXT, "error")                  \
+  X(size, LONG, "size")                    \
+  X(size_left, LONG, "sizeLeft")           \
+  X(permille, INT, "permille")             \
+  X(time_left_s, LONG, "timeLeftSeconds")  \
+  X(eta, LONG, "eta")
 int vund_queue_id(int i);
 int vund_queue_item_id(int i);
 int vund_queue_episode_id(int i);
@@ -638,6 +703,45 @@ int vund_command_result(void);
 int vund_parse_jackett(const char *json);
 int vund_parse_arr_releases(const char *json);
 int vund_parse_torznab_indexers(const char *xml);
+
+/* The fields of a release row, one line each: X(name, KIND, camel), in the
+ * order of vund_result_json()'s members. name is the accessor's suffix
+ * (vund_result_<name>) and the result JSON's member, camel the name in
+ * camel case; KIND says how the accessor reads it:
+ *   TEXT  const char *vund_result_<name>(int i)
+ *   SIZE  int vund_result_<name>(int i, unsigned long long *out)
+ *   INT   int vund_result_<name>(int i), -1 unknown
+ *   CATS  int vund_result_<name>_count(int i), int vund_result_<name>(i, n)
+ *   TIME  long long vund_result_<name>(int i), ms since 1970, -1 unknown
+ *   FLAG  int vund_result_<name>(int i), 0 or 1
+ * A host generates its own tables from it:
+ *   #define TEXT_ROW(name, kind, camel) TEXT_ROW_##kind(name, camel)
+ *   #define TEXT_ROW_TEXT(name, camel) {camel, vund_result_##name},
+ *   ... one empty TEXT_ROW_<KIND> for each other kind ...
+ *   static const struct text_field k_texts[] = {VUND_ROW_FIELDS(TEXT_ROW)}; */
+#define VUND_ROW_FIELDS(X)                               \
+  X(title, TEXT, "title")                                \
+  X(tracker, TEXT, "tracker")                            \
+  X(tracker_id, TEXT, "trackerId")                       \
+  X(guid, TEXT, "guid")                                  \
+  X(link, TEXT, "link")                                  \
+  X(details, TEXT, "details")                            \
+  X(magnet, TEXT, "magnet")                              \
+  X(info_hash, TEXT, "infoHash")                         \
+  X(category_desc, TEXT, "categoryDesc")                 \
+  X(imdb, TEXT, "imdb")                                  \
+  X(tmdb, TEXT, "tmdb")                                  \
+  X(tvdb, TEXT, "tvdb")                                  \
+  X(size, SIZE, "size")                                  \
+  X(seeders, INT, "seeders")                             \
+  X(peers, INT, "peers")                                 \
+  X(files, INT, "files")                                 \
+  X(category, CATS, "categories")                        \
+  X(publish_date, TIME, "publishDate")                   \
+  X(download_volume_factor, INT, "downloadVolumeFactor") \
+  X(season, INT, "season")                               \
+  X(episode, INT, "episode")                             \
+  X(full_season, FLAG, "fullSeason")
 
 /* Rows of the current result set. Out of range: strings "", integers -1
  * (vund_result_category_count and vund_result_full_season: 0). Strings stay
@@ -785,6 +889,53 @@ typedef struct qenta_handler {
 const qenta_handler *vund_qenta_handler(const char *rt);
 /* The "JACKETT" record. */
 const qenta_handler *qenta_get(void);
+
+/* ---- Calls by service index ---------------------------------------------
+ * Since 1.3 the calls below stand for the per-service ones above, which stay
+ * and give the same: svc is a VUND_SVC_* index. Each one refuses with
+ * VUND_ERR_INVALID_ARG and sends nothing when svc is outside
+ * 0..vund_service_count()-1 or the service lacks the call's VUND_CAP_* bit
+ * (the message names both, "Jackett has no download queue"); otherwise it
+ * is the named call of that service: the same requests, rows, test log,
+ * texts and codes. */
+
+/* Since 1.3. vund_jackett_configure() and the others; p 0 or below is the
+ * service's default port (vund_default_port). */
+int vund_configure(int svc, const char *host, int port, int https,
+                   const char *key);
+/* Since 1.3. VUND_CAP_TEST: vund_jackett_test() and the others. */
+int vund_test(int svc);
+/* Since 1.3. VUND_CAP_SEARCH: vund_prowlarr_search(); for Jackett,
+ * vund_jackett_search_imdb(), kind only checked (outside
+ * VUND_KIND_ANY..VUND_KIND_MOVIE: VUND_ERR_INVALID_ARG, nothing sent). */
+int vund_search(int svc, int kind, const char *imdb, const char *title,
+                const char *query);
+/* Since 1.3. VUND_CAP_LOOKUP: vund_sonarr_lookup(),
+ * vund_radarr_lookup_imdb() (title unused). */
+int vund_lookup(int svc, const char *imdb, const char *title);
+/* Since 1.3. VUND_CAP_LIBRARY: vund_sonarr_library_find() (TVDB id),
+ * vund_radarr_library_find() (TMDb id). */
+int vund_library_find(int svc, int id);
+/* Since 1.3. VUND_CAP_RELEASES: vund_sonarr_releases(),
+ * vund_radarr_releases() (id the movie's; season and episode unused). */
+int vund_releases(int svc, int id, int season, int episode);
+/* Since 1.3. VUND_CAP_ADD: vund_sonarr_add_series(), vund_radarr_add_movie()
+ * (id the TVDB or TMDb id, profile the quality profile's id). */
+int vund_add(int svc, int id, const char *root, int profile);
+/* Since 1.3. VUND_CAP_ADD: vund_sonarr_search_or_add(),
+ * vund_radarr_search_or_add() (title, season and episode unused). */
+int vund_search_or_add(int svc, const char *imdb, const char *title, int season,
+                       int episode, const char *profile);
+/* Since 1.3. VUND_CAP_GRAB: vund_sonarr_grab() and the others. */
+int vund_grab(int svc, int row);
+/* Since 1.3. VUND_CAP_QUEUE: vund_sonarr_queue(), vund_radarr_queue(). */
+int vund_queue(int svc, int page, int page_size);
+/* Since 1.3. VUND_CAP_COMMANDS: vund_sonarr_search_episodes(),
+ * vund_radarr_search_movies(). */
+int vund_search_now(int svc, const int *ids, int n);
+/* Since 1.3. VUND_CAP_COMMANDS: vund_sonarr_command_status(),
+ * vund_radarr_command_status(). */
+int vund_command_status(int svc, int id);
 
 #ifdef __cplusplus
 }

@@ -337,7 +337,7 @@ TEST(OpsAdd, TheNewIdComesFromTheAnswer) {
     const char *msg;
   } cases[] = {
       {true, R"([{"id":57},{"id":58}])", 57, ""},
-      {true, R"({"id":"61"})", 61, ""},
+      {true, R"({"id":2147483647})", 2147483647, ""},
       {true, R"({"id":1})", 1, ""},  // the same number as PARTIAL
       {true, R"({"id":2147483646})", 2147483646, ""},
       {true, "{}", VUND_ERR_JSON, "Sonarr add: the answer carries no id"},
@@ -345,7 +345,12 @@ TEST(OpsAdd, TheNewIdComesFromTheAnswer) {
       {true, "", VUND_ERR_JSON, "Sonarr add: the answer carries no id"},
       {true, R"({"id":0})", VUND_ERR_JSON,
        "Sonarr add: the answer carries no id"},
-      {true, R"({"id":2147483647})", VUND_ERR_JSON,
+      // an id is a JSON integer in 1..INT_MAX, nothing else
+      {true, R"({"id":"61"})", VUND_ERR_JSON,
+       "Sonarr add: the answer carries no id"},
+      {true, R"({"id":61.0})", VUND_ERR_JSON,
+       "Sonarr add: the answer carries no id"},
+      {true, R"({"id":2147483648})", VUND_ERR_JSON,
        "Sonarr add: the answer carries no id"},
       {false, R"({"id":"x"})", VUND_ERR_JSON,
        "Radarr add: the answer carries no id"},
@@ -388,13 +393,13 @@ TEST(OpsAdd, RefusedPostAndUnwritableBody) {
 }
 
 TEST(OpsAdd, LookupObjectWithoutAUsableId) {
-  // The row matches (any int id) but the add takes ids up to 2147483646.
+  // A row whose tvdbId is a text is no row of that id: nothing is posted.
   start();
   arm();
-  set(url(1, "/api/v3/series/lookup", "term=tvdb%3A2147483647"), 200,
-      R"([{"title":"T","tvdbId":2147483647}])");
-  EXPECT_EQ(vund_sonarr_add_series(2147483647, "/tv", 1), VUND_ERR_NOT_FOUND);
-  EXPECT_STREQ(vund_last_error(), "Sonarr add: lookup object has no tvdbId");
+  set(url(1, "/api/v3/series/lookup", "term=tvdb%3A7"), 200,
+      R"([{"title":"T","tvdbId":"7"}])");
+  EXPECT_EQ(vund_sonarr_add_series(7, "/tv", 1), VUND_ERR_NOT_FOUND);
+  EXPECT_STREQ(vund_last_error(), "Sonarr add: tvdb id not found");
   EXPECT_EQ(vund_fake_post_count(), 0);
 }
 

@@ -145,7 +145,9 @@ TEST(OpsCommands, SearchAnswers) {
   const answer_case cases[] = {
       {201, R"({"id":1,"status":"queued","message":"Queued"})", 1, ""},
       {200, R"({"id":2147483647})", INT_MAX, ""},
-      {201, R"({"id":"88"})", 88, ""},
+      {201, R"({"id":"88"})", VUND_ERR_JSON,
+       "Sonarr EpisodeSearch: the answer carries no command id; the command "
+       "may still run"},
       // no usable id: the command may well run all the same
       {201, R"({"name":"EpisodeSearch","status":"queued"})", VUND_ERR_JSON,
        "Sonarr EpisodeSearch: the answer carries no command id; the command "

@@ -65,14 +65,13 @@ TEST(OpsGrab, SonarrRowIsPostedWithGuidAndIndexerId) {
 TEST(OpsGrab, RadarrRowIsPostedToRadarr) {
   start();
   set(kRadarrMovie, 200,
-      R"([{"guid":"m-1","title":"The.Matrix.1999.1080p","indexerId":"12",)"
+      R"([{"guid":"m-1","title":"The.Matrix.1999.1080p","indexerId":12,)"
       R"("downloadUrl":"http://dl.example/secret-link"}])");
   ASSERT_EQ(vund_radarr_releases(31), VUND_OK);
   set(grab_url(2), 200, R"({"guid":"m-1"})");
   vund_arm_library_writes(1);
   EXPECT_EQ(vund_radarr_grab(0), VUND_OK);
   EXPECT_EQ(vund_fake_last_post_url(), grab_url(2));
-  // A numeric text is sent as the number it stands for.
   EXPECT_EQ(posted(), std::make_pair(std::string("m-1"), 12LL));
   EXPECT_EQ(log_entries(),
             (entries{{"RadarrV3_Release_Grab",
@@ -158,6 +157,9 @@ TEST(OpsGrab, RowWithoutGuidOrIndexerIdIsRefused) {
       {R"({"guid":"g","indexerId":-3})",
        "Radarr grab: row 0 has no indexer id"},
       {R"({"guid":"g","indexerId":"four"})",
+       "Radarr grab: row 0 has no indexer id"},
+      // an id is a JSON integer: a text of digits is none
+      {R"({"guid":"g","indexerId":"12"})",
        "Radarr grab: row 0 has no indexer id"},
       {R"({"guid":"g","indexerId":null})",
        "Radarr grab: row 0 has no indexer id"},
@@ -314,10 +316,7 @@ TEST(OpsGrab, WhatTheServiceGaveIsSentUnchanged) {
     long long indexer;
   } cases[] = {
       {R"({"guid":"g","indexerId":12})", "g", 12},
-      {R"({"guid":"g","indexerId":"12"})", "g", 12},
-      {R"({"guid":"g","indexerId":"007"})", "g", 7},
       {R"({"guid":"g","indexerId":2147483647})", "g", 2147483647},
-      {R"({"guid":"g","indexerId":"2147483647"})", "g", 2147483647},
       {R"({"guid":" a\"b\\c\u0001/\u00e9\u2028 ","indexerId":1})",
        " a\"b\\c\x01/\xc3\xa9\xe2\x80\xa8 ", 1},
       {R"({"guid":"magnet:?xt=urn:btih:ABC&dn=x%20y","indexerId":3})",

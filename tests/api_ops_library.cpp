@@ -32,12 +32,15 @@ TEST(OpsLibraryFind, FirstQualifyingElementGivesTheId) {
       {R"([{"tvdbId":5,"id":3},{"title":"GoT","tvdbId":121361,"id":7}])", 7,
        ""},
       {"[]", 0, ""},
-      {R"([{"tvdbId":"121361","id":"9"}])", 9, ""},
+      // ids are JSON integers in 1..INT_MAX: texts and reals are none
+      {R"([{"tvdbId":"121361","id":9},{"tvdbId":121361,"id":"9"},)"
+       R"({"tvdbId":121361.0,"id":9},{"tvdbId":121361,"id":9.0}])",
+       0, ""},
       {R"([{"tvdbId":121361,"id":0},{"tvdbId":121361},)"
-       R"({"tvdbId":121361,"id":2147483647},{"tvdbId":121361,"id":-5},)"
+       R"({"tvdbId":121361,"id":2147483648},{"tvdbId":121361,"id":-5},)"
        R"({"tvdbId":121361,"id":12}])",
        12, ""},
-      {R"([{"tvdbId":121361,"id":2147483646}])", 2147483646, ""},
+      {R"([{"tvdbId":121361,"id":2147483647}])", 2147483647, ""},
       {R"([5,"x",null,{"id":3},{"tvdbId":121362,"id":4}])", 0, ""},
       {R"({"tvdbId":121361,"id":7})", VUND_ERR_JSON,
        "Sonarr library: not a JSON array"},
@@ -115,7 +118,8 @@ TEST(OpsSonarrReleases, UnlistedEpisodeFallsBackToTheSeason) {
       {9, nullptr},  // not in the fixture
       {3, R"([{"seasonNumber":2,"episodeNumber":3,"id":55}])"},
       {3, R"([{"seasonNumber":1,"episodeNumber":3,"id":0},)"
-          R"({"seasonNumber":1,"episodeNumber":3,"id":2147483647},)"
+          R"({"seasonNumber":1,"episodeNumber":3,"id":2147483648},)"
+          R"({"seasonNumber":1,"episodeNumber":3,"id":"42"},)"
           R"({"seasonNumber":1,"episodeNumber":3}])"},
       {3, "[]"},
   };
@@ -134,10 +138,9 @@ TEST(OpsSonarrReleases, UnlistedEpisodeFallsBackToTheSeason) {
                               "SonarrV3_Series_Get_All_Episode",
                               "SonarrV3_Series_Search_Release_Season"}));
   }
-  // Numbers given as texts still match.
+  // Season and episode numbers given as texts still match.
   start();
-  set(kEpisodes, 200,
-      R"([{"seasonNumber":"1","episodeNumber":"3","id":"42"}])");
+  set(kEpisodes, 200, R"([{"seasonNumber":"1","episodeNumber":"3","id":42}])");
   set(kEpisode42, 200, fixture("ops/releases.json"));
   EXPECT_EQ(vund_sonarr_releases(7, 1, 3), VUND_OK);
   EXPECT_EQ(calls(kEpisode42), 1);

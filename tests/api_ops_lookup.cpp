@@ -113,7 +113,7 @@ TEST(OpsSonarrLookup, AnswerShapes) {
   start();
   // A single object is one row.
   set(term_url("tt5"), 200,
-      R"({"Title":"One","CLEANTITLE":"one","imdbid":"tt5","TvdbId":"77","YEAR":"2004","Id":3})");
+      R"({"Title":"One","CLEANTITLE":"one","imdbid":"tt5","TvdbId":77,"YEAR":"2004","Id":3})");
   EXPECT_EQ(vund_sonarr_lookup("tt5", nullptr), VUND_OK);
   EXPECT_EQ(vund_lookup_count(), 1);
   EXPECT_EQ(vund_lookup_match(), 0);
@@ -238,8 +238,8 @@ TEST(OpsRadarrLookup, ArgumentsAndTheOtherServicesRows) {
   EXPECT_EQ(vund_lookup_count(), 0);
 }
 
-// Id members outside 1 .. INT_MAX count as absent (0), never cut to 32 bits;
-// the year is any int, else absent too.
+// Id members that are no JSON integer in 1 .. INT_MAX count as absent (0),
+// never cut to 32 bits; the year is any int, else absent too.
 TEST(OpsSonarrLookup, IdsThatDoNotFitAreAbsent) {
   struct {
     const char *value;
@@ -248,7 +248,8 @@ TEST(OpsSonarrLookup, IdsThatDoNotFitAreAbsent) {
   } cases[] = {
       {"603", 603, 603},
       {"2147483647", 2147483647, 2147483647},
-      {"\"77\"", 77, 77},
+      {"\"77\"", 0, 77},
+      {"77.0", 0, 77},
       {"4294967899", 0, 0},
       {"\"4294967899\"", 0, 0},
       {"2147483648", 0, 0},

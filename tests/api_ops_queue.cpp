@@ -189,16 +189,17 @@ TEST(OpsQueue, MembersOfOneRecord) {
                                           e.size_left = 2;
                                           e.permille = 333;
                                         })},
-      // ids outside 1..INT_MAX, fractions and signed texts are no ids
+      // an id is a JSON integer in 1..INT_MAX: texts and reals are none
       {R"("id":4294967297,"seriesId":0,"episodeId":-4)", kNone},
       {R"("id":12.5,"seriesId":"7x","episodeId":" 9")", kNone},
       {R"("id":2147483647,"seriesId":"7","episodeId":9.0)",
-       with(kNone,
-            [](entry &e) {
-              e.id = INT_MAX;
-              e.item_id = 7;
-              e.episode_id = 9;
-            })},
+       with(kNone, [](entry &e) { e.id = INT_MAX; })},
+      {R"("id":1,"seriesId":7,"episodeId":9)", with(kNone,
+                                                    [](entry &e) {
+                                                      e.id = 1;
+                                                      e.item_id = 7;
+                                                      e.episode_id = 9;
+                                                    })},
       // status texts of any kind are passed through as sent
       {R"("status":"someNewState","trackedDownloadState":"importBlocked",)"
        R"("trackedDownloadStatus":"Warning")",

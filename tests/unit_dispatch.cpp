@@ -227,74 +227,42 @@ TEST_F(Dispatch, RefusalsSendNothing) {
   EXPECT_EQ(vund_http(&c, 1, 0, "/p", nullptr, nullptr, "x", &out), OK);
 }
 
-// A request only ever goes to the service asked for: what Sonarr and Radarr
-// alone do is refused for any other index, with nothing sent.
-TEST_F(Dispatch, LibraryServicePathsRefuseOtherServices) {
+// A request only ever goes to the service asked for: what only Sonarr and
+// Radarr have rows for is refused for any other index, with nothing sent,
+// and reaches Sonarr and Radarr through their own rows.
+TEST_F(Dispatch, LibraryServiceCallsRefuseOtherServices) {
   for (int svc = 0; svc < VUND_SVC_COUNT; svc++)
     ASSERT_EQ(vund_svc_configure(&c, svc, "10.0.0.9", 0, 0, "k"), OK);
   c.armed = 1;
   h.body = R"({"id":5,"status":"completed","records":[]})";
-  bool nomem = false;
-  vund_doc_guard lookup(vund_json_read(R"({"title":"x","tvdbId":5})", &nomem));
-  static yyjson_val *obj;
-  obj = yyjson_doc_get_root(lookup.p);
-  const struct {
-    const char *what;
-    int (*call)(vund_ctx *c, int svc);
-  } paths[] = {
-      {"queue", [](vund_ctx *x, int s) { return vund_do_queue(x, s, 1, 10); }},
-      {"search now",
-       [](vund_ctx *x, int s) {
-         const int ids[] = {5};
-         return vund_do_search_now(x, s, ids, 1);
-       }},
-      {"command status",
-       [](vund_ctx *x, int s) { return vund_do_command_status(x, s, 5); }},
-      {"test", [](vund_ctx *x, int s) { return vund_do_arr_test(x, s); }},
-      {"root folder",
-       [](vund_ctx *x, int s) { return vund_arr_fetch_root(x, s); }},
-      {"profiles",
-       [](vund_ctx *x, int s) { return vund_arr_fetch_profiles(x, s); }},
-      {"library find",
-       [](vund_ctx *x, int s) { return vund_do_library_find(x, s, 5); }},
-      {"releases",
-       [](vund_ctx *x, int s) { return vund_arr_releases(x, s, "movieId=5"); }},
-      {"add",
-       [](vund_ctx *x, int s) {
-         return vund_arr_add(x, s, obj, "/media", 1, nullptr);
-       }},
-      {"search or add",
-       [](vund_ctx *x, int s) {
-         return vund_do_search_or_add(x, s, "tt0133093", "x", 0, 0, nullptr);
-       }},
-      {"grab", [](vund_ctx *x, int s) { return vund_do_grab(x, s, 0); }},
-      {"lookup answer",
-       [](vund_ctx *x, int s) {
-         return vund_lookup_parse(x, vund_strdup("[]"), s);
-       }},
-      {"queue answer",
-       [](vund_ctx *x, int s) {
-         vund_queue q;
-         char *own = vund_strdup(R"({"records":[]})");
-         const int rc = vund_queue_parse(x, &q, s, own, strlen(own), &own);
-         free(own);
-         vund_queue_free(&q);
-         return rc;
-       }},
-  };
-  for (const auto &p : paths) {
+  for (unsigned cap : {VUND_CAP_LOOKUP, VUND_CAP_LIBRARY, VUND_CAP_RELEASES,
+                       VUND_CAP_ADD, VUND_CAP_QUEUE, VUND_CAP_COMMANDS}) {
     for (int svc : {VUND_SVC_JACKETT, VUND_SVC_PROWLARR, VUND_SVC_COUNT, -1}) {
-      SCOPED_TRACE(testing::Message() << p.what << " for service " << svc);
-      EXPECT_EQ(p.call(&c, svc), ERR_INVALID_ARG);
+      SCOPED_TRACE(testing::Message() << "cap " << cap << " service " << svc);
+      EXPECT_EQ(vund_svc_refusal(&c, svc, cap), ERR_INVALID_ARG);
       EXPECT_EQ(h.gets + h.posts, 0);
     }
+    for (int svc : {VUND_SVC_SONARR, VUND_SVC_RADARR})
+      EXPECT_EQ(vund_svc_refusal(&c, svc, cap), OK);
   }
-  // and the same paths do reach Sonarr and Radarr
-  EXPECT_EQ(vund_do_command_status(&c, VUND_SVC_RADARR, 5), VUND_CMD_COMPLETED);
+  EXPECT_EQ(vund_do_command_status(&c, *vund_row_of(VUND_SVC_RADARR), 5),
+            VUND_CMD_COMPLETED);
   EXPECT_EQ(h.url, "http://10.0.0.9:7878/api/v3/command/5?apikey=k");
-  EXPECT_EQ(vund_do_queue(&c, VUND_SVC_SONARR, 1, 10), OK);
+  EXPECT_EQ(vund_do_queue(&c, *vund_row_of(VUND_SVC_SONARR), 1, 10), OK);
   EXPECT_EQ(h.url,
             "http://10.0.0.9:8989/api/v3/queue?apikey=k&page=1&pageSize=10");
+}
+
+// Every row is its own index's, in place, and sound for the shared steps.
+TEST(Registry, RowsAreTheirIndexes) {
+  for (int svc = 0; svc < VUND_SVC_COUNT; svc++) {
+    const vund_svc_row *r = vund_row_of(svc);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(vund_row_sound(*r, svc)) << svc;
+    EXPECT_NE(r->test, nullptr) << svc;  // every service can be tested
+  }
+  EXPECT_EQ(vund_row_of(VUND_SVC_COUNT), nullptr);
+  EXPECT_EQ(vund_row_of(-1), nullptr);
 }
 
 TEST_F(Dispatch, TransportWithoutFreeBufIsReleasedWithFree) {

@@ -88,9 +88,9 @@ void fill(const char *t, bool warn) {
     w->has_size = n.has_size;
     w->size = n.size;
     w->seeders = w->peers = w->files = n.small;
-    w->dvf = w->season = w->episode = n.small;
-    w->pub = n.pub;
-    w->cats = cats;
+    w->download_volume_factor = w->season = w->episode = n.small;
+    w->publish_date = n.pub;
+    w->category = cats;
     w->ncats = n.small == 0 ? 0 : 5;
     w->full_season = n.small == INT_MAX;
   }
@@ -212,7 +212,7 @@ TEST_F(ResultJson, LargeSetsGrowTheBlock) {
     vund_row *w = vund_rset_add_row(&g_vund.rs);
     ASSERT_NE(w, nullptr);
     vund_text_set(w->title, w->title_len, big.c_str(), big.size());
-    w->cats = cats;
+    w->category = cats;
     w->ncats = i % 50 ? 0 : 4096;
   }
   expect_same_as_reference("600 rows");

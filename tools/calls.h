@@ -29,6 +29,10 @@ struct svc_calls {
   const char *search_item;    // "episode", "movie"
   const char *search_items;   // "episodes", "movies"
   int (*command_status)(int id);
+  // The library's item and its external id (Sonarr and Radarr).
+  const char *item;        // "series": in the find's and add's texts
+  const char *ext_label;   // "TVDB": the external id in texts
+  const char *ext_option;  // "tvdb": the external id as an option
 };
 
 extern const svc_calls k_calls[VUND_SVC_COUNT];

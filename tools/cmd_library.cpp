@@ -64,7 +64,7 @@ int cmd_lookup(run &r) {
 int cmd_find(run &r) {
   int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  const vund_service &sd = k_vund_services[svc];
+  const svc_calls &sd = k_calls[svc];
   int id = 0;
   e = int_opt(r.o, sd.ext_option, true, 1, INT_MAX, &id);
   if (e >= 0) return e;
@@ -97,7 +97,7 @@ int cmd_releases(run &r) {
 int cmd_add(run &r) {
   int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
   if (e >= 0) return e;
-  const vund_service &sd = k_vund_services[svc];
+  const svc_calls &sd = k_calls[svc];
   int id = 0;
   if ((e = int_opt(r.o, sd.ext_option, true, 1, INT_MAX, &id)) >= 0) return e;
   if ((e = need_arm(r, [&] { return k_calls[svc].add(id, "/", 1); })) >= 0)

@@ -18,14 +18,9 @@ inline const char *word(int svc) { return k_vund_services[svc].word; }
 // Sets of service indexes, for svc_arg.
 constexpr unsigned k_svc_bit(int svc) { return 1u << svc; }
 constexpr unsigned k_svc_any = k_svc_bit(VUND_SVC_COUNT) - 1;
-// The services with a library (Sonarr, Radarr).
-constexpr unsigned library_services() {
-  unsigned set = 0;
-  for (const vund_service &d : k_vund_services)
-    if (d.library) set |= k_svc_bit(d.svc);
-  return set;
-}
-constexpr unsigned k_svc_library = library_services();
+// The services with a library.
+constexpr unsigned k_svc_library =
+    k_svc_bit(VUND_SVC_SONARR) | k_svc_bit(VUND_SVC_RADARR);
 // The services that search indexers: search --via, and their tests list them.
 constexpr unsigned k_svc_indexers =
     k_svc_bit(VUND_SVC_JACKETT) | k_svc_bit(VUND_SVC_PROWLARR);

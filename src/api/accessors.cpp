@@ -1,7 +1,7 @@
 // accessors.cpp - reading the context by index: the rows of the current
 // result set (generated from the list of row fields), its indexer entries,
-// and the lookup rows. No prologue, no side effect apart from the texts
-// vund_result_field makes.
+// and the lookup rows (from the list of lookup fields). No prologue, no side
+// effect apart from the texts vund_result_field makes.
 #include "api/api.h"
 
 static const char *S(const char *s) { return s ? s : ""; }
@@ -18,40 +18,20 @@ VUND_API int vund_lookup_match(void) {
   return g_vund.nlk == 0 ? -1 : g_vund.lkmatch;
 }
 
-VUND_API const char *vund_lookup_title(int i) {
-  const vund_lrow *w = lrow(i);
-  return w ? S(w->title) : "";
-}
-
-VUND_API const char *vund_lookup_clean_title(int i) {
-  const vund_lrow *w = lrow(i);
-  return w ? S(w->clean) : "";
-}
-
-VUND_API const char *vund_lookup_imdb(int i) {
-  const vund_lrow *w = lrow(i);
-  return w ? S(w->imdb) : "";
-}
-
-VUND_API int vund_lookup_tvdb(int i) {
-  const vund_lrow *w = lrow(i);
-  return w ? w->tvdb : -1;
-}
-
-VUND_API int vund_lookup_tmdb(int i) {
-  const vund_lrow *w = lrow(i);
-  return w ? w->tmdb : -1;
-}
-
-VUND_API int vund_lookup_year(int i) {
-  const vund_lrow *w = lrow(i);
-  return w ? w->year : -1;
-}
-
-VUND_API int vund_lookup_library_id(int i) {
-  const vund_lrow *w = lrow(i);
-  return w ? w->libid : -1;
-}
+// One accessor per field of the list: "" or -1 out of range.
+#define LOOKUP_TEXT(f)                          \
+  VUND_API const char *vund_lookup_##f(int i) { \
+    const vund_lrow *w = lrow(i);               \
+    return w ? S(w->f) : "";                    \
+  }
+#define LOOKUP_INT(f)                   \
+  VUND_API int vund_lookup_##f(int i) { \
+    const vund_lrow *w = lrow(i);       \
+    return w ? w->f : -1;               \
+  }
+#define LOOKUP_(f, kind, camel) LOOKUP_##kind(f)
+VUND_LOOKUP_FIELDS(LOOKUP_)
+#undef LOOKUP_
 
 // ---- Result rows -----------------------------------------------------------
 
@@ -103,7 +83,7 @@ VUND_API int vund_result_count(void) { return g_vund.rs.n; }
     const vund_row *w = row(i);                        \
     return w && n >= 0 && n < w->ncats ? w->m[n] : -1; \
   }
-#define ACCESSOR_(name, kind, m, java) ACCESSOR_##kind(name, m)
+#define ACCESSOR_(name, kind, camel) ACCESSOR_##kind(name, name)
 VUND_ROW_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 

@@ -124,6 +124,96 @@ int vund_run_op_texts(const char *const (&in)[N], F op) {
   });
 }
 
+// ---- The calls that take a service index -----------------------------------
+
+#define VUND_UNPAREN_(...) __VA_ARGS__
+#define VUND_UNPAREN(x) VUND_UNPAREN_ x
+
+// The one list of them, from which their exports are made:
+// X(name, op, cap, params, texts, args): the export vund_<name> with the
+// parameters params (svc first) runs under the policy of op, refuses for a
+// service without the VUND_CAP_* bit cap (0: every service), copies the
+// text parameters texts first and runs vund_call_<name> args, in which the
+// copies are a[0], a[1], ...
+#define VUND_SVC_CALLS(X)                                                      \
+  X(configure, OP_CONFIGURE, 0u,                                               \
+    (int svc, const char *host, int port, int https, const char *key),         \
+    ({host, key}), (c, s, a[0], port, https, a[1]))                            \
+  X(test, OP_TEST, VUND_CAP_TEST, (int svc), ({}), (c, s))                     \
+  X(search, OP_SEARCH, VUND_CAP_SEARCH,                                        \
+    (int svc, int kind, const char *imdb, const char *title,                   \
+     const char *query),                                                       \
+    ({imdb, title, query}), (c, s, kind, a[0], a[1], a[2]))                    \
+  X(lookup, OP_LOOKUP, VUND_CAP_LOOKUP,                                        \
+    (int svc, const char *imdb, const char *title), ({imdb, title}),           \
+    (c, s, a[0], a[1]))                                                        \
+  X(library_find, OP_FIND, VUND_CAP_LIBRARY, (int svc, int id), ({}),          \
+    (c, s, id))                                                                \
+  X(releases, OP_RELEASES, VUND_CAP_RELEASES,                                  \
+    (int svc, int id, int season, int episode), ({}),                          \
+    (c, s, id, season, episode))                                               \
+  X(add, OP_ADD, VUND_CAP_ADD,                                                 \
+    (int svc, int id, const char *root, int profile), ({root}),                \
+    (c, s, id, a[0], profile))                                                 \
+  X(search_or_add, OP_SEARCH_OR_ADD, VUND_CAP_ADD,                             \
+    (int svc, const char *imdb, const char *title, int season, int episode,    \
+     const char *profile),                                                     \
+    ({imdb, title, profile}), (c, s, a[0], a[1], season, episode, a[2]))       \
+  X(grab, OP_GRAB, VUND_CAP_GRAB, (int svc, int row), ({}), (c, s, row))       \
+  X(queue, OP_QUEUE, VUND_CAP_QUEUE, (int svc, int page, int page_size), ({}), \
+    (c, s, page, page_size))                                                   \
+  X(search_now, OP_SEARCH_NOW, VUND_CAP_COMMANDS,                              \
+    (int svc, const int *ids, int n), ({}), (c, s, ids, n))                    \
+  X(command_status, OP_COMMAND_STATUS, VUND_CAP_COMMANDS, (int svc, int id),   \
+    ({}), (c, s, id))
+
+// Each call's body, a function of the context and the service's row.
+int vund_call_configure(vund_ctx *c, const vund_svc_row &s, const char *host,
+                        int port, int https, const char *key);
+int vund_call_test(vund_ctx *c, const vund_svc_row &s);
+int vund_call_search(vund_ctx *c, const vund_svc_row &s, int kind,
+                     const char *imdb, const char *title, const char *query);
+int vund_call_lookup(vund_ctx *c, const vund_svc_row &s, const char *imdb,
+                     const char *title);
+int vund_call_library_find(vund_ctx *c, const vund_svc_row &s, int id);
+int vund_call_releases(vund_ctx *c, const vund_svc_row &s, int id, int season,
+                       int episode);
+int vund_call_add(vund_ctx *c, const vund_svc_row &s, int id, const char *root,
+                  int profile);
+int vund_call_search_or_add(vund_ctx *c, const vund_svc_row &s,
+                            const char *imdb, const char *title, int season,
+                            int episode, const char *profile);
+int vund_call_grab(vund_ctx *c, const vund_svc_row &s, int row);
+int vund_call_queue(vund_ctx *c, const vund_svc_row &s, int page,
+                    int page_size);
+int vund_call_search_now(vund_ctx *c, const vund_svc_row &s, const int *ids,
+                         int n);
+int vund_call_command_status(vund_ctx *c, const vund_svc_row &s, int id);
+
+// The refusal of a call the service cannot take (an index without a
+// service, a service without cap); OK when it can.
+int vund_svc_refusal(vund_ctx *c, int svc, unsigned cap);
+
+// Runs body(c, row, a) on the global context under the policy of kind, for
+// the service svc when it has cap, with a the copies of texts.
+template <vund_op kind, typename F>
+int vund_run_svc(int svc, unsigned cap, const char *const (&texts)[3], F body) {
+  if (vund_in_transport()) return vund_refuse_op();
+  vund_arg_copies<3> a(texts);
+  if (!vund_enter_op()) return vund_refuse_op();
+  if (const int rc = vund_svc_refusal(&g_vund, svc, cap)) return vund_done(rc);
+  if (a.bad) {
+    // a configuration that could not be had leaves none: a host that
+    // ignores the error must not go on with the old host and key
+    if constexpr (kind == OP_CONFIGURE) vund_svc_unset(&g_vund, svc);
+    return vund_done(vund_oom(&g_vund));
+  }
+  const vund_svc_row &row = *vund_row_of(svc);
+  return vund_op_body<kind>([&](vund_ctx *c) {
+    return body(c, row, static_cast<const char *const *>(a.s));
+  });
+}
+
 // ---- The result JSON -------------------------------------------------------
 
 // The whole outcome as one JSON text, or "" when memory ran out or a text is

@@ -46,36 +46,6 @@ VUND_API const char *vund_test_log_text(int i) {
 // ---- Service configuration
 // -----------------------------------------------------
 
-// Out of memory, even for the copies of its arguments, a configuration
-// leaves the service unconfigured: a host that ignores the error must not
-// go on talking to the old host with the old key.
-static int cfg(int svc, const char *host, int port, int https,
-               const char *key) {
-  if (vund_in_transport()) return vund_refuse_op();
-  vund_arg_copies<2> a({host, key});
-  if (!vund_enter_op()) return vund_refuse_op();
-  return vund_op_body<OP_CONFIGURE>([&](vund_ctx *c) {
-    if (a.bad) {
-      vund_svc_unset(c, svc);
-      return vund_oom(c);
-    }
-    return vund_svc_configure(c, svc, a.s[0], port, https, a.s[1]);
-  });
-}
-
-VUND_API int vund_jackett_configure(const char *h, int p, int s,
-                                    const char *k) {
-  return cfg(VUND_SVC_JACKETT, h, p, s, k);
-}
-
-VUND_API int vund_sonarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(VUND_SVC_SONARR, h, p, s, k);
-}
-
-VUND_API int vund_radarr_configure(const char *h, int p, int s, const char *k) {
-  return cfg(VUND_SVC_RADARR, h, p, s, k);
-}
-
 VUND_API const char *vund_base_url(int svc) {
   if (!vund_service_of(svc) || !g_vund.svc[svc].set) return "";
   return S(g_vund.svc[svc].base);
@@ -157,14 +127,6 @@ VUND_API const char *vund_imdb_numeric(const char *id) {
 // ---- Connection tests, root folder, quality profiles
 // -------------------------------
 
-static int test_op(int svc);
-
-VUND_API int vund_jackett_test(void) { return test_op(VUND_SVC_JACKETT); }
-
-VUND_API int vund_sonarr_test(void) { return test_op(VUND_SVC_SONARR); }
-
-VUND_API int vund_radarr_test(void) { return test_op(VUND_SVC_RADARR); }
-
 VUND_API const char *vund_rootfolder(void) { return S(g_vund.root); }
 
 VUND_API int vund_quality_profile_count(void) { return g_vund.nqp; }
@@ -181,98 +143,10 @@ VUND_API int vund_quality_profile_pick(const char *wanted) {
   return vund_qp_pick(&g_vund, wanted);
 }
 
-// ---- Jackett search
+// ---- Search stage
 // ------------------------------------------------------------------
 
-VUND_API int vund_jackett_search_imdb(const char *imdb, const char *title,
-                                      const char *query) {
-  return vund_run_op_texts<OP_SEARCH>(
-      {imdb, title, query}, [](vund_ctx *c, const char *const *a) {
-        return vund_do_jackett_search(c, a[0], a[1], a[2]);
-      });
-}
-
-VUND_API int vund_jackett_search_query(const char *query) {
-  return vund_run_op_texts<OP_SEARCH>(
-      {query}, [](vund_ctx *c, const char *const *a) {
-        const char *query = a[0];
-        if (!query || !*query) {  // the test log stays as it was
-          vund_set_drop(c);
-          return vund_fail(c, ERR_INVALID_ARG, "Jackett search: empty query");
-        }
-        return vund_do_jackett_search(c, nullptr, nullptr, query);
-      });
-}
-
-VUND_API int vund_jackett_stage(void) { return g_vund.stage; }
-
 VUND_API int vund_search_stage(void) { return g_vund.stage; }
-
-// ---- Prowlarr (since 1.2)
-// -------------------------------------------------------------
-
-VUND_API int vund_prowlarr_configure(const char *h, int p, int s,
-                                     const char *k) {
-  return cfg(VUND_SVC_PROWLARR, h, p, s, k);
-}
-
-VUND_API int vund_prowlarr_test(void) { return test_op(VUND_SVC_PROWLARR); }
-
-VUND_API int vund_prowlarr_search(int kind, const char *imdb, const char *title,
-                                  const char *query) {
-  return vund_run_op_texts<OP_SEARCH>(
-      {imdb, title, query}, [=](vund_ctx *c, const char *const *a) {
-        return vund_do_prowlarr_search(c, kind, a[0], a[1], a[2]);
-      });
-}
-
-VUND_API int vund_prowlarr_grab(int i) {
-  return vund_run_op<OP_GRAB>(
-      [=](vund_ctx *c) { return vund_do_grab(c, VUND_SVC_PROWLARR, i); });
-}
-
-// ---- Lookups
-// -------------------------------------------------------------------------
-
-VUND_API int vund_sonarr_lookup(const char *imdb, const char *title) {
-  return vund_run_op_texts<OP_LOOKUP>(
-      {imdb, title}, [](vund_ctx *c, const char *const *a) {
-        return vund_do_sonarr_lookup(c, a[0], a[1]);
-      });
-}
-
-VUND_API int vund_radarr_lookup_imdb(const char *imdb) {
-  return vund_run_op_texts<OP_LOOKUP>({imdb},
-                                      [](vund_ctx *c, const char *const *a) {
-                                        return vund_do_radarr_lookup(c, a[0]);
-                                      });
-}
-
-// ---- Library membership and release search
-// ----------------------------------------
-
-VUND_API int vund_sonarr_library_find(int id) {
-  return vund_run_op<OP_FIND>([=](vund_ctx *c) {
-    return vund_do_library_find(c, VUND_SVC_SONARR, id);
-  });
-}
-
-VUND_API int vund_radarr_library_find(int id) {
-  return vund_run_op<OP_FIND>([=](vund_ctx *c) {
-    return vund_do_library_find(c, VUND_SVC_RADARR, id);
-  });
-}
-
-VUND_API int vund_sonarr_releases(int series, int season, int episode) {
-  return vund_run_op<OP_RELEASES>([=](vund_ctx *c) {
-    return vund_do_sonarr_releases(c, series, season, episode);
-  });
-}
-
-VUND_API int vund_radarr_releases(int movie) {
-  return vund_run_op<OP_RELEASES>(
-      [=](vund_ctx *c) { return vund_do_radarr_releases(c, movie); });
-}
 
 // ---- Adding to the library
 // -----------------------------------------------------------
@@ -283,38 +157,6 @@ VUND_API void vund_arm_library_writes(int armed) {
 }
 
 VUND_API int vund_library_writes_armed(void) { return g_vund.armed; }
-
-VUND_API int vund_sonarr_add_series(int tvdb, const char *root, int qp) {
-  return vund_run_op_texts<OP_ADD>(
-      {root}, [=](vund_ctx *c, const char *const *a) {
-        return vund_do_sonarr_add(c, tvdb, a[0], qp);
-      });
-}
-
-VUND_API int vund_radarr_add_movie(int tmdb, const char *root, int qp) {
-  return vund_run_op_texts<OP_ADD>(
-      {root}, [=](vund_ctx *c, const char *const *a) {
-        return vund_do_radarr_add(c, tmdb, a[0], qp);
-      });
-}
-
-VUND_API int vund_sonarr_search_or_add(const char *imdb, const char *title,
-                                       int season, int episode,
-                                       const char *profile) {
-  return vund_run_op_texts<OP_SEARCH_OR_ADD>(
-      {imdb, title, profile}, [=](vund_ctx *c, const char *const *a) {
-        return vund_do_search_or_add(c, VUND_SVC_SONARR, a[0], a[1], season,
-                                     episode, a[2]);
-      });
-}
-
-VUND_API int vund_radarr_search_or_add(const char *imdb, const char *profile) {
-  return vund_run_op_texts<OP_SEARCH_OR_ADD>(
-      {imdb, profile}, [](vund_ctx *c, const char *const *a) {
-        return vund_do_search_or_add(c, VUND_SVC_RADARR, a[0], nullptr, 0, 0,
-                                     a[1]);
-      });
-}
 
 // ---- Offline parsing ------------------------------------------------------
 
@@ -359,17 +201,7 @@ VUND_API int vund_parse_torznab_indexers(const char *xml) {
       });
 }
 
-// ---- Grabbing a release, one time budget per operation (since 1.1) ---------
-
-VUND_API int vund_sonarr_grab(int i) {
-  return vund_run_op<OP_GRAB>(
-      [=](vund_ctx *c) { return vund_do_grab(c, VUND_SVC_SONARR, i); });
-}
-
-VUND_API int vund_radarr_grab(int i) {
-  return vund_run_op<OP_GRAB>(
-      [=](vund_ctx *c) { return vund_do_grab(c, VUND_SVC_RADARR, i); });
-}
+// ---- One time budget per operation (since 1.1) ------------------------------
 
 VUND_API void vund_set_deadline_ms(int ms) {
   if (!vund_enter()) return;
@@ -433,16 +265,4 @@ VUND_API const char *vund_fake_last_method(void) {
 
 VUND_API const char *vund_fake_last_headers(void) {
   return vund_io_fake_last_headers();
-}
-
-// A connection test names the version the service answered with.
-static int test_op(int svc) {
-  return vund_run_op<OP_TEST>([=](vund_ctx *c) {
-    int rc = k_vund_ops[svc].test(c);
-    if (const char *v = c->svc[svc].version) {
-      const vund_service &d = k_vund_services[svc];
-      vund_logf(c, step_key(d, "Version").k, "%s version %s", d.name, v);
-    }
-    return rc;
-  });
 }

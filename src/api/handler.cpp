@@ -226,7 +226,8 @@ static int validate_common(int svc, const char *rtype, const kestrune_io *io,
   priv.lkmatch = -1;
   priv.io = io;
   int rc = vund_svc_configure(&priv, svc, host, port, tls, key);
-  if (rc == OK) rc = k_vund_ops[svc].test(&priv);
+  const vund_svc_row &row = *vund_row_of(svc);
+  if (rc == OK) rc = row.test(&priv, row);
   int code = to_qenta(rc, priv.last_http);
   if (code != QENTA_OK) {
     char msg[k_answer_msg_cap];

@@ -1,5 +1,6 @@
 // result_json.cpp - the whole outcome of the last call as one JSON text,
-// written in one pass; a row's members come from the list of row fields.
+// written in one pass by the one JSON writer; a row's members come from the
+// list of row fields, a queue entry's from the list of queue fields.
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,249 +8,65 @@
 
 namespace {
 
-// How a byte of a text is written: as itself, as a two-byte escape, as
-// \u00XX (upper-case hex, as yyjson writes it), or as the lead of a
-// multi-byte character that must be well-formed.
-enum : unsigned char { k_plain, k_short, k_hex, k_multi };
-
-struct json_escapes {
-  unsigned char kind[256];
-  char short_esc[0x60];  // the letter after the backslash
-};
-
-constexpr json_escapes make_escapes() {
-  json_escapes e{};
-  for (int c = 0; c < 0x20; c++) e.kind[c] = k_hex;
-  for (int c = 0x80; c < 0x100; c++) e.kind[c] = k_multi;
-  const struct {
-    unsigned char c;
-    char letter;
-  } shorts[] = {{'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'},
-                {'\r', 'r'}, {'"', '"'},  {'\\', '\\'}};
-  for (const auto &s : shorts) {
-    e.kind[s.c] = k_short;
-    e.short_esc[s.c] = s.letter;
+// A row's fields, each as its kind is written.
+template <size_t N>
+void text(vund_json &w, const char (&k)[N], const char *s, uint32_t len) {
+  w.put_key(k);
+  w.put_str(s, vund_text_len(s, len));
+}
+template <size_t N>
+void size(vund_json &w, const char (&k)[N], const vund_row &r) {
+  w.put_key(k);
+  if (r.has_size)
+    w.put_uint(r.size);
+  else
+    w.raw("null");
+}
+template <size_t N>
+void cats(vund_json &w, const char (&k)[N], const int *v, int n) {
+  w.put_key(k);
+  w.raw("[");
+  for (int i = 0; w.ok() && i < n; i++) {
+    if (i) w.raw(",");
+    w.put_int(v[i]);
   }
-  return e;
+  w.raw("]");
+}
+template <size_t N>
+void flag(vund_json &w, const char (&k)[N], int v) {
+  w.put_key(k);
+  if (v)
+    w.raw("true");
+  else
+    w.raw("false");
 }
 
-constexpr json_escapes k_esc = make_escapes();
-constexpr char k_hexdig[] = "0123456789ABCDEF";
-
-// Whether any of the eight bytes of x is not plain: below 0x20, '"', '\\' or
-// above 0x7F. Each term finds its bytes exactly while no byte is above 0x7F,
-// and such a byte is special itself.
-constexpr bool special(uint64_t x) {
-  constexpr uint64_t ones = 0x0101010101010101ull;
-  constexpr uint64_t highs = 0x8080808080808080ull;
-  const uint64_t quote = x ^ (ones * '"'), bslash = x ^ (ones * '\\');
-  return ((x - ones * 0x20) | (quote - ones) | (bslash - ones) | x) & highs;
+#define JSON_TEXT(f) text(w, #f, r.f, r.f##_len);
+#define JSON_SIZE(f) size(w, #f, r);
+#define JSON_INT(f) w.member(#f, int64_t{r.f});
+#define JSON_TIME(f) w.member(#f, int64_t{r.f});
+#define JSON_CATS(f) cats(w, #f, r.f, r.ncats);
+#define JSON_FLAG(f) flag(w, #f, r.f);
+#define JSON_FIELD_(f, kind, camel) JSON_##kind(f)
+void put_row(vund_json &w, const vund_row &r) {
+  w.sep();
+  w.raw("{");
+  VUND_ROW_FIELDS(JSON_FIELD_)
+  w.raw("}");
 }
-
-// Texts longer than this are measured before they are written.
-constexpr size_t k_measure_above = 4096;
-
-// Bytes the len bytes of s take as the inside of a JSON string; SIZE_MAX
-// when they are not well-formed UTF-8.
-size_t escaped_len(const char *s, size_t len) {
-  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
-  const unsigned char *end = u + len;
-  size_t k = 0;
-  while (u < end) {
-    switch (k_esc.kind[*u]) {
-      case k_plain:
-        k++, u++;
-        break;
-      case k_short:
-        k += 2, u++;
-        break;
-      case k_hex:
-        k += 6, u++;
-        break;
-      default: {
-        size_t sub = 0;
-        const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
-                                        static_cast<size_t>(end - u), &sub);
-        if (!m) return SIZE_MAX;
-        k += m, u += m;
-      }
-    }
-  }
-  return k;
-}
-
-// Writes the outcome in one pass into one growing buffer. bad turns on for
-// good on exhausted memory or a text that is not well-formed UTF-8 (which
-// yyjson's writer refuses): the caller then gives "" and nothing partial.
-struct json_writer : vund_buf {
-  json_writer() : vund_buf{} {}
-  ~json_writer() { vund_buf_free(this); }
-  json_writer(const json_writer &) = delete;
-  json_writer &operator=(const json_writer &) = delete;
-
-  bool ok() const { return !bad; }
-  // Room for k more bytes: the one grower behind an inline check.
-  bool room(size_t k) { return cap - n > k || vund_buf_grow(this, k); }
-
-  // The separator before a member or element, unless it opens its container.
-  void sep() {
-    if (room(1) && n && p[n - 1] != '{' && p[n - 1] != '[') p[n++] = ',';
-  }
-
-  template <size_t N>
-  void raw(const char (&s)[N]) {
-    if (!room(N)) return;
-    memcpy(p + n, s, N - 1);
-    n += N - 1;
-  }
-
-  // "k": after a separator; keys are plain ASCII.
-  template <size_t N>
-  void put_key(const char (&k)[N]) {
-    if (!room(N + 3)) return;
-    sep();
-    p[n++] = '"';
-    memcpy(p + n, k, N - 1);
-    n += N - 1;
-    p[n++] = '"';
-    p[n++] = ':';
-  }
-
-  // The len bytes of s as a JSON string; null is "".
-  void put_str(const char *s, size_t len) {
-    if (!s) s = vund_empty;
-    // Room for the worst case (every byte as \u00XX) is cheap for a short
-    // text; a long one is measured, so that its worst case is never the
-    // block refused where the real size would be granted.
-    const size_t need = len <= k_measure_above ? len * 6 : escaped_len(s, len);
-    if (need > SIZE_MAX - 8 || !room(need + 3)) {
-      bad = 1;
-      return;
-    }
-    char *o = p + n;
-    *o++ = '"';
-    const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
-    const unsigned char *end = u + len;
-    for (;;) {
-      while (end - u >= 8) {  // eight plain bytes at a time
-        uint64_t x;
-        memcpy(&x, u, 8);
-        if (special(x)) break;
-        memcpy(o, &x, 8);
-        o += 8;
-        u += 8;
-      }
-      // the rest of that word, or of the text, up to the byte that needs more
-      const unsigned char *stop = end - u > 8 ? u + 8 : end;
-      while (u < stop && k_esc.kind[*u] == k_plain)
-        *o++ = static_cast<char>(*u++);
-      if (u == end) break;
-      if (u == stop) continue;
-      const unsigned char c = *u;
-      switch (k_esc.kind[c]) {
-        case k_short:
-          *o++ = '\\';
-          *o++ = k_esc.short_esc[c];
-          u++;
-          break;
-        case k_hex:
-          memcpy(o, "\\u00", 4);
-          o[4] = k_hexdig[c >> 4];
-          o[5] = k_hexdig[c & 15];
-          o += 6;
-          u++;
-          break;
-        default: {
-          size_t sub = 0;
-          const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
-                                          static_cast<size_t>(end - u), &sub);
-          if (!m) {
-            bad = 1;
-            return;
-          }
-          memcpy(o, u, m);
-          o += m;
-          u += m;
-        }
-      }
-    }
-    *o++ = '"';
-    n = static_cast<size_t>(o - p);
-  }
-
-  void put_uint(uint64_t v) {
-    if (room(20)) n += vund_u64_digits(v, p + n);
-  }
-
-  void put_int(int64_t v) {
-    if (v < 0) {
-      if (!room(1)) return;
-      p[n++] = '-';
-      put_uint(0 - static_cast<uint64_t>(v));
-    } else {
-      put_uint(static_cast<uint64_t>(v));
-    }
-  }
-
-  template <size_t N>
-  void member(const char (&k)[N], const char *s) {
-    put_key(k);
-    put_str(s, s ? strlen(s) : 0);
-  }
-  template <size_t N>
-  void member(const char (&k)[N], int64_t v) {
-    put_key(k);
-    put_int(v);
-  }
-
-  // One field of the list, as its kind is written.
-  template <size_t N>
-  void text(const char (&k)[N], const char *s, uint32_t len) {
-    put_key(k);
-    put_str(s, vund_text_len(s, len));
-  }
-  template <size_t N>
-  void size(const char (&k)[N], const vund_row &w) {
-    put_key(k);
-    if (w.has_size)
-      put_uint(w.size);
-    else
-      raw("null");
-  }
-  template <size_t N>
-  void cats(const char (&k)[N], const vund_row &w) {
-    put_key(k);
-    raw("[");
-    for (int i = 0; ok() && i < w.ncats; i++) {
-      if (i) raw(",");
-      put_int(w.cats[i]);
-    }
-    raw("]");
-  }
-  template <size_t N>
-  void flag(const char (&k)[N], int v) {
-    put_key(k);
-    if (v)
-      raw("true");
-    else
-      raw("false");
-  }
-
-#define JSON_TEXT(name, m) text(#name, w.m, w.m##_len);
-#define JSON_SIZE(name, m) size(#name, w);
-#define JSON_INT(name, m) member(#name, w.m);
-#define JSON_TIME(name, m) member(#name, w.m);
-#define JSON_CATS(name, m) cats(#name, w);
-#define JSON_FLAG(name, m) flag(#name, w.m);
-#define JSON_FIELD_(name, kind, m, java) JSON_##kind(name, m)
-  void row(const vund_row &w) {
-    sep();
-    raw("{");
-    VUND_ROW_FIELDS(JSON_FIELD_)
-    raw("}");
-  }
 #undef JSON_FIELD_
-};
+
+#define QJSON_TEXT(f) w.member(#f, e.f);
+#define QJSON_INT(f) w.member(#f, int64_t{e.f});
+#define QJSON_LONG(f) w.member(#f, int64_t{e.f});
+#define QJSON_FIELD_(f, kind, camel) QJSON_##kind(f)
+void put_entry(vund_json &w, const vund_qentry &e) {
+  w.sep();
+  w.raw("{");
+  VUND_QUEUE_FIELDS(QJSON_FIELD_)
+  w.raw("}");
+}
+#undef QJSON_FIELD_
 
 // The texts of a row are scattered over the kept document, so that reading
 // them is mostly waiting for memory: the rows a few places ahead are fetched
@@ -269,7 +86,7 @@ const char *vund_rset_json(vund_ctx *c) {
   free(c->json_out);  // never valid after a new call, even a failing one
   c->json_out = nullptr;
   const vund_rset &r = c->rs;
-  json_writer w;
+  vund_json w;
   // most rows fit in this; larger ones grow the block
   vund_buf_reserve(&w, 256 + 1024 * static_cast<size_t>(r.n) +
                            256 * static_cast<size_t>(r.nidx) +
@@ -281,7 +98,7 @@ const char *vund_rset_json(vund_ctx *c) {
   w.raw("[");
   for (int i = 0; w.ok() && i < r.n; i++) {
     if (i + k_ahead < r.n) prefetch_texts(r.rows[i + k_ahead]);
-    w.row(r.rows[i]);
+    put_row(w, r.rows[i]);
   }
   w.raw("]");
   w.put_key("indexers");
@@ -321,9 +138,9 @@ const char *vund_rset_json(vund_ctx *c) {
 const char *vund_queue_json_write(vund_ctx *c) {
   free(c->queue_out);  // never valid after a new call, even a failing one
   c->queue_out = nullptr;
-  const vund_queue &q = c->queue;
+  const vund_qpage &q = c->queue;
   const bool read = q.svc != 0;
-  json_writer w;
+  vund_json w;
   vund_buf_reserve(&w, 256 + 768 * static_cast<size_t>(q.n));
   w.raw("{");
   w.member("service", read ? k_vund_services[q.svc].word : "");
@@ -334,27 +151,7 @@ const char *vund_queue_json_write(vund_ctx *c) {
   w.put_key("entries");
   w.raw("[");
   for (int i = 0; w.ok() && i < q.n; i++) {
-    const vund_qentry &e = q.e[i];
-    w.sep();
-    w.raw("{");
-    w.member("id", int64_t{e.id});
-    w.member("item_id", int64_t{e.item_id});
-    w.member("episode_id", int64_t{e.episode_id});
-    w.member("title", e.title);
-    w.member("status", e.status);
-    w.member("tracked_state", e.tracked_state);
-    w.member("tracked_status", e.tracked_status);
-    w.member("protocol", e.protocol);
-    w.member("client", e.client);
-    w.member("indexer", e.indexer);
-    w.member("download_id", e.download_id);
-    w.member("error", e.error);
-    w.member("size", int64_t{e.size});
-    w.member("size_left", int64_t{e.size_left});
-    w.member("permille", int64_t{vund_queue_permille_of(e)});
-    w.member("time_left_s", int64_t{e.time_left_s});
-    w.member("eta", int64_t{e.eta});
-    w.raw("}");
+    put_entry(w, q.e[i]);
   }
   w.raw("]}");
   if (!w.ok() || !w.room(1)) return vund_empty;

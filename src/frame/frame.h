@@ -1,13 +1,14 @@
 // frame.h - the library's frame, with no knowledge of what a service does:
 // result codes and diagnostics, text and UTF-8 helpers with the one byte
-// grower, service configuration, request dispatch with the guard around
-// transport calls, time-out, deadline and clock, and the scripted
-// transport. Every layer above builds on this one.
+// grower and the one JSON writer, service configuration, request dispatch with
+// the guard around transport calls, time-out, deadline and clock, and the
+// scripted transport. Every layer above builds on this one.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string_view>
 
@@ -154,6 +155,81 @@ inline std::string_view vund_sub(std::string_view s, size_t pos,
   size_t left = s.size() - pos;
   return std::string_view(s.data() + pos, n < left ? n : left);
 }
+
+// ---- Writing JSON ----------------------------------------------------------
+
+// The one JSON writer, of the result JSON and of every request body: one
+// growing buffer, written in one pass. bad turns on for good on exhausted
+// memory or a text that is not well-formed UTF-8: the caller then has
+// nothing, never a document with parts missing. Keys are plain ASCII.
+struct vund_json : vund_buf {
+  vund_json() : vund_buf{} {}
+  ~vund_json() { vund_buf_free(this); }
+  vund_json(const vund_json &) = delete;
+  vund_json &operator=(const vund_json &) = delete;
+
+  bool ok() const { return !bad; }
+  // Room for k more bytes: the one grower behind an inline check.
+  bool room(size_t k) { return cap - n > k || vund_buf_grow(this, k); }
+
+  // The separator before a member or element, unless it opens its container.
+  void sep() {
+    if (room(1) && n && p[n - 1] != '{' && p[n - 1] != '[') p[n++] = ',';
+  }
+
+  template <size_t N>
+  void raw(const char (&s)[N]) {
+    if (!room(N)) return;
+    memcpy(p + n, s, N - 1);
+    n += N - 1;
+  }
+
+  // "k": after a separator.
+  template <size_t N>
+  void put_key(const char (&k)[N]) {
+    if (!room(N + 3)) return;
+    sep();
+    p[n++] = '"';
+    memcpy(p + n, k, N - 1);
+    n += N - 1;
+    p[n++] = '"';
+    p[n++] = ':';
+  }
+  // The same for a key known only when the program runs.
+  void put_name(const char *k);
+
+  // The len bytes of s as a JSON string; null is "".
+  void put_str(const char *s, size_t len);
+
+  void put_uint(uint64_t v) {
+    if (room(20)) n += vund_u64_digits(v, p + n);
+  }
+
+  void put_int(int64_t v) {
+    if (v < 0) {
+      if (!room(1)) return;
+      p[n++] = '-';
+      put_uint(0 - static_cast<uint64_t>(v));
+    } else {
+      put_uint(static_cast<uint64_t>(v));
+    }
+  }
+
+  template <size_t N>
+  void member(const char (&k)[N], const char *s) {
+    put_key(k);
+    put_str(s, s ? strlen(s) : 0);
+  }
+  template <size_t N>
+  void member(const char (&k)[N], int64_t v) {
+    put_key(k);
+    put_int(v);
+  }
+
+  // The text written, NUL-terminated and handed to the caller (the writer is
+  // empty afterwards); null when bad or memory ran out.
+  char *take();
+};
 
 // ---- UTF-8 -----------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 // fields.cpp - from answer members to row fields, the conversions the
-// parsers of every service share. Every allocation failure sets *oom and
-// leaves the set for vund_rset_free.
+// parsers of every service share, and the reader of a release list. Every
+// allocation failure sets *oom and leaves the set for vund_rset_free.
 #include <limits.h>
+#include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "rset/rset.h"
@@ -35,25 +37,26 @@ void vund_warn_weird(vund_frame *c, const char *k) {
 
 // The normalised IMDb number; a zero id is no id. When the number is the end
 // of the member's own text (no blanks after it) the row points there.
-void vund_imdb_field(vund_rset *r, vund_row *w, yyjson_val *v, int *oom) {
+void vund_imdb_field(vund_rset *r, const char *&p, uint32_t &plen,
+                     yyjson_val *v, int *oom) {
   char buf[64], num[64];
   size_t len;
   const char *t = vund_scalar_text(v, buf, &len);
   vund_imdb_norm(t ? t : "", num, sizeof num);
   if (num[0] == '\0' || (num[0] == '0' && num[1] == '\0')) {
-    vund_text_set(w->imdb, w->imdb_len, vund_empty, 0);
+    vund_text_set(p, plen, vund_empty, 0);
     return;
   }
   const size_t n = strlen(num);
   if (t != buf && t) {
     const size_t tl = strlen(t);  // a copy would end at an embedded NUL too
     if (tl >= n && memcmp(t + tl - n, num, n) == 0) {
-      vund_text_set(w->imdb, w->imdb_len, t + tl - n, n);
+      vund_text_set(p, plen, t + tl - n, n);
       return;
     }
   }
-  vund_text_set(w->imdb, w->imdb_len, vund_rset_text(r, num, n), n);
-  if (!w->imdb) *oom = 1;
+  vund_text_set(p, plen, vund_rset_text(r, num, n), n);
+  if (!p) *oom = 1;
 }
 
 // Category numbers from a number, an array of numbers or of objects with an
@@ -65,25 +68,117 @@ int vund_cats_field(vund_rset *r, vund_row *w, yyjson_val *cv) {
     size_t room = yyjson_arr_size(cv);
     if (room < 1) room = 1;
     if (room > k_vund_max_cats) room = k_vund_max_cats;
-    w->cats = static_cast<int *>(
+    w->category = static_cast<int *>(
         vund_rset_alloc(r, room * sizeof(int), alignof(int)));
-    if (!w->cats) return 0;
+    if (!w->category) return 0;
     size_t idx, max;
     yyjson_val *e;
     yyjson_arr_foreach(cv, idx, max, e) {
       if (w->ncats >= k_vund_max_cats) break;
       yyjson_val *num = yyjson_is_obj(e) ? vund_obj_iget(e, "id") : e;
       if (num && !yyjson_is_str(num) && vund_val_int(num, &v))
-        w->cats[w->ncats++] = vund_clamp_int(v);
+        w->category[w->ncats++] = vund_clamp_int(v);
     }
-    vund_rset_trim(r, w->cats, static_cast<size_t>(w->ncats) * sizeof(int));
+    vund_rset_trim(r, w->category, static_cast<size_t>(w->ncats) * sizeof(int));
     return 1;
   }
   if (cv && !yyjson_is_str(cv) && vund_val_int(cv, &v)) {
-    w->cats = static_cast<int *>(vund_rset_alloc(r, sizeof(int), alignof(int)));
-    if (!w->cats) return 0;
-    w->cats[0] = vund_clamp_int(v);
+    w->category =
+        static_cast<int *>(vund_rset_alloc(r, sizeof(int), alignof(int)));
+    if (!w->category) return 0;
+    w->category[0] = vund_clamp_int(v);
     w->ncats = 1;
   }
   return 1;
+}
+
+int vund_factor_dvf(yyjson_val *v) {
+  if (!v) return -1;
+  double d;
+  if (yyjson_is_str(v)) {
+    const char *s = yyjson_get_str(v);
+    char *end = nullptr;
+    d = strtod(s, &end);
+    if (end == s || end != s + yyjson_get_len(v)) return -1;
+  } else if (yyjson_is_num(v)) {
+    d = yyjson_get_num(v);
+  } else {
+    return -1;
+  }
+  if (!isfinite(d) || d < 0 || d > 1000) return -1;
+  return static_cast<int>(d * 1000 + 0.5);
+}
+
+// A flag name, whole and in any letter case.
+static bool flag_is(yyjson_val *s, const char *lit) {
+  const size_t n = strlen(lit);
+  return yyjson_get_len(s) == n && vund_name_match(yyjson_get_str(s), lit, n);
+}
+
+int vund_flags_dvf(yyjson_val *v, bool names_only) {
+  if (!v || (names_only && yyjson_is_null(v))) return -1;
+  if (yyjson_is_int(v) && !names_only) {
+    const uint64_t bits = yyjson_get_uint(v);  // a negative keeps its bits
+    if (bits & 1) return 0;
+    if (bits & 2) return 500;
+    return 1000;
+  }
+  int dvf = 1000;
+  if (yyjson_is_arr(v)) {
+    size_t idx, max;
+    yyjson_val *e;
+    yyjson_arr_foreach(v, idx, max, e) {
+      if (!yyjson_is_str(e)) continue;
+      if (flag_is(e, "G_Freeleech") || flag_is(e, "freeleech"))
+        dvf = 0;
+      else if ((flag_is(e, "G_Halfleech") || flag_is(e, "halfleech")) &&
+               dvf != 0)
+        dvf = 500;
+    }
+  }
+  return dvf;
+}
+
+int vund_first_int(yyjson_val *v) {
+  long long n;
+  if (yyjson_is_arr(v) && yyjson_arr_size(v) > 0 &&
+      vund_val_int(yyjson_arr_get_first(v), &n))
+    return vund_clamp_int(n);
+  return -1;
+}
+
+vund_view vund_first_cat_name(yyjson_val *cats) {
+  size_t idx, max;
+  yyjson_val *e;
+  yyjson_arr_foreach(cats, idx, max, e) {
+    yyjson_val *name = vund_obj_iget(e, "name");
+    int weird;
+    if (yyjson_is_str(name)) return vund_val_view(nullptr, name, &weird);
+  }
+  return {vund_empty, 0};
+}
+
+// ---- The release list ------------------------------------------------------
+
+int vund_rset_parse_list(vund_frame *c, vund_rset *r, const char *body,
+                         size_t len, char **own, vund_row_fill fill) {
+  *r = vund_rset{};
+  const int got = vund_rset_read(r, body, len, own);
+  if (got < 0) return vund_oom(c);
+  if (!got) return vund_fail(c, ERR_JSON, "release list is not JSON");
+  yyjson_val *root = yyjson_doc_get_root(r->doc);
+  if (!yyjson_is_arr(root))
+    return vund_fail(c, ERR_JSON, "release list is %s, not an array",
+                     yyjson_get_type_desc(root));
+  int oom = 0;
+  const size_t skipped =
+      vund_walk_rows(c, r, root, fill, &oom, [](vund_frame *x) {
+        vund_warnf(x, "more than %d releases, the rest dropped",
+                   k_vund_max_rows);
+      });
+  if (oom) return vund_oom(c);
+  if (skipped)
+    vund_warnf(c, "%d non-object release rows ignored",
+               vund_count_int(skipped));
+  return OK;
 }

@@ -1,12 +1,13 @@
-// rset.h - the result set as data: the one list of a release row's fields,
-// the row and indexer records, their slots and the set's arena, release, the
-// IMDb filter, and the member-to-field conversions every parser shares.
+// rset.h - the result set as data: the row record made from the public list
+// of a release row's fields, the indexer records, their slots and the set's
+// arena, release, the IMDb filter, the member-to-field conversions every
+// parser shares, the one row filler a service drives with its table of
+// members, and the release list's reader.
 #pragma once
 
 #include <limits.h>
 #include <string.h>
 
-#include "rset/row_fields.h"
 #include "wire/wire.h"
 
 inline constexpr int k_vund_max_rows = VUND_MAX_RESULTS;
@@ -14,7 +15,8 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
 
 // ---- The row's fields ------------------------------------------------------
 
-// The list of a row's fields, VUND_ROW_FIELDS, is in row_fields.h.
+// The list of a row's fields, VUND_ROW_FIELDS, is the public header's: each
+// field is the row record's member of the same name.
 #define VUND_ROW_MEMBER_TEXT(m) const char *m;
 #define VUND_ROW_MEMBER_SIZE(m) \
   uint64_t m;                   \
@@ -25,8 +27,8 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
   int ncats;  // at most VUND_MAX_CATEGORIES
 #define VUND_ROW_MEMBER_TIME(m) int64_t m;
 #define VUND_ROW_MEMBER_FLAG(m) int m;
-#define VUND_ROW_MEMBER_(name, kind, m, java) VUND_ROW_MEMBER_##kind(m)
-#define VUND_ROW_LENGTH_(name, kind, m, java) VUND_ROW_LENGTH_##kind(m)
+#define VUND_ROW_MEMBER_(name, kind, camel) VUND_ROW_MEMBER_##kind(name)
+#define VUND_ROW_LENGTH_(name, kind, camel) VUND_ROW_LENGTH_##kind(name)
 #define VUND_ROW_LENGTH_TEXT(m) uint32_t m##_len;
 #define VUND_ROW_LENGTH_SIZE(m)
 #define VUND_ROW_LENGTH_INT(m)
@@ -67,7 +69,7 @@ struct vund_row_text {
   const char *vund_row::*p;
   uint32_t vund_row::*len;
 };
-#define VUND_ROW_TEXT_(name, kind, m, java) VUND_ROW_TEXT_##kind(m)
+#define VUND_ROW_TEXT_(name, kind, camel) VUND_ROW_TEXT_##kind(name)
 #define VUND_ROW_TEXT_TEXT(m) {&vund_row::m, &vund_row::m##_len},
 #define VUND_ROW_TEXT_SIZE(m)
 #define VUND_ROW_TEXT_INT(m)
@@ -214,7 +216,8 @@ inline int vund_opt_int(yyjson_val *v, int unknown) {
   long long n;
   return vund_val_int(v, &n) ? vund_clamp_int(n) : unknown;
 }
-void vund_imdb_field(vund_rset *r, vund_row *w, yyjson_val *v, int *oom);
+void vund_imdb_field(vund_rset *r, const char *&p, uint32_t &plen,
+                     yyjson_val *v, int *oom);
 // Returns 0 only when memory is exhausted.
 int vund_cats_field(vund_rset *r, vund_row *w, yyjson_val *cv);
 inline void vund_size_field(vund_row *w, yyjson_val *v) {
@@ -261,3 +264,155 @@ size_t vund_walk_rows(Ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
   }
   return skipped;
 }
+
+// ---- A row from a service's members ----------------------------------------
+
+// How a field is read from the member its service names for it.
+enum vund_conv : unsigned char {
+  VUND_NONE,        // the service has no such member: "", -1, 0, unknown
+  VUND_TEXT,        // the member's text
+  VUND_ID_TEXT,     // the member's text, "0" being no id
+  VUND_INT_ID,      // the same, and a number no id (1..INT_MAX) is none
+  VUND_IMDB,        // the normalised IMDb number
+  VUND_CAT_NAME,    // the name of the first category object
+  VUND_SIZE,        // bytes
+  VUND_INT,         // an integer
+  VUND_COUNT,       // an integer, a negative one unknown
+  VUND_FIRST_INT,   // the first integer of an array
+  VUND_FACTOR,      // a download volume factor as a fraction (1 is full)
+  VUND_FLAGS,       // the download volume factor from indexer flags
+  VUND_FLAG_NAMES,  // the same from flag names only, null being none
+  VUND_CATS,        // category numbers
+  VUND_TIME,        // an ISO 8601 time
+  VUND_TRUE,        // JSON true
+};
+struct vund_member {
+  const char *name = nullptr;  // the answer's member; null with VUND_NONE
+  vund_conv conv = VUND_NONE;
+};
+
+// A service's table of members: one entry per row field, named as the field
+// (designated initializers); a field left out is unknown in its rows.
+struct vund_row_members {
+#define VUND_ROW_MAP_(name, kind, camel) vund_member name = {};
+  VUND_ROW_FIELDS(VUND_ROW_MAP_)
+#undef VUND_ROW_MAP_
+};
+
+enum vund_field {
+#define VUND_FIELD_(name, kind, camel) VUND_FIELD_##name,
+  VUND_ROW_FIELDS(VUND_FIELD_)
+#undef VUND_FIELD_
+      VUND_FIELD_COUNT
+};
+
+// Download volume factor in thousandths from a fraction (number or numeric
+// text, 0..1000), -1 when unknown.
+int vund_factor_dvf(yyjson_val *v);
+// From indexer flags: a bit set (1 freeleech, 2 halfleech) or a list of flag
+// names (freeleech wins), any other kind full; -1 when the member is absent.
+// With names_only, a number counts in full as any other kind, and null is
+// absent.
+int vund_flags_dvf(yyjson_val *v, bool names_only);
+// The first element of an array as an integer, -1 when there is none.
+int vund_first_int(yyjson_val *v);
+// The first category object's name: categories are objects {id, name}.
+vund_view vund_first_cat_name(yyjson_val *cats);
+
+template <vund_conv C>
+inline void vund_fill_text(vund_frame *c, vund_rset *r, const char *&p,
+                           uint32_t &len, yyjson_val *v, const char *k,
+                           int *oom) {
+  if constexpr (C == VUND_NONE) {
+    vund_text_set(p, len, vund_empty, 0);
+  } else if constexpr (C == VUND_TEXT || C == VUND_ID_TEXT ||
+                       C == VUND_INT_ID) {
+    if (C == VUND_INT_ID && yyjson_is_num(v) && vund_json_id(v) == 0)
+      v = nullptr;  // ids are JSON integers: another number is none
+    vund_text_set(p, len, vund_field_text(c, r, v, k, oom));
+    // a service that knows no id sends 0
+    if (C != VUND_TEXT && p && p[0] == '0' && p[1] == '\0')
+      vund_text_set(p, len, vund_empty, 0);
+  } else if constexpr (C == VUND_IMDB) {
+    vund_imdb_field(r, p, len, v, oom);
+  } else {
+    static_assert(C == VUND_CAT_NAME, "no such text conversion");
+    vund_text_set(
+        p, len,
+        yyjson_is_arr(v) ? vund_first_cat_name(v) : vund_view{vund_empty, 0});
+  }
+}
+
+template <vund_conv C>
+inline int vund_fill_int(yyjson_val *v) {
+  if constexpr (C == VUND_NONE) return -1;
+  if constexpr (C == VUND_INT) return vund_opt_int(v, -1);
+  if constexpr (C == VUND_COUNT) {
+    const int n = vund_opt_int(v, -1);
+    return n < 0 ? -1 : n;
+  }
+  if constexpr (C == VUND_FIRST_INT) return vund_first_int(v);
+  if constexpr (C == VUND_FACTOR) return vund_factor_dvf(v);
+  if constexpr (C == VUND_FLAGS) return vund_flags_dvf(v, false);
+  if constexpr (C == VUND_FLAG_NAMES) return vund_flags_dvf(v, true);
+  static_assert(C == VUND_NONE || C == VUND_INT || C == VUND_COUNT ||
+                    C == VUND_FIRST_INT || C == VUND_FACTOR ||
+                    C == VUND_FLAGS || C == VUND_FLAG_NAMES,
+                "no such integer conversion");
+  return -1;
+}
+
+// The member names of a table, by field, for the one walk over a row.
+template <const vund_row_members &M>
+struct vund_row_keys {
+#define VUND_ROW_KEY_(f, kind, camel) M.f.name,
+  static constexpr const char *names[VUND_FIELD_COUNT] = {
+      VUND_ROW_FIELDS(VUND_ROW_KEY_)};
+#undef VUND_ROW_KEY_
+  static constexpr vund_key_set<VUND_FIELD_COUNT> keys{names};
+};
+
+// The one row filler: row w from object o by the members of table M, each
+// field as its entry says. Generated per table, so each service's rows are
+// filled by straight-line code.
+#define VUND_FILL_TEXT(f)                                             \
+  vund_fill_text<M.f.conv>(c, r, w->f, w->f##_len, m[VUND_FIELD_##f], \
+                           M.f.name, oom);
+#define VUND_FILL_SIZE(f) \
+  if constexpr (M.f.conv == VUND_SIZE) vund_size_field(w, m[VUND_FIELD_##f]);
+#define VUND_FILL_INT(f) w->f = vund_fill_int<M.f.conv>(m[VUND_FIELD_##f]);
+#define VUND_FILL_CATS(f)              \
+  if constexpr (M.f.conv == VUND_CATS) \
+    if (!vund_cats_field(r, w, m[VUND_FIELD_##f])) *oom = 1;
+#define VUND_FILL_TIME(f) \
+  w->f = M.f.conv == VUND_TIME ? vund_time_field(m[VUND_FIELD_##f]) : -1;
+#define VUND_FILL_FLAG(f) \
+  w->f = M.f.conv == VUND_TRUE && yyjson_is_true(m[VUND_FIELD_##f]) ? 1 : 0;
+#define VUND_FILL_(name, kind, camel) VUND_FILL_##kind(name)
+template <const vund_row_members &M>
+void vund_fill_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
+                   int *oom) {
+  yyjson_val *m[VUND_FIELD_COUNT];
+  vund_pick(o, vund_row_keys<M>::keys, m);
+  w->raw = o;
+  VUND_ROW_FIELDS(VUND_FILL_)
+}
+#undef VUND_FILL_
+#undef VUND_FILL_TEXT
+#undef VUND_FILL_SIZE
+#undef VUND_FILL_INT
+#undef VUND_FILL_CATS
+#undef VUND_FILL_TIME
+#undef VUND_FILL_FLAG
+
+// Fills row w from one object of an answer.
+using vund_row_fill = void (*)(vund_frame *c, vund_rset *r, vund_row *w,
+                               yyjson_val *o, int *oom);
+
+// ---- The release list ------------------------------------------------------
+
+// A bare array of releases, each object read by fill; the messages and
+// limits of a release list. With own (see vund_rset_read) the set takes the
+// answer and reads it in place.
+int vund_rset_parse_list(vund_frame *c, vund_rset *r, const char *body,
+                         size_t len, char **own, vund_row_fill fill);

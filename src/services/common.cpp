@@ -1,7 +1,8 @@
 // common.cpp - what every service file shares: the context's release, the
-// current set's drop and store, requests for JSON arrays, query texts and
-// id members, and the services' rows of behaviour.
+// current set's drop and store, requests at the service's prefix, requests
+// for JSON arrays, query texts and integer members.
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -10,11 +11,13 @@
 // ---- The context's records -------------------------------------------------
 
 void vund_lookup_free(vund_ctx *c) {
+#define FREE_TEXT(f) free(c->lk[i].f);
+#define FREE_INT(f)
+#define FREE_(f, kind, camel) FREE_##kind(f)
   for (int i = 0; i < c->nlk; i++) {
-    free(c->lk[i].title);
-    free(c->lk[i].clean);
-    free(c->lk[i].imdb);
+    VUND_LOOKUP_FIELDS(FREE_)
   }
+#undef FREE_
   free(c->lk);
   c->lk = nullptr;
   c->nlk = 0;
@@ -66,12 +69,26 @@ void vund_set_store(vund_ctx *c, vund_rset_guard &g) {
 
 // ---- Requests and members --------------------------------------------------
 
-int vund_get_array(vund_ctx *c, int svc, const char *path, const char *q,
-                   const char *what, yyjson_doc **doc, yyjson_val **arr) {
+int vund_svc_http(vund_ctx *c, const vund_svc_row &s, int post,
+                  const char *path, const char *q, const char *body,
+                  const char *what, char **out) {
+  char full[256];
+  const int n = snprintf(full, sizeof full, "%s%s", s.api, path);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof full) {
+    *out = nullptr;
+    return vund_fail(c, ERR_INVALID_ARG, "%s %s: path too long", s.id->name,
+                     what);
+  }
+  return vund_http(c, s.svc, post, full, q, body, what, out);
+}
+
+int vund_get_array(vund_ctx *c, const vund_svc_row &s, const char *path,
+                   const char *q, const char *what, yyjson_doc **doc,
+                   yyjson_val **arr) {
   *doc = nullptr;
   *arr = nullptr;
   vund_heap<char> body;
-  int rc = vund_http(c, svc, 0, path, q, nullptr, what, &body.p);
+  int rc = vund_svc_http(c, s, 0, path, q, nullptr, what, &body.p);
   if (rc != OK) return rc;
   bool nomem = false;
   *doc = vund_json_read(body.p, &nomem);
@@ -79,8 +96,7 @@ int vund_get_array(vund_ctx *c, int svc, const char *path, const char *q,
   if (nomem) return vund_oom(c);
   yyjson_val *root = yyjson_doc_get_root(*doc);
   if (!yyjson_is_arr(root))
-    return vund_fail(c, ERR_JSON, "%s %s: not a JSON array", vund_svc_name(svc),
-                     what);
+    return vund_fail(c, ERR_JSON, "%s %s: not a JSON array", s.id->name, what);
   *arr = root;
   return OK;
 }
@@ -97,35 +113,3 @@ int vund_int_member(yyjson_val *o, const char *k) {
   if (!vund_val_int(vund_obj_iget(o, k), &v)) return 0;
   return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
 }
-
-int vund_id_member(yyjson_val *o, const char *k) {
-  static constexpr long long k_max_id = 2147483646;
-  long long v = 0;
-  if (!vund_val_int(vund_obj_iget(o, k), &v)) return 0;
-  return v >= 1 && v <= k_max_id ? static_cast<int>(v) : 0;
-}
-
-// ---- The services' rows ----------------------------------------------------
-
-static int sonarr_test(vund_ctx *c) {
-  return vund_do_arr_test(c, VUND_SVC_SONARR);
-}
-static int radarr_test(vund_ctx *c) {
-  return vund_do_arr_test(c, VUND_SVC_RADARR);
-}
-static int radarr_lookup(vund_ctx *c, const char *imdb, const char *) {
-  return vund_do_radarr_lookup(c, imdb);
-}
-static int radarr_releases(vund_ctx *c, int movie, int, int) {
-  return vund_do_radarr_releases(c, movie);
-}
-
-constexpr vund_service_ops k_vund_ops[VUND_SVC_COUNT] = {
-    {VUND_SVC_JACKETT, vund_do_jackett_test, nullptr, nullptr, nullptr},
-    {VUND_SVC_SONARR, sonarr_test, vund_do_sonarr_lookup, &vund_lrow::tvdb,
-     vund_do_sonarr_releases},
-    {VUND_SVC_RADARR, radarr_test, radarr_lookup, &vund_lrow::tmdb,
-     radarr_releases},
-    {VUND_SVC_PROWLARR, vund_do_prowlarr_test, nullptr, nullptr, nullptr},
-};
-static_assert(vund_rows_in_order(k_vund_ops), "one row per service, in order");

@@ -1,32 +1,16 @@
-// jackett.cpp - Jackett: the indexer listing that tests the connection, the
-// three-step search over all indexers, the parser of its answer, the IMDb
-// filter's use and the classification by failed indexers.
-#include <math.h>
+// jackett.cpp - Jackett (API v2.0): the indexer listing that tests the
+// connection, the three-step search over all indexers, the parser of its
+// answer with Jackett's members of a row, the IMDb filter's use, the
+// classification by failed indexers, and its row.
 #include <stdlib.h>
 #include <string.h>
 
 #include "services/services.h"
 
-// ---- The results answer ----------------------------------------------------
+// This service's row, defined at the end.
+extern const vund_svc_row k_vund_jackett;
 
-// Download volume factor in thousandths from DownloadVolumeFactor, -1 when
-// unknown.
-static int dvf_from(yyjson_val *v) {
-  if (!v) return -1;
-  double d;
-  if (yyjson_is_str(v)) {
-    const char *s = yyjson_get_str(v);
-    char *end = nullptr;
-    d = strtod(s, &end);
-    if (end == s || end != s + yyjson_get_len(v)) return -1;
-  } else if (yyjson_is_num(v)) {
-    d = yyjson_get_num(v);
-  } else {
-    return -1;
-  }
-  if (!isfinite(d) || d < 0 || d > 1000) return -1;
-  return static_cast<int>(d * 1000 + 0.5);
-}
+// ---- The results answer ----------------------------------------------------
 
 static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {
   vund_indexer *x = vund_rset_idx_slot(r);
@@ -49,84 +33,28 @@ static void add_indexer(vund_rset *r, yyjson_val *ix, int *oom) {
   r->nidx++;
 }
 
-enum {
-  J_TITLE,
-  J_TRACKER,
-  J_TRACKER_ID,
-  J_GUID,
-  J_LINK,
-  J_DETAILS,
-  J_MAGNET,
-  J_INFO_HASH,
-  J_CATEGORY_DESC,
-  J_TMDB,
-  J_TVDB,
-  J_IMDB,
-  J_SIZE,
-  J_SEEDERS,
-  J_PEERS,
-  J_FILES,
-  J_CATEGORY,
-  J_PUBLISH_DATE,
-  J_DVF,
-  J_COUNT
+// Jackett's members of a row.
+constexpr vund_row_members k_members = {
+    .title = {"Title", VUND_TEXT},
+    .tracker = {"Tracker", VUND_TEXT},
+    .tracker_id = {"TrackerId", VUND_TEXT},
+    .guid = {"Guid", VUND_TEXT},
+    .link = {"Link", VUND_TEXT},
+    .details = {"Details", VUND_TEXT},
+    .magnet = {"MagnetUri", VUND_TEXT},
+    .info_hash = {"InfoHash", VUND_TEXT},
+    .category_desc = {"CategoryDesc", VUND_TEXT},
+    .imdb = {"Imdb", VUND_IMDB},
+    .tmdb = {"TMDb", VUND_TEXT},
+    .tvdb = {"TVDBId", VUND_TEXT},
+    .size = {"Size", VUND_SIZE},
+    .seeders = {"Seeders", VUND_INT},
+    .peers = {"Peers", VUND_INT},
+    .files = {"Files", VUND_INT},
+    .category = {"Category", VUND_CATS},
+    .publish_date = {"PublishDate", VUND_TIME},
+    .download_volume_factor = {"DownloadVolumeFactor", VUND_FACTOR},
 };
-
-static constexpr const char *k_jackett_names[J_COUNT] = {
-    "Title",
-    "Tracker",
-    "TrackerId",
-    "Guid",
-    "Link",
-    "Details",
-    "MagnetUri",
-    "InfoHash",
-    "CategoryDesc",
-    "TMDb",
-    "TVDBId",
-    "Imdb",
-    "Size",
-    "Seeders",
-    "Peers",
-    "Files",
-    "Category",
-    "PublishDate",
-    "DownloadVolumeFactor"};
-static constexpr vund_key_set<J_COUNT> k_jackett_keys(k_jackett_names);
-
-#define TEXT_(f, j) \
-  vund_text_set(w->f, w->f##_len, vund_field_text(c, r, m[j], k[j], oom))
-
-static void jackett_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
-                        int *oom) {
-  yyjson_val *m[J_COUNT];
-  vund_pick(o, k_jackett_keys, m);
-  const char *const *k = k_jackett_names;
-  w->raw = o;
-  TEXT_(title, J_TITLE);
-  TEXT_(tracker, J_TRACKER);
-  TEXT_(tracker_id, J_TRACKER_ID);
-  TEXT_(guid, J_GUID);
-  TEXT_(link, J_LINK);
-  TEXT_(details, J_DETAILS);
-  TEXT_(magnet, J_MAGNET);
-  TEXT_(info_hash, J_INFO_HASH);
-  TEXT_(category_desc, J_CATEGORY_DESC);
-  TEXT_(tmdb, J_TMDB);
-  TEXT_(tvdb, J_TVDB);
-  vund_imdb_field(r, w, m[J_IMDB], oom);
-  vund_size_field(w, m[J_SIZE]);
-  w->seeders = vund_opt_int(m[J_SEEDERS], -1);
-  w->peers = vund_opt_int(m[J_PEERS], -1);
-  w->files = vund_opt_int(m[J_FILES], -1);
-  if (!vund_cats_field(r, w, m[J_CATEGORY])) *oom = 1;
-  w->pub = vund_time_field(m[J_PUBLISH_DATE]);
-  w->dvf = dvf_from(m[J_DVF]);
-  w->season = -1;
-  w->episode = -1;
-  w->full_season = 0;
-}
-#undef TEXT_
 
 int vund_rset_parse_jackett(vund_frame *c, vund_rset *r, const char *body,
                             size_t len, char **own) {
@@ -155,8 +83,8 @@ int vund_rset_parse_jackett(vund_frame *c, vund_rset *r, const char *body,
     vund_warnf(c, "Jackett: Indexers is not an array, ignored");
   }
 
-  const size_t skipped =
-      vund_walk_rows(c, r, results, jackett_row, &oom, [](vund_frame *x) {
+  const size_t skipped = vund_walk_rows(
+      c, r, results, vund_fill_row<k_members>, &oom, [](vund_frame *x) {
         vund_warnf(x, "Jackett: more than %d results, the rest dropped",
                    k_vund_max_rows);
       });
@@ -246,8 +174,8 @@ static int jackett_query(vund_ctx *c, const char *q, vund_rset *out) {
   if (!vund_enc_query(&qs, "Query", q)) return vund_oom(c);
 
   vund_heap<char> body;
-  int rc = vund_http(c, VUND_SVC_JACKETT, 0, "/api/v2.0/indexers/all/results",
-                     qs.p, nullptr, "search", &body.p);
+  int rc = vund_svc_http(c, k_vund_jackett, 0, "/indexers/all/results", qs.p,
+                         nullptr, "search", &body.p);
   if (rc != OK) {
     if (rc == ERR_HTTP && c->last_http == 404)
       return vund_fail(c, ERR_NOT_FOUND, "Jackett search: HTTP 404");
@@ -261,15 +189,15 @@ static int jackett_query(vund_ctx *c, const char *q, vund_rset *out) {
   return OK;
 }
 
-int vund_do_jackett_test(vund_ctx *c) {
+static int jackett_test(vund_ctx *c, const vund_svc_row &s) {
   vund_log_clear(c);
   vund_rset_free(&c->rs);  // the listing replaces the set but not the stage
   vund_logf(c, "JackettV2_Test_Indexers",
             "Listing configured Jackett indexers (no search)...");
   vund_heap<char> body;
-  int rc = vund_http(
-      c, VUND_SVC_JACKETT, 0, "/api/v2.0/indexers/all/results/torznab/api",
-      "t=indexers&configured=true", nullptr, "indexer list", &body.p);
+  int rc = vund_svc_http(c, s, 0, "/indexers/all/results/torznab/api",
+                         "t=indexers&configured=true", nullptr, "indexer list",
+                         &body.p);
   if (rc != OK) return rc;
   vund_rset_guard fresh;
   rc = vund_torznab_parse(c, &fresh.r, body.p);
@@ -293,8 +221,9 @@ int vund_do_jackett_test(vund_ctx *c) {
   return OK;
 }
 
-int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
-                           const char *query) {
+static int jackett_search(vund_ctx *c, const vund_svc_row &s, int,
+                          const char *imdb, const char *title,
+                          const char *query) {
   bool have_imdb = imdb && *imdb;
   bool have_title = title && *title;
   bool have_q = query && *query;
@@ -303,7 +232,7 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
   if (!have_imdb && !have_q)
     return vund_fail(c, ERR_INVALID_ARG,
                      "Jackett search: no IMDb id and no query");
-  if (!c->svc[VUND_SVC_JACKETT].set)
+  if (!c->svc[s.svc].set)
     return vund_fail(c, ERR_NOT_CONFIGURED, "Jackett is not configured");
 
   if (have_imdb) {
@@ -345,3 +274,16 @@ int vund_do_jackett_search(vund_ctx *c, const char *imdb, const char *title,
   }
   return vund_rset_classify(c);
 }
+
+// ---- The row ---------------------------------------------------------------
+
+static constexpr vund_search_entry k_search = {.run = jackett_search};
+
+constexpr vund_svc_row k_vund_jackett = {
+    .svc = VUND_SVC_JACKETT,
+    .id = &k_vund_services[VUND_SVC_JACKETT],
+    .api = "/api/v2.0",
+    .test = jackett_test,
+    .search = &k_search,
+};
+static_assert(vund_row_sound(k_vund_jackett, VUND_SVC_JACKETT));

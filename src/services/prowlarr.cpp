@@ -1,27 +1,21 @@
 // prowlarr.cpp - Prowlarr (API v1), the indexer manager: the connection test
-// that lists its enabled indexers, the three-step search over all of them
-// and the parser of its search answer. A row goes back to Prowlarr through
-// vund_do_grab, as Sonarr's and Radarr's do.
+// that lists its enabled indexers, the three-step search over all of them,
+// its members of a row and its row. A row goes back to Prowlarr through the
+// grab, as Sonarr's and Radarr's do.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "services/services.h"
 
+// This service's row, defined at the end.
+extern const vund_svc_row k_vund_prowlarr;
+
 namespace {
 
 constexpr int k_svc = VUND_SVC_PROWLARR;
 constexpr const vund_service &k_sd = k_vund_services[k_svc];
 constexpr int k_max_indexers = VUND_MAX_RESULTS;
-
-// Prowlarr's ids are JSON integers; 0 for anything else or out of 1..INT_MAX.
-int int_id(yyjson_val *v) {
-  if (yyjson_is_uint(v)) {
-    const uint64_t u = yyjson_get_uint(v);
-    return u >= 1 && u <= INT_MAX ? static_cast<int>(u) : 0;
-  }
-  return 0;  // a negative integer, a real, a text or nothing
-}
 
 // ---- Connection test --------------------------------------------------------
 
@@ -76,7 +70,7 @@ int list_indexers(vund_ctx *c, vund_rset *r, char **body) {
   yyjson_val *o;
   yyjson_arr_foreach(root, idx, max, o) {
     if (!yyjson_is_obj(o)) continue;
-    const int id = int_id(vund_obj_iget(o, "id"));
+    const int id = vund_id_member(o, "id");
     if (id == 0 || !yyjson_is_true(vund_obj_iget(o, "enable"))) continue;
     if (r->nidx >= k_max_indexers) {
       vund_warnf(c, "Prowlarr: more than %d indexers, the rest dropped",
@@ -105,8 +99,8 @@ int list_indexers(vund_ctx *c, vund_rset *r, char **body) {
 // Marks failed the listed indexers that Prowlarr has disabled for failing.
 int mark_failing(vund_ctx *c, vund_rset *r) {
   vund_heap<char> body;
-  int rc = vund_http(c, k_svc, 0, "/api/v1/indexerstatus", nullptr, nullptr,
-                     "indexer status", &body.p);
+  int rc = vund_svc_http(c, k_vund_prowlarr, 0, "/indexerstatus", nullptr,
+                         nullptr, "indexer status", &body.p);
   if (rc != OK) return rc;
   bool nomem = false;
   vund_doc_guard doc(vund_json_read(body.p, &nomem));
@@ -120,7 +114,7 @@ int mark_failing(vund_ctx *c, vund_rset *r) {
   size_t idx, max;
   yyjson_val *o;
   yyjson_arr_foreach(root, idx, max, o) {
-    const int id = int_id(vund_obj_iget(o, "indexerId"));
+    const int id = vund_id_member(o, "indexerId");
     const int at = id ? listed.find(id) : -1;
     if (at < 0) continue;
     vund_indexer *x = &r->idx[at];
@@ -156,124 +150,29 @@ bool join_names(const vund_rset &r, int status, vund_buf *out) {
 
 // ---- The search answer ------------------------------------------------------
 
-// Download volume factor from Prowlarr's flag names (freeleech wins); -1
-// when the member is missing.
-int flags_dvf(yyjson_val *flags) {
-  if (!flags) return -1;
-  int dvf = 1000;
-  size_t idx, max;
-  yyjson_val *e;
-  yyjson_arr_foreach(flags, idx, max, e) {
-    if (!yyjson_is_str(e)) continue;
-    const char *f = yyjson_get_str(e);
-    if (vund_ieq(f, "freeleech") || vund_ieq(f, "G_Freeleech"))
-      dvf = 0;
-    else if ((vund_ieq(f, "halfleech") || vund_ieq(f, "G_Halfleech")) &&
-             dvf != 0)
-      dvf = 500;
-  }
-  return dvf;
-}
-
-// The first category's name: categories are objects {id, name}.
-vund_view category_name(yyjson_val *cats) {
-  size_t idx, max;
-  yyjson_val *e;
-  yyjson_arr_foreach(cats, idx, max, e) {
-    yyjson_val *name = vund_obj_iget(e, "name");
-    int weird;
-    if (yyjson_is_str(name)) return vund_val_view(nullptr, name, &weird);
-  }
-  return {vund_empty, 0};
-}
-
-enum {
-  P_TITLE,
-  P_INDEXER,
-  P_INDEXER_ID,
-  P_GUID,
-  P_DOWNLOAD_URL,
-  P_INFO_URL,
-  P_MAGNET_URL,
-  P_INFO_HASH,
-  P_TMDB,
-  P_TVDB,
-  P_IMDB,
-  P_SIZE,
-  P_SEEDERS,
-  P_LEECHERS,
-  P_CATEGORIES,
-  P_PUBLISH_DATE,
-  P_FLAGS,
-  P_FILES,
-  P_COUNT
+// Prowlarr's members of a row: ids are JSON integers, categories objects,
+// indexer flags names.
+constexpr vund_row_members k_members = {
+    .title = {"title", VUND_TEXT},
+    .tracker = {"indexer", VUND_TEXT},
+    .tracker_id = {"indexerId", VUND_INT_ID},
+    .guid = {"guid", VUND_TEXT},
+    .link = {"downloadUrl", VUND_TEXT},
+    .details = {"infoUrl", VUND_TEXT},
+    .magnet = {"magnetUrl", VUND_TEXT},
+    .info_hash = {"infoHash", VUND_TEXT},
+    .category_desc = {"categories", VUND_CAT_NAME},
+    .imdb = {"imdbId", VUND_IMDB},
+    .tmdb = {"tmdbId", VUND_INT_ID},
+    .tvdb = {"tvdbId", VUND_INT_ID},
+    .size = {"size", VUND_SIZE},
+    .seeders = {"seeders", VUND_INT},
+    .peers = {"leechers", VUND_INT},
+    .files = {"files", VUND_COUNT},
+    .category = {"categories", VUND_CATS},
+    .publish_date = {"publishDate", VUND_TIME},
+    .download_volume_factor = {"indexerFlags", VUND_FLAG_NAMES},
 };
-
-constexpr const char *k_names[P_COUNT] = {
-    "title",       "indexer",      "indexerId", "guid",     "downloadUrl",
-    "infoUrl",     "magnetUrl",    "infoHash",  "tmdbId",   "tvdbId",
-    "imdbId",      "size",         "seeders",   "leechers", "categories",
-    "publishDate", "indexerFlags", "files"};
-constexpr vund_key_set<P_COUNT> k_keys(k_names);
-
-// A service that knows no id sends 0.
-void zero_is_none(const char *&p, uint32_t &len) {
-  if (p && p[0] == '0' && p[1] == '\0') vund_text_set(p, len, vund_empty, 0);
-}
-
-// An id member as the row shows it: Prowlarr's ids are JSON integers, and a
-// number outside 1..INT_MAX is none, as 0 is.
-yyjson_val *id_member(yyjson_val *v) {
-  return yyjson_is_num(v) && int_id(v) == 0 ? nullptr : v;
-}
-
-#define TEXT_(f, j) \
-  vund_text_set(w->f, w->f##_len, vund_field_text(c, r, m[j], k[j], oom))
-
-// A release row, filled from Prowlarr's members as a release list's row is,
-// with its categories (objects) and indexer flags (names).
-void prowlarr_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
-                  int *oom) {
-  yyjson_val *m[P_COUNT];
-  vund_pick(o, k_keys, m);
-  const char *const *k = k_names;
-  w->raw = o;
-  m[P_INDEXER_ID] = id_member(m[P_INDEXER_ID]);
-  m[P_TMDB] = id_member(m[P_TMDB]);
-  m[P_TVDB] = id_member(m[P_TVDB]);
-  TEXT_(title, P_TITLE);
-  TEXT_(tracker, P_INDEXER);
-  TEXT_(tracker_id, P_INDEXER_ID);
-  TEXT_(guid, P_GUID);
-  TEXT_(link, P_DOWNLOAD_URL);
-  TEXT_(details, P_INFO_URL);
-  TEXT_(magnet, P_MAGNET_URL);
-  TEXT_(info_hash, P_INFO_HASH);
-  vund_text_set(w->category_desc, w->category_desc_len,
-                yyjson_is_arr(m[P_CATEGORIES]) ? category_name(m[P_CATEGORIES])
-                                               : vund_view{vund_empty, 0});
-  TEXT_(tmdb, P_TMDB);
-  TEXT_(tvdb, P_TVDB);
-  zero_is_none(w->tmdb, w->tmdb_len);
-  zero_is_none(w->tvdb, w->tvdb_len);
-  vund_imdb_field(r, w, m[P_IMDB], oom);
-  vund_size_field(w, m[P_SIZE]);
-  w->seeders = vund_opt_int(m[P_SEEDERS], -1);
-  w->peers = vund_opt_int(m[P_LEECHERS], -1);
-  w->files = vund_opt_int(m[P_FILES], -1);
-  if (w->files < 0) w->files = -1;  // a count, or unknown
-  if (!vund_cats_field(r, w, m[P_CATEGORIES])) *oom = 1;
-  w->pub = vund_time_field(m[P_PUBLISH_DATE]);
-  // missing or null: unknown; a list: its names; anything else counts in
-  // full, as for a release list
-  yyjson_val *flags = yyjson_is_null(m[P_FLAGS]) ? nullptr : m[P_FLAGS];
-  w->dvf = yyjson_is_arr(flags) || !flags ? flags_dvf(flags) : 1000;
-  w->season = -1;
-  w->episode = -1;
-  w->full_season = 0;
-}
-
-#undef TEXT_
 
 // ---- Search -----------------------------------------------------------------
 
@@ -309,8 +208,8 @@ int search_once(vund_ctx *c, const char *text, const char *type,
   if (qs.bad) return vund_oom(c);
 
   vund_heap<char> body;
-  int rc = vund_http(c, k_svc, 0, "/api/v1/search", qs.p, nullptr, "search",
-                     &body.p);
+  int rc = vund_svc_http(c, k_vund_prowlarr, 0, "/search", qs.p, nullptr,
+                         "search", &body.p);
   if (rc == ERR_HTTP && c->last_http == 400) {
     // Prowlarr's answer when none of the chosen indexers is available.
     char msg[VUND_ERR_CAP];
@@ -358,17 +257,17 @@ int search_step(vund_ctx *c, const char *step, const char *what,
 
 int vund_prowlarr_parse(vund_frame *c, vund_rset *r, const char *body,
                         size_t len, char **own) {
-  return vund_rset_parse_list(c, r, body, len, own, prowlarr_row);
+  return vund_rset_parse_list(c, r, body, len, own, vund_fill_row<k_members>);
 }
 
-int vund_do_prowlarr_test(vund_ctx *c) {
+static int prowlarr_test(vund_ctx *c, const vund_svc_row &s) {
   vund_log_clear(c);
   vund_set_drop(c);
   vund_logf(c, step_key(k_sd, "Test_Indexers").k,
             "Listing Prowlarr indexers (no search)...");
   vund_heap<char> body;
-  int rc = vund_http(c, k_svc, 0, "/api/v1/indexer", nullptr, nullptr,
-                     "indexer list", &body.p);
+  int rc = vund_svc_http(c, s, 0, "/indexer", nullptr, nullptr, "indexer list",
+                         &body.p);
   if (rc != OK) return rc;
   vund_rset_guard fresh;
   rc = list_indexers(c, &fresh.r, &body.p);
@@ -407,16 +306,14 @@ int vund_do_prowlarr_test(vund_ctx *c) {
   return OK;
 }
 
-int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
-                            const char *title, const char *query) {
+static int prowlarr_search(vund_ctx *c, const vund_svc_row &s, int kind,
+                           const char *imdb, const char *title,
+                           const char *query) {
   const char *t = title && *title ? title : nullptr;
   const char *q = query && *query ? query : nullptr;
   vund_log_clear(c);
   vund_set_drop(c);
   static constexpr const char *k_type[] = {"search", "tvsearch", "movie"};
-  if (kind < VUND_KIND_ANY || kind > VUND_KIND_MOVIE)
-    return vund_fail(c, ERR_INVALID_ARG, "Prowlarr search: unknown kind %d",
-                     kind);
   char num[64];
   vund_imdb_norm(imdb, num, sizeof num);
   const bool by_imdb = kind != VUND_KIND_ANY && num[0] && strcmp(num, "0");
@@ -426,7 +323,7 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
                          ? "Prowlarr search: no title and no query"
                          : "Prowlarr search: no usable IMDb id, no title and "
                            "no query");
-  if (!c->svc[k_svc].set)
+  if (!c->svc[s.svc].set)
     return vund_fail(c, ERR_NOT_CONFIGURED, "Prowlarr is not configured");
 
   bool found = false;
@@ -450,3 +347,19 @@ int vund_do_prowlarr_search(vund_ctx *c, int kind, const char *imdb,
   }
   return vund_fail(c, ERR_EMPTY, "Prowlarr: no results");
 }
+
+// ---- The row ---------------------------------------------------------------
+
+static constexpr vund_search_entry k_search = {.run = prowlarr_search};
+static constexpr vund_grab_entry k_grab = {.path = "/search",
+                                           .search = "search"};
+
+constexpr vund_svc_row k_vund_prowlarr = {
+    .svc = VUND_SVC_PROWLARR,
+    .id = &k_vund_services[VUND_SVC_PROWLARR],
+    .api = "/api/v1",
+    .test = prowlarr_test,
+    .search = &k_search,
+    .grab = &k_grab,
+};
+static_assert(vund_row_sound(k_vund_prowlarr, VUND_SVC_PROWLARR));

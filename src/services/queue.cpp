@@ -1,6 +1,6 @@
-// queue.cpp - after the grab: the download queue of Sonarr and Radarr
-// (what their download clients hold, with progress) and the commands that
-// make a service search now, with their state.
+// queue.cpp - after the grab: the download queue of a service (what its
+// download clients hold, with progress) and the commands that make it
+// search now, with their state; each as the service's row says.
 //
 // A queue page is read like a release list: the answer is parsed in place
 // and kept with its document, and the entries point at its strings, so a
@@ -16,38 +16,6 @@
 namespace {
 
 constexpr int k_max_ids = 1000;
-
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// An id the service gave: a JSON integer, a whole real or a text of plain
-// digits, in 1..INT_MAX; -1 for anything else.
-int id_of(yyjson_val *v) {
-  if (yyjson_is_uint(v)) {
-    const uint64_t u = yyjson_get_uint(v);
-    return u >= 1 && u <= INT_MAX ? static_cast<int>(u) : -1;
-  }
-  if (yyjson_is_sint(v)) {
-    const int64_t s = yyjson_get_sint(v);
-    return s >= 1 && s <= INT_MAX ? static_cast<int>(s) : -1;
-  }
-  if (yyjson_is_real(v)) {
-    const double d = yyjson_get_real(v);
-    return d >= 1 && d <= INT_MAX &&
-                   d == static_cast<double>(static_cast<long long>(d))
-               ? static_cast<int>(d)
-               : -1;
-  }
-  if (!yyjson_is_str(v)) return -1;
-  const char *s = yyjson_get_str(v);
-  const size_t n = yyjson_get_len(v);
-  if (n == 0 || n > 10) return -1;
-  long long x = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (!is_digit(s[i])) return -1;
-    x = x * 10 + (s[i] - '0');
-  }
-  return x >= 1 && x <= INT_MAX ? static_cast<int>(x) : -1;
-}
 
 // A byte count: whole bytes of a number (the services send reals) or of a
 // numeric text; -1 when negative or unreadable.
@@ -104,10 +72,12 @@ yyjson_val *error_member(yyjson_val *o) {
   return nullptr;
 }
 
+int known(int id) { return id > 0 ? id : -1; }
+
 // Fills e from the record o; false only when memory is exhausted.
 // now: the clock at the call, in Unix seconds.
-bool read_entry(vund_ctx *c, vund_queue *q, int svc, yyjson_val *o,
-                long long now, vund_qentry *e) {
+bool read_entry(vund_ctx *c, vund_qpage *q, const vund_svc_row &s,
+                yyjson_val *o, long long now, vund_qentry *e) {
   vund_rset *st = &q->store;
   struct {
     const char *vund_qentry::*f;
@@ -128,11 +98,12 @@ bool read_entry(vund_ctx *c, vund_queue *q, int svc, yyjson_val *o,
   }
   e->error = text_of(c, st, error_member(o), "errorMessage");
   if (!e->error) return false;
-  e->id = id_of(vund_obj_iget(o, "id"));
-  e->item_id =
-      id_of(vund_obj_iget(o, svc == VUND_SVC_SONARR ? "seriesId" : "movieId"));
+  // -1 for an id the entry does not give
+  const vund_queue_entry &qe = *s.queue;
+  e->id = known(vund_id_member(o, "id"));
+  e->item_id = known(vund_id_member(o, qe.item_member));
   e->episode_id =
-      svc == VUND_SVC_SONARR ? id_of(vund_obj_iget(o, "episodeId")) : -1;
+      qe.episode_member ? known(vund_id_member(o, qe.episode_member)) : -1;
   e->size = bytes_of(vund_obj_iget(o, "size"));
   e->size_left = bytes_of(vund_obj_iget(o, "sizeleft"));
   yyjson_val *tl = vund_obj_iget(o, "timeleft");
@@ -141,6 +112,7 @@ bool read_entry(vund_ctx *c, vund_queue *q, int svc, yyjson_val *o,
   // timeleft is deprecated: without it the completion time tells
   if ((!tl || yyjson_is_null(tl)) && e->eta >= 0 && now >= 0)
     e->time_left_s = e->eta > now ? e->eta - now : 0;
+  e->permille = vund_queue_permille_of(e->size, e->size_left);
   return true;
 }
 
@@ -208,72 +180,19 @@ int read_object(vund_ctx *c, char *&answer, yyjson_doc **doc, char **text,
 
 }  // namespace
 
-// ---- Time spans ----------------------------------------------------------
-
-long long vund_timespan_s(const char *s) {
-  if (!s) return -1;
-  // [d.]hh:mm:ss[.fraction]: the first field is days when a '.' ends it
-  const char *p = s;
-  long long first = 0;
-  int digits = 0;
-  for (; is_digit(*p); p++, digits++) {
-    if (first > (LLONG_MAX - 9) / 10) return -1;
-    first = first * 10 + (*p - '0');
-  }
-  if (digits == 0) return -1;
-  long long days = 0, hours = first;
-  if (*p == '.') {
-    days = first;
-    p++;
-    hours = 0;
-    digits = 0;
-    for (; is_digit(*p) && digits < 3; p++, digits++)
-      hours = hours * 10 + (*p - '0');
-    if (digits == 0 || hours > 23) return -1;
-  }
-  if (*p != ':' || !is_digit(p[1]) || !is_digit(p[2]) || p[3] != ':' ||
-      !is_digit(p[4]) || !is_digit(p[5]))
-    return -1;
-  const int mins = (p[1] - '0') * 10 + (p[2] - '0');
-  const int secs = (p[4] - '0') * 10 + (p[5] - '0');
-  if (mins > 59 || secs > 59) return -1;
-  p += 6;
-  if (*p == '.') {
-    if (!is_digit(p[1])) return -1;
-    for (p++; is_digit(*p); p++) {
-    }
-  }
-  if (*p) return -1;
-  long long t;
-  if (__builtin_mul_overflow(days, 86400LL, &t) ||
-      __builtin_mul_overflow(hours, 3600LL, &hours) ||
-      __builtin_add_overflow(t, hours, &t) ||
-      __builtin_add_overflow(t, mins * 60LL + secs, &t))
-    return -1;
-  return t;
-}
-
 // ---- The queue record ----------------------------------------------------
 
-void vund_queue_free(vund_queue *q) {
+void vund_queue_free(vund_qpage *q) {
   free(q->e);
   vund_rset_free(&q->store);
-  *q = vund_queue{};
+  *q = vund_qpage{};
 }
 
-int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
-                     size_t len, char **own) {
-  *q = vund_queue{};
-  const vund_service *desc = vund_arr_service_of(svc);
-  if (!desc) {
-    if (own) {  // taken over in every case
-      free(*own);
-      *own = nullptr;
-    }
-    return vund_fail(c, ERR_INVALID_ARG, "unknown service");
-  }
-  const vund_service &sd = *desc;
-  q->svc = sd.svc;
+int vund_queue_parse(vund_ctx *c, vund_qpage *q, const vund_svc_row &s,
+                     const char *body, size_t len, char **own) {
+  *q = vund_qpage{};
+  const vund_service &sd = *s.id;
+  q->svc = s.svc;
   const int got = vund_rset_read(&q->store, body, len, own);
   if (got < 0) return vund_oom(c);
   if (got == 0) return vund_fail(c, ERR_JSON, "%s queue: not JSON", sd.name);
@@ -307,7 +226,7 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
     }
     vund_qentry *e = &q->e[q->n];
     *e = vund_qentry{};
-    if (!read_entry(c, q, sd.svc, o, now, e)) return vund_oom(c);
+    if (!read_entry(c, q, s, o, now, e)) return vund_oom(c);
     q->n++;
   }
   if (skipped)
@@ -315,10 +234,10 @@ int vund_queue_parse(vund_ctx *c, vund_queue *q, int svc, const char *body,
   return OK;
 }
 
-int vund_queue_permille_of(const vund_qentry &e) {
-  if (e.size <= 0 || e.size_left < 0) return -1;
-  if (e.size_left >= e.size) return 0;
-  long long done = e.size - e.size_left, size = e.size;
+int vund_queue_permille_of(long long size, long long size_left) {
+  if (size <= 0 || size_left < 0) return -1;
+  if (size_left >= size) return 0;
+  long long done = size - size_left;
   while (done > LLONG_MAX / 1000) {  // scaled down: off by a thousandth at most
     done >>= 1;
     size >>= 1;
@@ -329,11 +248,9 @@ int vund_queue_permille_of(const vund_qentry &e) {
 
 // ---- Operations ------------------------------------------------------------
 
-int vund_do_queue(vund_ctx *c, int svc, int page, int page_size) {
+int vund_do_queue(vund_ctx *c, const vund_svc_row &s, int page, int page_size) {
+  const vund_service &sd = *s.id;
   vund_queue_free(&c->queue);  // replaced whatever the outcome
-  const vund_service *desc = vund_arr_service_of(svc);
-  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
-  const vund_service &sd = *desc;
   if (page < 1)
     return vund_fail(c, ERR_INVALID_ARG, "%s queue: page %d (from 1)", sd.name,
                      page);
@@ -345,13 +262,12 @@ int vund_do_queue(vund_ctx *c, int svc, int page, int page_size) {
   vund_logf(c, step_key(sd, "Queue").k, "Reading queue page %d (%d a page)",
             page, page_size);
   vund_heap<char> body;
-  int rc =
-      vund_http(c, sd.svc, 0, "/api/v3/queue", q, nullptr, "queue", &body.p);
+  int rc = vund_svc_http(c, s, 0, s.queue->path, q, nullptr, "queue", &body.p);
   if (rc != OK) return rc;
-  vund_queue fresh;
+  vund_qpage fresh;
   const size_t len = strlen(body.p);
   char *own = body.release();
-  rc = vund_queue_parse(c, &fresh, sd.svc, own, len, &own);
+  rc = vund_queue_parse(c, &fresh, s, own, len, &own);
   if (rc != OK) {
     vund_queue_free(&fresh);
     return rc;
@@ -360,27 +276,10 @@ int vund_do_queue(vund_ctx *c, int svc, int page, int page_size) {
   return OK;
 }
 
-// The command of a service's search now: its name and the id member.
-struct search_command {
-  const char *name;
-  const char *ids;
-  const char *item;  // in the step's text
-  const char *items;
-};
-
-static const search_command &command_of(int svc) {
-  static constexpr search_command k_sonarr = {"EpisodeSearch", "episodeIds",
-                                              "episode", "episodes"};
-  static constexpr search_command k_radarr = {"MoviesSearch", "movieIds",
-                                              "movie", "movies"};
-  return svc == VUND_SVC_SONARR ? k_sonarr : k_radarr;
-}
-
-int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
-  const vund_service *desc = vund_arr_service_of(svc);
-  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
-  const vund_service &sd = *desc;
-  const search_command &cmd = command_of(sd.svc);
+int vund_do_search_now(vund_ctx *c, const vund_svc_row &s, const int *ids,
+                       int n) {
+  const vund_service &sd = *s.id;
+  const vund_command_entry &cmd = *s.command;
   if (vund_need_arm(c) != OK) return ERR_NOT_ARMED;
   if (!ids || n < 1 || n > k_max_ids)
     return vund_fail(c, ERR_INVALID_ARG, "%s %s: %d ids (1 to %d)", sd.name,
@@ -389,26 +288,33 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
     if (ids[i] < 1)
       return vund_fail(c, ERR_INVALID_ARG, "%s %s: id %d is not 1 to %d",
                        sd.name, cmd.name, ids[i], INT_MAX);
-  vund_buf list{}, b{};
-  vund_buf_guard lg(&list), bg(&b);
+  vund_buf list{};
+  vund_buf_guard lg(&list);
   for (int i = 0; i < n; i++) vund_buf_printf(&list, i ? ",%d" : "%d", ids[i]);
-  if (!list.bad)
-    vund_buf_printf(&b, "{\"name\":\"%s\",\"%s\":[%s]}", cmd.name, cmd.ids,
-                    list.p);
-  if (list.bad || b.bad || !b.p) return vund_oom(c);
+  vund_json b;
+  b.raw("{");
+  b.member("name", cmd.name);
+  b.put_name(cmd.ids);
+  b.raw("[");
+  for (int i = 0; i < n; i++) {
+    b.sep();
+    b.put_int(ids[i]);
+  }
+  b.raw("]}");
+  vund_heap<char> body(b.take());
+  if (list.bad || !list.p || !body.p) return vund_oom(c);
   vund_logf(c, step_key(sd, "Command_", cmd.name).k, "Searching %d %s (ids %s)",
             n, n == 1 ? cmd.item : cmd.items, list.p);
   vund_heap<char> answer;
-  int rc = vund_http(c, sd.svc, 1, "/api/v3/command", nullptr, b.p, "command",
-                     &answer.p);
+  int rc =
+      vund_svc_http(c, s, 1, cmd.path, nullptr, body.p, "command", &answer.p);
   if (rc != OK) return rc;
   yyjson_doc *doc = nullptr;
   vund_heap<char> text;
   rc = read_object(c, answer.p, &doc, &text.p, sd.name, cmd.name);
   vund_doc_guard dg(doc);
   if (rc == ERR_OOM) return rc;
-  const int id =
-      rc == OK ? id_of(vund_obj_iget(yyjson_doc_get_root(doc), "id")) : -1;
+  const int id = rc == OK ? vund_id_member(yyjson_doc_get_root(doc), "id") : 0;
   if (id < 1)
     return vund_fail(c, ERR_JSON,
                      "%s %s: the answer carries no command id; the command "
@@ -418,20 +324,18 @@ int vund_do_search_now(vund_ctx *c, int svc, const int *ids, int n) {
   return rc == OK ? id : rc;
 }
 
-int vund_do_command_status(vund_ctx *c, int svc, int id) {
-  const vund_service *desc = vund_arr_service_of(svc);
-  if (!desc) return vund_fail(c, ERR_INVALID_ARG, "unknown service");
-  const vund_service &sd = *desc;
+int vund_do_command_status(vund_ctx *c, const vund_svc_row &s, int id) {
+  const vund_service &sd = *s.id;
   if (id < 1)
     return vund_fail(c, ERR_INVALID_ARG, "%s command status: id %d (from 1)",
                      sd.name, id);
-  char path[48];
-  snprintf(path, sizeof path, "/api/v3/command/%d", id);
+  char path[64];
+  snprintf(path, sizeof path, "%s/%d", s.command->path, id);
   vund_logf(c, step_key(sd, "Command_Status").k, "Reading state of command %d",
             id);
   vund_heap<char> answer;
-  int rc = vund_http(c, sd.svc, 0, path, nullptr, nullptr, "command status",
-                     &answer.p);
+  int rc = vund_svc_http(c, s, 0, path, nullptr, nullptr, "command status",
+                         &answer.p);
   if (rc == ERR_HTTP && c->last_http == 404)
     return vund_fail(c, ERR_NOT_FOUND, "%s command status: no command %d",
                      sd.name, id);

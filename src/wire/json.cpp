@@ -1,6 +1,6 @@
 // json.cpp - the one JSON reader and lenient access to what it read: member
 // lookup by exact name first and then without regard to case, the texts and
-// numbers of scalars, ISO 8601 times and IMDb ids.
+// numbers of scalars, ids, ISO 8601 times, time spans and IMDb ids.
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -243,6 +243,59 @@ long long vund_parse_iso(const char *s) {
                     60 +
                 ss - off;
   return t * 1000 + ms;
+}
+
+// ---- Ids and time spans -----------------------------------------------------
+
+int vund_json_id(yyjson_val *v) {
+  if (yyjson_is_uint(v)) {
+    const uint64_t u = yyjson_get_uint(v);
+    return u >= 1 && u <= INT_MAX ? static_cast<int>(u) : 0;
+  }
+  return 0;  // a negative integer, a real, a text or nothing
+}
+
+long long vund_timespan_s(const char *s) {
+  if (!s) return -1;
+  // [d.]hh:mm:ss[.fraction]: the first field is days when a '.' ends it
+  const char *p = s;
+  long long first = 0;
+  int digits = 0;
+  for (; is_digit(*p); p++, digits++) {
+    if (first > (LLONG_MAX - 9) / 10) return -1;
+    first = first * 10 + (*p - '0');
+  }
+  if (digits == 0) return -1;
+  long long days = 0, hours = first;
+  if (*p == '.') {
+    days = first;
+    p++;
+    hours = 0;
+    digits = 0;
+    for (; is_digit(*p) && digits < 3; p++, digits++)
+      hours = hours * 10 + (*p - '0');
+    if (digits == 0 || hours > 23) return -1;
+  }
+  if (*p != ':' || !is_digit(p[1]) || !is_digit(p[2]) || p[3] != ':' ||
+      !is_digit(p[4]) || !is_digit(p[5]))
+    return -1;
+  const int mins = (p[1] - '0') * 10 + (p[2] - '0');
+  const int secs = (p[4] - '0') * 10 + (p[5] - '0');
+  if (mins > 59 || secs > 59) return -1;
+  p += 6;
+  if (*p == '.') {
+    if (!is_digit(p[1])) return -1;
+    for (p++; is_digit(*p); p++) {
+    }
+  }
+  if (*p) return -1;
+  long long t;
+  if (__builtin_mul_overflow(days, 86400LL, &t) ||
+      __builtin_mul_overflow(hours, 3600LL, &hours) ||
+      __builtin_add_overflow(t, hours, &t) ||
+      __builtin_add_overflow(t, mins * 60LL + secs, &t))
+    return -1;
+  return t;
 }
 
 void vund_imdb_norm(const char *in, char *out, size_t cap) {

@@ -1,6 +1,6 @@
 // wire.h - reading answers, with no context: the one JSON reader, lenient
-// member access, scalar texts and numbers, ISO dates, IMDb ids, and the
-// Torznab markup scanner.
+// member access, scalar texts and numbers, ids, ISO dates, time spans, IMDb
+// ids, and the Torznab markup scanner.
 #pragma once
 
 #include <string.h>
@@ -37,7 +37,8 @@ yyjson_val *vund_obj_iget(yyjson_val *obj, const char *key);
 
 inline constexpr int k_vund_key_len_max = 31;
 
-// The member names a row reads. A row's object is walked once and each name
+// The member names a row reads (a null name reads nothing). A row's object
+// is walked once and each name
 // resolved with the rule of vund_obj_iget: for every key the first exact
 // name, else the first name equal without regard to case. Candidates are
 // found by length and by the first byte's low five bits, which a letter
@@ -52,6 +53,7 @@ struct vund_key_set {
       : name{}, cand{} {
     for (int i = 0; i < N; i++) {
       name[i] = names[i];
+      if (!names[i]) continue;
       int n = 0;
       while (names[i][n]) n++;
       cand[n][static_cast<unsigned char>(names[i][0]) & 31] |= 1u << i;
@@ -98,6 +100,17 @@ const char *vund_scalar_text(yyjson_val *v, char *buf, size_t *len);
 char *vund_val_str(yyjson_val *v, int *weird);
 // An integer from a number or a numeric text; 0 when there is none.
 int vund_val_int(yyjson_val *v, long long *out);
+// The one reading of an id the service gave: a JSON integer in 1..INT_MAX;
+// 0, absent, for anything else (a real, a text, a negative or larger
+// number, nothing).
+int vund_json_id(yyjson_val *v);
+// The id member k of o, by the same rule.
+inline int vund_id_member(yyjson_val *o, const char *k) {
+  return vund_json_id(vund_obj_iget(o, k));
+}
+// "d.hh:mm:ss" or "hh:mm:ss", with an optional fraction, in seconds; -1 when
+// unreadable.
+long long vund_timespan_s(const char *s);
 // Milliseconds since the epoch of an ISO 8601 time, -1 when it is not one.
 long long vund_parse_iso(const char *s);
 // The IMDb id's number: digits only, no "tt", no leading zeros; "" when in

@@ -897,7 +897,7 @@ class Grab(ToolCase):
         {"guid": "alder-tv-1", "title": "Copper.Coast.S02E02.1080p.WEB",
          "indexer": "Alder", "indexerId": 1, "downloadUrl": "http://127.0.0.1/dl/1"},
         {"guid": "birch-tv-9", "title": "Copper.Coast.S02E02.720p.HDTV",
-         "indexer": "Birch", "indexerId": "12", "downloadUrl": "http://127.0.0.1/dl/9"},
+         "indexer": "Birch", "indexerId": 12, "downloadUrl": "http://127.0.0.1/dl/9"},
     ]).encode()
 
     def routes(self, grab_status=200):

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <yyjson.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -649,7 +650,7 @@ std::vector<scenario> scenarios() {
   add({"sonarr_library_find", OP, 7,
        [=] {
          R(kSeries, 200,
-           R"([{"tvdbId":5,"id":3},{"tvdbId":"121361","id":7,"title":"x"}])");
+           R"([{"tvdbId":5,"id":3},{"tvdbId":121361,"id":7,"title":"x"}])");
        },
        host_setup, [](out_t &o) { o.rc = vund_sonarr_library_find(121361); }});
   add({"radarr_library_find", OP, 0, [=] { R(kMovieFind, 200, "[]"); },
@@ -1155,6 +1156,74 @@ std::vector<scenario> scenarios() {
            fixture("ops/command_status_completed.json"));
        },
        host_setup, [](out_t &o) { o.rc = vund_radarr_command_status(778); }});
+
+  // The calls by service index, each on the routes of a named form's
+  // scenario, with that form's arguments.
+  const struct {
+    const char *of, *name;
+    std::function<void(out_t &)> call;
+  } twins[] = {
+      {"sonarr_configure", "svc_configure",
+       [](out_t &o) {
+         o.rc = vund_configure(VUND_SVC_SONARR, "sonarr.local", 8990, 0, kKey);
+       }},
+      {"radarr_test", "svc_test",
+       [](out_t &o) { o.rc = vund_test(VUND_SVC_RADARR); }},
+      {"prowlarr_test", "svc_test_prowlarr",
+       [](out_t &o) { o.rc = vund_test(VUND_SVC_PROWLARR); }},
+      {"jackett_search_3_steps", "svc_search_jackett",
+       [](out_t &o) {
+         o.rc = vund_search(VUND_SVC_JACKETT, VUND_KIND_ANY, "tt0133093",
+                            "The Matrix", "matrix 1999");
+       }},
+      {"prowlarr_search_3_steps", "svc_search_prowlarr",
+       [](out_t &o) {
+         o.rc = vund_search(VUND_SVC_PROWLARR, VUND_KIND_MOVIE, "tt0133093",
+                            "The Matrix", "matrix");
+         o.rcs[o.nrcs++] = vund_search_stage();
+       }},
+      {"sonarr_lookup_by_title", "svc_lookup",
+       [](out_t &o) {
+         o.rc = vund_lookup(VUND_SVC_SONARR, "tt0944947", "Game of Thrones");
+       }},
+      {"sonarr_library_find", "svc_library_find",
+       [](out_t &o) { o.rc = vund_library_find(VUND_SVC_SONARR, 121361); }},
+      {"sonarr_releases_episode", "svc_releases",
+       [](out_t &o) { o.rc = vund_releases(VUND_SVC_SONARR, 57, 1, 3); }},
+      {"sonarr_add_series_language_profile", "svc_add",
+       [](out_t &o) {
+         o.rc = vund_add(VUND_SVC_SONARR, 121361, "/data/tv/", 4);
+       }},
+      {"sonarr_search_or_add_new", "svc_search_or_add",
+       [](out_t &o) {
+         o.rc = vund_search_or_add(VUND_SVC_SONARR, "tt0944947",
+                                   "Game of Thrones", 1, 3, "HD-1080p");
+       }},
+      {"sonarr_grab", "svc_grab",
+       [](out_t &o) { o.rc = vund_grab(VUND_SVC_SONARR, 1); }},
+      {"sonarr_queue", "svc_queue",
+       [](out_t &o) { o.rc = vund_queue(VUND_SVC_SONARR, 1, 20); }},
+      {"sonarr_search_episodes", "svc_search_now",
+       [](out_t &o) {
+         static const int ids[] = {42, 43};
+         o.rc = vund_search_now(VUND_SVC_SONARR, ids, 2);
+       }},
+      {"radarr_command_status", "svc_command_status",
+       [](out_t &o) { o.rc = vund_command_status(VUND_SVC_RADARR, 778); }},
+  };
+  for (const auto &t : twins) {
+    const auto of = std::find_if(v.begin(), v.end(), [&](const scenario &s) {
+      return strcmp(s.name, t.of) == 0;
+    });
+    if (of == v.end()) {
+      fprintf(stderr, "no scenario %s for %s\n", t.of, t.name);
+      exit(2);
+    }
+    scenario s = *of;
+    s.name = t.name;
+    s.call = t.call;
+    v.push_back(std::move(s));
+  }
   return v;
 }
 

@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "kestrune-quorvane-indexer-client.h"
-#include "rset/row_fields.h"
 
 namespace {
 
@@ -444,7 +443,7 @@ jlong size_of_row(int i) {
 #define TEXT_FIELD_CATS(name, java)
 #define TEXT_FIELD_TIME(name, java)
 #define TEXT_FIELD_FLAG(name, java)
-#define TEXT_FIELD_(name, kind, m, java) TEXT_FIELD_##kind(name, java)
+#define TEXT_FIELD_(name, kind, java) TEXT_FIELD_##kind(name, java)
 constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
 
 #define NUMBER_FIELD_TEXT(name, java)
@@ -454,7 +453,7 @@ constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
 #define NUMBER_FIELD_CATS(name, java)
 #define NUMBER_FIELD_TIME(name, java) NUMBER_FIELD_INT(name, java)
 #define NUMBER_FIELD_FLAG(name, java) NUMBER_FIELD_INT(name, java)
-#define NUMBER_FIELD_(name, kind, m, java) NUMBER_FIELD_##kind(name, java)
+#define NUMBER_FIELD_(name, kind, java) NUMBER_FIELD_##kind(name, java)
 constexpr number_field k_row_numbers[] = {VUND_ROW_FIELDS(NUMBER_FIELD_)};
 
 constexpr jsize k_ntexts = sizeof k_row_texts / sizeof k_row_texts[0];

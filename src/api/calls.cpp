@@ -1,0 +1,125 @@
+// calls.cpp - the calls that take a service index: each body a function of
+// the context and the service's row, each export made from the one list
+// VUND_SVC_CALLS.
+#include "api/api.h"
+
+// ---- Bodies -----------------------------------------------------------------
+
+int vund_call_configure(vund_ctx *c, const vund_svc_row &s, const char *host,
+                        int port, int https, const char *key) {
+  return vund_svc_configure(c, s.svc, host, port, https, key);
+}
+
+// A connection test names the version the service answered with.
+int vund_call_test(vund_ctx *c, const vund_svc_row &s) {
+  const int rc = s.test(c, s);
+  if (const char *v = c->svc[s.svc].version)
+    vund_logf(c, step_key(*s.id, "Version").k, "%s version %s", s.id->name, v);
+  return rc;
+}
+
+int vund_call_search(vund_ctx *c, const vund_svc_row &s, int kind,
+                     const char *imdb, const char *title, const char *query) {
+  if (kind < VUND_KIND_ANY || kind > VUND_KIND_MOVIE) {
+    vund_log_clear(c);
+    vund_set_drop(c);
+    return vund_fail(c, ERR_INVALID_ARG, "%s search: unknown kind %d",
+                     s.id->name, kind);
+  }
+  return s.search->run(c, s, kind, imdb, title, query);
+}
+
+int vund_call_lookup(vund_ctx *c, const vund_svc_row &s, const char *imdb,
+                     const char *title) {
+  return s.lookup->run(c, s, imdb, title);
+}
+
+int vund_call_library_find(vund_ctx *c, const vund_svc_row &s, int id) {
+  return vund_do_library_find(c, s, id);
+}
+
+int vund_call_releases(vund_ctx *c, const vund_svc_row &s, int id, int season,
+                       int episode) {
+  return s.releases->run(c, s, id, season, episode);
+}
+
+int vund_call_add(vund_ctx *c, const vund_svc_row &s, int id, const char *root,
+                  int profile) {
+  return s.add->run(c, s, id, root, profile);
+}
+
+int vund_call_search_or_add(vund_ctx *c, const vund_svc_row &s,
+                            const char *imdb, const char *title, int season,
+                            int episode, const char *profile) {
+  return vund_do_search_or_add(c, s, imdb, title, season, episode, profile);
+}
+
+int vund_call_grab(vund_ctx *c, const vund_svc_row &s, int row) {
+  return vund_do_grab(c, s, row);
+}
+
+int vund_call_queue(vund_ctx *c, const vund_svc_row &s, int page,
+                    int page_size) {
+  return vund_do_queue(c, s, page, page_size);
+}
+
+int vund_call_search_now(vund_ctx *c, const vund_svc_row &s, const int *ids,
+                         int n) {
+  return vund_do_search_now(c, s, ids, n);
+}
+
+int vund_call_command_status(vund_ctx *c, const vund_svc_row &s, int id) {
+  return vund_do_command_status(c, s, id);
+}
+
+// ---- Refusals ---------------------------------------------------------------
+
+namespace {
+
+struct cap_name {
+  unsigned bit;
+  const char *what;
+};
+#define CAP_NAME_(name, bit, what) {bit, what},
+constexpr cap_name k_caps[] = {VUND_CAP_LIST(CAP_NAME_)};
+#undef CAP_NAME_
+
+const char *what_of(unsigned cap) {
+  for (const cap_name &k : k_caps)
+    if (k.bit == cap) return k.what;
+  return "such call";
+}
+
+}  // namespace
+
+int vund_svc_refusal(vund_ctx *c, int svc, unsigned cap) {
+  const vund_svc_row *s = vund_row_of(svc);
+  if (!s) return vund_fail(c, ERR_INVALID_ARG, "unknown service %d", svc);
+  if (cap && !(vund_caps_of(*s) & cap))
+    return vund_fail(c, ERR_INVALID_ARG, "%s has no %s", s->id->name,
+                     what_of(cap));
+  return OK;
+}
+
+// ---- Exports ----------------------------------------------------------------
+
+VUND_API const char *vund_service_name(int svc) {
+  const vund_service *d = vund_service_of(svc);
+  return d ? d->name : "";
+}
+
+VUND_API unsigned vund_service_caps(int svc) {
+  const vund_svc_row *s = vund_row_of(svc);
+  return s ? vund_caps_of(*s) : 0u;
+}
+
+#define EXPORT_(name, op, cap, params, texts, args)                      \
+  VUND_API int vund_##name params {                                      \
+    return vund_run_svc<op>(svc, cap, VUND_UNPAREN(texts),               \
+                            [=](vund_ctx *c, const vund_svc_row &s,      \
+                                [[maybe_unused]] const char *const *a) { \
+                              return vund_call_##name args;              \
+                            });                                          \
+  }
+VUND_SVC_CALLS(EXPORT_)
+#undef EXPORT_
