@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <stdio.h>
 
-#include "calls.h"
 #include "commands.h"
 #include "exit_codes.h"
 #include "number.h"
@@ -14,15 +13,15 @@ namespace {
 
 // "Sonarr releases".
 std::string releases_title(int svc) {
-  return std::string(k_vund_services[svc].name) + " releases";
+  return std::string(service_name(svc)) + " releases";
 }
 
 // The item and, where the service has them, season and episode of a release
 // search. -1 when fine, else the exit code.
 int release_args(run &r, int svc, int *id, int *season, int *episode) {
-  const svc_calls &call = k_calls[svc];
-  int e = int_opt(r.o, call.release_item, true, 1, INT_MAX, id);
-  if (e >= 0 || !call.release_seasons) return e;
+  const service_terms &t = service_terms_of(svc);
+  int e = int_opt(r.o, t.item, true, 1, INT_MAX, id);
+  if (e >= 0 || !t.episodic) return e;
   if ((e = int_opt(r.o, "season", true, 0, INT_MAX, season)) >= 0) return e;
   return int_opt(r.o, "episode", false, 0, INT_MAX, episode);
 }
@@ -47,14 +46,14 @@ int need_arm(run &r, F unarmed_call,
 }  // namespace
 
 int cmd_lookup(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_LOOKUP, &svc);
   if (e >= 0) return e;
-  const svc_calls &call = k_calls[svc];
-  if (!has_opt(r.o, "imdb") && !(call.lookup_by_title && has_opt(r.o, "title")))
-    return usage_error(std::string("lookup ") + word(svc) + " needs --imdb ID" +
-                       (call.lookup_by_title ? " (and/or --title T)" : ""));
+  const bool by_title = service_terms_of(svc).episodic;
+  if (!has_opt(r.o, "imdb") && !(by_title && has_opt(r.o, "title")))
+    return usage_error("lookup " + service_word(svc) + " needs --imdb ID" +
+                       (by_title ? " (and/or --title T)" : ""));
   std::string imdb = opt(r.o, "imdb"), title = opt(r.o, "title");
-  int rc = call.lookup(or_null(imdb), or_null(title));
+  int rc = vund_lookup(svc, or_null(imdb), by_title ? or_null(title) : nullptr);
   report(r, rc);
   if (!r.json) print_lookup(stdout, r.width);
   print_json(r);
@@ -62,13 +61,13 @@ int cmd_lookup(run &r) {
 }
 
 int cmd_find(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_LIBRARY, &svc);
   if (e >= 0) return e;
-  const svc_calls &sd = k_calls[svc];
+  const service_terms &sd = service_terms_of(svc);
   int id = 0;
   e = int_opt(r.o, sd.ext_option, true, 1, INT_MAX, &id);
   if (e >= 0) return e;
-  int rc = k_calls[svc].find(id);
+  int rc = vund_library_find(svc, id);
   report(r, rc > 0 ? VUND_OK : rc);
   if (!r.json) {
     if (rc > 0)
@@ -83,11 +82,11 @@ int cmd_find(run &r) {
 }
 
 int cmd_releases(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_RELEASES, &svc);
   if (e >= 0) return e;
   int id = 0, season = 0, episode = 0;
   if ((e = release_args(r, svc, &id, &season, &episode)) >= 0) return e;
-  int rc = k_calls[svc].releases(id, season, episode);
+  int rc = vund_releases(svc, id, season, episode);
   report(r, rc);
   show_releases(r, releases_title(svc).c_str());
   print_json(r);
@@ -95,19 +94,19 @@ int cmd_releases(run &r) {
 }
 
 int cmd_add(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_ADD, &svc);
   if (e >= 0) return e;
-  const svc_calls &sd = k_calls[svc];
+  const service_terms &sd = service_terms_of(svc);
   int id = 0;
   if ((e = int_opt(r.o, sd.ext_option, true, 1, INT_MAX, &id)) >= 0) return e;
-  if ((e = need_arm(r, [&] { return k_calls[svc].add(id, "/", 1); })) >= 0)
+  if ((e = need_arm(r, [&] { return vund_add(svc, id, "/", 1); })) >= 0)
     return e;
   std::string root = opt(r.o, "root"), profile = opt(r.o, "profile");
   int qp = 0;
   bool qp_given = to_int(profile, 1, INT_MAX, &qp);
   if (root.empty() || !qp_given) {
     // Root folder or profile from the service, as its connection test sees it.
-    int rc = k_calls[svc].test();
+    int rc = vund_test(svc);
     report(r, rc);
     if (!r.json) print_profiles(stdout);
     if (root.empty()) root = vund_rootfolder();
@@ -124,7 +123,7 @@ int cmd_add(run &r) {
     }
   }
   vund_arm_library_writes(1);
-  int rc = k_calls[svc].add(id, root.c_str(), qp);
+  int rc = vund_add(svc, id, root.c_str(), qp);
   vund_arm_library_writes(0);
   report(r, rc > 0 ? VUND_OK : rc);  // a positive result is the library id
   if (!r.json && rc > 0)
@@ -138,8 +137,8 @@ int do_search_or_add(run &r, int svc, const std::string &imdb,
                      const std::string &title, int season, int episode,
                      const std::string &profile) {
   vund_arm_library_writes(1);
-  int rc = k_calls[svc].search_or_add(imdb.c_str(), or_null(title), season,
-                                      episode, or_null(profile));
+  int rc = vund_search_or_add(svc, imdb.c_str(), or_null(title), season,
+                              episode, or_null(profile));
   vund_arm_library_writes(0);
   report(r, rc);
   show_releases(r, releases_title(svc).c_str());
@@ -148,21 +147,20 @@ int do_search_or_add(run &r, int svc, const std::string &imdb,
 }
 
 int cmd_search_or_add(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_ADD, &svc);
   if (e >= 0) return e;
   if (!has_opt(r.o, "imdb"))
     return usage_error("search-or-add needs --imdb ID");
   int season = 0, episode = 0;
-  if (svc == VUND_SVC_SONARR) {
+  if (service_terms_of(svc).episodic) {
     if ((e = int_opt(r.o, "season", true, 0, INT_MAX, &season)) >= 0) return e;
     if ((e = int_opt(r.o, "episode", false, 0, INT_MAX, &episode)) >= 0)
       return e;
   }
   const std::string imdb = opt(r.o, "imdb"), title = opt(r.o, "title");
   if ((e = need_arm(r, [&] {
-         return k_calls[svc].search_or_add(
-             imdb.c_str(), title.empty() ? nullptr : title.c_str(), season,
-             episode, nullptr);
+         return vund_search_or_add(svc, imdb.c_str(), or_null(title), season,
+                                   episode, nullptr);
        })) >= 0)
     return e;
   return exit_for(do_search_or_add(r, svc, imdb, title, season, episode,
@@ -179,21 +177,23 @@ grab_output grab_out(run &r) {
 
 // Release search, the row chosen by guid or number, and its grab.
 int cmd_grab(run &r) {
-  int svc = 0,
-      e = svc_arg(r.o, 1, k_svc_library | k_svc_bit(VUND_SVC_PROWLARR), &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_GRAB, &svc);
   if (e >= 0) return e;
   grab_args a;
-  // Prowlarr's rows come from its own search, with the search's options.
-  const bool by_search = !k_calls[svc].releases;
+  // A service without a release search (Prowlarr) grabs from its own
+  // search, with the search's options.
+  const bool by_search = !service_can(svc, VUND_CAP_RELEASES);
   search_args s;
   s.svc = svc;
   if (by_search) {
+    if (has_opt(r.o, "kind") && !service_terms_of(svc).search_kinds)
+      return usage_error("grab " + service_word(svc) + " takes no --kind");
     if ((e = kind_opt(r, &s.kind)) >= 0) return e;
     s.imdb = opt(r.o, "imdb");
     s.title = opt(r.o, "title");
     s.query = opt(r.o, "query");
     if (s.imdb.empty() && s.title.empty() && s.query.empty())
-      return usage_error(std::string("grab ") + word(svc) +
+      return usage_error("grab " + service_word(svc) +
                          " needs --imdb ID, --title T or --query TEXT");
   } else if ((e = release_args(r, svc, &a.id, &a.season, &a.episode)) >= 0) {
     return e;
@@ -205,14 +205,14 @@ int cmd_grab(run &r) {
     return usage_error("--guid: expected a guid");
   if ((e = int_opt(r.o, "pick", false, 1, INT_MAX, &a.pick)) >= 0) return e;
   if ((e = need_arm(
-           r, [&] { return k_calls[svc].grab(0); },
+           r, [&] { return vund_grab(svc, 0); },
            "makes the service fetch a release")) >= 0)
     return e;
   int rc;
   if (by_search) {
     rc = search_once(r, s);
   } else {
-    rc = k_calls[svc].releases(a.id, a.season, a.episode);
+    rc = vund_releases(svc, a.id, a.season, a.episode);
     report(r, rc);
     show_releases(r, releases_title(svc).c_str());
   }

@@ -71,11 +71,11 @@ int cmd_parse(run &r) {
 }
 
 int cmd_validate(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_any, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, 0, &svc);
   if (e >= 0) return e;
   if (r.o.pos.size() != 3)
-    return usage_error(
-        "validate: expected jackett|sonarr|radarr|prowlarr FILE");
+    return usage_error("validate: expected " + service_words(0, "|", "|") +
+                       " FILE");
   std::string settings, err;
   if (!read_file(r.o.pos[2], &settings, &err)) {
     fprintf(stderr, "kestrune-indexer: %s\n", err.c_str());
@@ -101,10 +101,11 @@ int cmd_validate(run &r) {
     r.live = true;
     io = &r.http.io;
   }
-  const char *rtype = k_vund_services[svc].runtime;
-  const qenta_handler *h = vund_qenta_handler(rtype);
+  const std::string rtype = service_runtime(svc);
+  const qenta_handler *h = vund_qenta_handler(rtype.c_str());
   if (!h) {
-    fprintf(stderr, "kestrune-indexer: no provider handler for %s\n", rtype);
+    fprintf(stderr, "kestrune-indexer: no provider handler for %s\n",
+            rtype.c_str());
     return EXIT_TOOL;
   }
   std::vector<char> out(65536);

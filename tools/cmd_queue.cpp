@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "calls.h"
 #include "commands.h"
 #include "exit_codes.h"
 #include "mask.h"
@@ -77,7 +76,7 @@ int ids_arg(const run &r, const char *name, std::vector<int> *ids) {
 // The queue's own document on success; a failure prints the library's
 // result document, whose rc is the outcome, as every other command does.
 int do_queue(run &r, int svc, int page, int page_size) {
-  int rc = k_calls[svc].queue(page, page_size);
+  int rc = vund_queue(svc, page, page_size);
   report(r, rc);
   if (r.json) {
     mask_write_json(stdout,
@@ -87,8 +86,7 @@ int do_queue(run &r, int svc, int page, int page_size) {
   }
   if (rc != VUND_OK) return rc;
   const int n = vund_queue_count(), total = vund_queue_total();
-  printf("%s queue: %d entr%s", k_vund_services[svc].name, n,
-         n == 1 ? "y" : "ies");
+  printf("%s queue: %d entr%s", service_name(svc), n, n == 1 ? "y" : "ies");
   if (total >= 0 && total != n) printf(" of %d (page %d)", total, page);
   printf("\n");
   print_queue(stdout, r.width);
@@ -96,7 +94,7 @@ int do_queue(run &r, int svc, int page, int page_size) {
 }
 
 int cmd_queue(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_QUEUE, &svc);
   if (e >= 0) return e;
   if (r.o.pos.size() > 2) return usage_error("queue takes options only");
   int page = 1, size = 20;
@@ -107,25 +105,25 @@ int cmd_queue(run &r) {
 }
 
 int cmd_search_now(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_library, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_COMMANDS, &svc);
   if (e >= 0) return e;
-  const svc_calls &call = k_calls[svc];
+  const service_terms &terms = service_terms_of(svc);
   std::vector<int> ids;
-  if ((e = ids_arg(r, call.search_option, &ids)) >= 0) return e;
+  if ((e = ids_arg(r, terms.ids_option, &ids)) >= 0) return e;
   int poll = 1000, deadline = 0;
   if ((e = int_opt(r.o, "poll", false, 10, 600000, &poll)) >= 0) return e;
   if ((e = int_opt(r.o, "deadline", false, 0, INT_MAX, &deadline)) >= 0)
     return e;
   auto search = [&] {
-    return call.search_now(ids.data(), static_cast<int>(ids.size()));
+    return vund_search_now(svc, ids.data(), static_cast<int>(ids.size()));
   };
-  auto status = [&](int id) { return call.command_status(id); };
-  const char *name = k_vund_services[svc].name;
+  auto status = [&](int id) { return vund_command_status(svc, id); };
+  const char *name = service_name(svc);
   auto document = [&](int rc, int id, int st) {
     if (!r.json) return;
     const std::string doc =
-        "{\"service\":\"" + std::string(word(svc)) +
-        "\",\"rc\":" + std::to_string(rc) +
+        "{\"service\":" + json_text(service_word(svc)) +
+        ",\"rc\":" + std::to_string(rc) +
         ",\"command_id\":" + std::to_string(id) +
         ",\"state\":" + (st >= 0 ? json_text(state_name(st)) : "null") +
         ",\"message\":" + json_text(vund_command_message()) + "}";
@@ -153,7 +151,7 @@ int cmd_search_now(run &r) {
   }
   if (!r.json)
     printf("%s command %d: search of %zu %s started\n", name, id, ids.size(),
-           ids.size() == 1 ? call.search_item : call.search_items);
+           ids.size() == 1 ? terms.id_item : terms.id_items);
   if (!has(r.o, "wait")) {
     document(VUND_OK, id, -1);
     return EXIT_OK;

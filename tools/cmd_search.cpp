@@ -1,6 +1,5 @@
 // cmd_search.cpp - searches through Jackett or Prowlarr, and connection
 // tests.
-#include "calls.h"
 #include "commands.h"
 #include "exit_codes.h"
 #include "mask.h"
@@ -25,14 +24,22 @@ const char *stage_name(int st) {
 // --via, --kind, --imdb, --title and --query; -1 when fine, else the exit
 // code of a usage error.
 int search_opts(const run &r, search_args *a) {
-  const std::string via = has_opt(r.o, "via") ? opt(r.o, "via") : "jackett";
-  if (via == word(VUND_SVC_PROWLARR))
-    a->svc = VUND_SVC_PROWLARR;
-  else if (via != word(VUND_SVC_JACKETT))
-    return usage_error("--via: expected jackett or prowlarr, not '" + via +
-                       "'");
-  if (has_opt(r.o, "kind") && a->svc != VUND_SVC_PROWLARR)
-    return usage_error("--kind is for --via prowlarr");
+  a->svc = default_search_service();
+  if (has_opt(r.o, "via")) {
+    const std::string via = opt(r.o, "via");
+    a->svc = service_of_word(via);
+    if (a->svc < 0 || !service_can(a->svc, VUND_CAP_SEARCH))
+      return usage_error("--via: expected " +
+                         service_words(VUND_CAP_SEARCH, ", ", " or ") +
+                         ", not '" + via + "'");
+  }
+  if (has_opt(r.o, "kind") && !service_terms_of(a->svc).search_kinds) {
+    std::string kinds;
+    for (int s = 0; s < service_count(); s++)
+      if (service_can(s, VUND_CAP_SEARCH) && service_terms_of(s).search_kinds)
+        kinds += (kinds.empty() ? "--via " : " or ") + service_word(s);
+    return usage_error("--kind is for " + kinds);
+  }
   int e = kind_opt(r, &a->kind);
   if (e >= 0) return e;
   a->imdb = opt(r.o, "imdb");
@@ -44,20 +51,13 @@ int search_opts(const run &r, search_args *a) {
 }  // namespace
 
 int search_once(run &r, const search_args &a) {
-  int rc;
-  if (a.svc == VUND_SVC_PROWLARR)
-    rc = vund_prowlarr_search(a.kind, or_null(a.imdb), or_null(a.title),
-                              or_null(a.query));
-  else
-    rc = a.imdb.empty() && a.title.empty()
-             ? vund_jackett_search_query(a.query.c_str())
-             : vund_jackett_search_imdb(or_null(a.imdb), or_null(a.title),
-                                        or_null(a.query));
+  const int rc = vund_search(a.svc, a.kind, or_null(a.imdb), or_null(a.title),
+                             or_null(a.query));
   report(r, rc);
   if (!r.json) {
-    show_releases(r, (std::string(k_vund_services[a.svc].name) +
-                      " search (stage " + std::to_string(vund_search_stage()) +
-                      ": " + stage_name(vund_search_stage()) + ")")
+    show_releases(r, (std::string(service_name(a.svc)) + " search (stage " +
+                      std::to_string(vund_search_stage()) + ": " +
+                      stage_name(vund_search_stage()) + ")")
                          .c_str());
     if (vund_indexer_count() > 0) print_indexers(stdout, r.width);
   }
@@ -90,11 +90,11 @@ int cmd_search(run &r) {
   search_args a;
   int e = search_opts(r, &a);
   if (e >= 0) return e;
-  if (a.svc == VUND_SVC_PROWLARR) {
+  if (service_terms_of(a.svc).search_kinds) {
     if (!has_opt(r.o, "imdb") && !has_opt(r.o, "title") &&
         !has_opt(r.o, "query"))
-      return usage_error(
-          "search --via prowlarr needs --imdb ID, --title T or --query TEXT");
+      return usage_error("search --via " + service_word(a.svc) +
+                         " needs --imdb ID, --title T or --query TEXT");
   } else if (!has_opt(r.o, "imdb") && !has_opt(r.o, "query")) {
     return usage_error("search needs --imdb ID or --query TEXT");
   }
@@ -102,14 +102,14 @@ int cmd_search(run &r) {
 }
 
 int cmd_test(run &r) {
-  int svc = 0, e = svc_arg(r.o, 1, k_svc_any, &svc);
+  int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_TEST, &svc);
   if (e >= 0) return e;
-  int rc = k_calls[svc].test();
+  int rc = vund_test(svc);
   report(r, rc);
   // What the service said it is (X-Application-Version); Jackett sends none.
   const std::string version = vund_service_version(svc);
   if (!r.json) {
-    if (k_svc_indexers & k_svc_bit(svc))
+    if (service_can(svc, VUND_CAP_SEARCH))  // its test lists the indexers
       print_indexers(stdout, r.width);
     else
       print_profiles(stdout);

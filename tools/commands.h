@@ -23,8 +23,8 @@ int cmd_validate(run &r);
 
 // What a search looks for and through which service.
 struct search_args {
-  int svc = VUND_SVC_JACKETT;  // or VUND_SVC_PROWLARR
-  int kind = VUND_KIND_ANY;    // Prowlarr's
+  int svc = 0;               // a service with VUND_CAP_SEARCH
+  int kind = VUND_KIND_ANY;  // where the search takes kinds
   std::string imdb, title, query;
 };
 

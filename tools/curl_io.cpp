@@ -20,10 +20,10 @@
 #include <string>
 
 #include "cells.h"
-#include "frame/descriptor.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "report.h"
+#include "services.h"
 
 namespace {
 
@@ -404,11 +404,11 @@ void io_free(void *, void *p) { free(p); }
 
 std::string status_text(const std::string &url, size_t bytes, long long ms) {
   std::string who = "request";
-  for (const vund_service &d : k_vund_services) {
-    const std::string base = vund_base_url(d.svc);
+  for (int s = 0; s < service_count(); s++) {
+    const std::string base = vund_base_url(s);
     if (!base.empty() && url.compare(0, base.size(), base) == 0 &&
         (url.size() == base.size() || url[base.size()] == '/')) {
-      who = d.name;
+      who = service_name(s);
       break;
     }
   }

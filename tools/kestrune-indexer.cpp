@@ -56,7 +56,7 @@ int main(int argc, char **argv) {
   auto it = cmds.find(cmd);
   if (it == cmds.end()) return usage_error("unknown command '" + cmd + "'");
   bool offline = cmd == "validate" || cmd == "parse";
-  for (int s = 0; s < VUND_SVC_COUNT && offline; s++)
+  for (int s = 0; s < service_count() && offline; s++)
     if (r.o.svc[s].named())
       return usage_error(cmd +
                          (cmd == "parse" ? " makes no request"

@@ -10,20 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/descriptor.h"
-
-// Command word of a service: "sonarr".
-inline const char *word(int svc) { return k_vund_services[svc].word; }
-
-// Sets of service indexes, for svc_arg.
-constexpr unsigned k_svc_bit(int svc) { return 1u << svc; }
-constexpr unsigned k_svc_any = k_svc_bit(VUND_SVC_COUNT) - 1;
-// The services with a library.
-constexpr unsigned k_svc_library =
-    k_svc_bit(VUND_SVC_SONARR) | k_svc_bit(VUND_SVC_RADARR);
-// The services that search indexers: search --via, and their tests list them.
-constexpr unsigned k_svc_indexers =
-    k_svc_bit(VUND_SVC_JACKETT) | k_svc_bit(VUND_SVC_PROWLARR);
+#include "kestrune-quorvane-indexer-client.h"
+#include "services.h"
 
 // A header of --SVC-header-env: its name and the variable holding its value.
 struct header_env {
@@ -47,7 +35,7 @@ struct svc_opts {
 };
 
 struct options {
-  svc_opts svc[VUND_SVC_COUNT];
+  std::vector<svc_opts> svc;               // one per service, by index
   std::map<std::string, std::string> val;  // --name VALUE options, the last
   std::map<std::string, std::vector<std::string>> all;  // and every one
   std::set<std::string> flags;                          // --name flags
@@ -71,8 +59,13 @@ bool has_opt(const options &o, const char *name);
 int int_opt(const options &o, const char *name, bool required, long lo, long hi,
             int *out);
 
-// Service word of a command: "sonarr" -> 1. allowed is a bit set of indexes.
-int svc_arg(const options &o, size_t at, unsigned allowed, int *svc);
+// Service word of a command: "sonarr" -> 1, for a service with every
+// VUND_CAP_* bit of caps (0: any service). -1 when fine, else the exit code
+// of a usage error naming the services that can.
+int svc_arg(const options &o, size_t at, unsigned caps, int *svc);
+
+// The service search runs through without --via: the first that searches.
+int default_search_service();
 
 // NULL for an empty text: an option given as "" counts as not given.
 inline const char *or_null(const std::string &s) {

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "calls.h"
 #include "curl_io.h"
 #include "exit_codes.h"
 #include "mask.h"
@@ -44,20 +43,20 @@ bool key_of(const svc_opts &so, int svc, std::string *key, std::string *err) {
   }
   std::string env = so.key_env;
   if (env.empty()) {
-    env = std::string("KESTRUNE_") + k_vund_services[svc].runtime + "_KEY";
+    env = "KESTRUNE_" + service_runtime(svc) + "_KEY";
     const char *v = getenv(env.c_str());
     if (v && *v) {
       *key = v;
       return true;
     }
-    *err = std::string("no API key for ") + word(svc) + ": give --" +
-           word(svc) + "-key-env NAME, --" + word(svc) + "-key KEY or set " +
-           env;
+    *err = std::string("no API key for ") + service_word(svc) + ": give --" +
+           service_word(svc) + "-key-env NAME, --" + service_word(svc) +
+           "-key KEY or set " + env;
     return false;
   }
   const char *v = getenv(env.c_str());
   if (!v || !*v) {
-    *err = std::string("--") + word(svc) + "-key-env: variable " + env +
+    *err = std::string("--") + service_word(svc) + "-key-env: variable " + env +
            " is not set or empty";
     return false;
   }
@@ -83,7 +82,7 @@ bool split_header(const std::string &line, std::string *name,
 // text, its refusal included, shows it. The library's code; *usage set to
 // an exit code for a usage error (and never echoing the value).
 int set_headers(const svc_opts &so, int svc, int *usage) {
-  const std::string w = word(svc);
+  const std::string w = service_word(svc);
   auto add = [&](const std::string &name, const std::string &value) {
     mask_add_key(value);
     return vund_set_header(svc, name.c_str(), value.c_str());
@@ -157,9 +156,9 @@ int setup(run &r, bool allow_live) {
   if ((e = int_opt(r.o, "deadline", false, 0, INT_MAX, &deadline)) >= 0)
     return e;
   vund_set_deadline_ms(deadline);
-  for (int s = 0; s < VUND_SVC_COUNT; s++) {
+  for (int s = 0; s < service_count(); s++) {
     const svc_opts &so = r.o.svc[s];
-    const std::string w = word(s);
+    const std::string w = service_word(s);
     if (so.named()) r.live = true;
     if (!so.named() && so.others())
       return usage_error("--" + w + "-host or --" + w +
@@ -196,19 +195,19 @@ int setup(run &r, bool allow_live) {
   }
   e = open_http(r);
   if (e >= 0) return e;
-  for (int s = 0; s < VUND_SVC_COUNT; s++) {
+  for (int s = 0; s < service_count(); s++) {
     const svc_opts &so = r.o.svc[s];
     if (!so.named()) continue;
     int port = 0;
     if (!so.port.empty() && !to_int(so.port, 1, 65535, &port))
-      return usage_error(std::string("--") + word(s) +
+      return usage_error(std::string("--") + service_word(s) +
                          "-port: expected a number from 1 to 65535");
     std::string key, err;
     if (!key_of(so, s, &key, &err)) return usage_error(err);
     mask_add_key(key);
     int rc = so.url_set ? vund_configure_url(s, so.url.c_str(), key.c_str())
-                        : k_calls[s].configure(so.host.c_str(), port,
-                                               so.https ? 1 : 0, key.c_str());
+                        : vund_configure(s, so.host.c_str(), port,
+                                         so.https ? 1 : 0, key.c_str());
     int usage = -1;
     if (rc == VUND_OK) rc = set_headers(so, s, &usage);
     if (usage >= 0) return usage;
