@@ -131,6 +131,8 @@ enum vund_result { VUND_RESULT_MAP(VUND_RESULT_ENUM_) };
 #define VUND_MAX_LOG_TEXT_LEN 1023
 /* Entries of one download queue page, and the largest page asked for. */
 #define VUND_MAX_QUEUE 1000
+/* Since 1.3: items kept of one item list (calendar, history, ...). */
+#define VUND_MAX_ITEMS 10000
 
 /* ---- Version, result names, diagnostics -------------------------------- */
 
@@ -224,17 +226,29 @@ int vund_service_count(void);
  *   SEARCH    vund_search          ADD       vund_add, vund_search_or_add
  *   LOOKUP    vund_lookup          GRAB      vund_grab
  *   LIBRARY   vund_library_find    QUEUE     vund_queue
- *   COMMANDS  vund_search_now, vund_command_status */
-#define VUND_CAP_LIST(X)                \
-  X(TEST, 0x001u, "connection test")    \
-  X(SEARCH, 0x002u, "indexer search")   \
-  X(LOOKUP, 0x004u, "lookup")           \
-  X(LIBRARY, 0x008u, "library")         \
-  X(RELEASES, 0x010u, "release search") \
-  X(ADD, 0x020u, "library add")         \
-  X(GRAB, 0x040u, "grab")               \
-  X(QUEUE, 0x080u, "download queue")    \
-  X(COMMANDS, 0x100u, "commands")
+ *   COMMANDS  vund_search_now, vund_command_status
+ * and, since 1.3 too:
+ *   CALENDAR  vund_calendar        HEALTH        vund_health
+ *   HISTORY   vund_history_since   DISK_SPACE    vund_disk_space
+ *   WANTED    vund_wanted_missing  QUEUE_REMOVE  vund_queue_remove
+ *   SEASON_SEARCH  vund_search_season */
+#define VUND_CAP_LIST(X)                    \
+  X(TEST, 0x001u, "connection test")        \
+  X(SEARCH, 0x002u, "indexer search")       \
+  X(LOOKUP, 0x004u, "lookup")               \
+  X(LIBRARY, 0x008u, "library")             \
+  X(RELEASES, 0x010u, "release search")     \
+  X(ADD, 0x020u, "library add")             \
+  X(GRAB, 0x040u, "grab")                   \
+  X(QUEUE, 0x080u, "download queue")        \
+  X(COMMANDS, 0x100u, "commands")           \
+  X(CALENDAR, 0x200u, "calendar")           \
+  X(HISTORY, 0x400u, "history")             \
+  X(WANTED, 0x800u, "wanted list")          \
+  X(HEALTH, 0x1000u, "health")              \
+  X(DISK_SPACE, 0x2000u, "disk space")      \
+  X(QUEUE_REMOVE, 0x4000u, "queue removal") \
+  X(SEASON_SEARCH, 0x8000u, "season search")
 
 #define VUND_CAP_ENUM_(name, bit, calls) VUND_CAP_##name = (bit),
 enum vund_cap { VUND_CAP_LIST(VUND_CAP_ENUM_) };
@@ -936,6 +950,135 @@ int vund_search_now(int svc, const int *ids, int n);
 /* Since 1.3. VUND_CAP_COMMANDS: vund_sonarr_command_status(),
  * vund_radarr_command_status(). */
 int vund_command_status(int svc, int id);
+
+/* ---- Acting on the queue; a season's search ------------------------------ */
+
+/* Since 1.3. What vund_queue_remove() does besides removing the entry: leave
+ * the download in the client (else the client drops it and its files), add
+ * the release to the blocklist, and with it blocklisted, not search for
+ * another. */
+#define VUND_QUEUE_KEEP_IN_CLIENT 1
+#define VUND_QUEUE_BLOCKLIST 2
+#define VUND_QUEUE_SKIP_REDOWNLOAD 4
+
+/* Since 1.3. Removes entry id (vund_queue_id) from the queue of Sonarr or
+ * Radarr: DELETE /api/v3/queue/<id>?removeFromClient=true|false
+ * &blocklist=true|false&skipRedownload=true|false after the flags. Needs
+ * arming. A service without VUND_CAP_QUEUE_REMOVE, an id outside
+ * 1..INT_MAX or an unknown flag bit is VUND_ERR_INVALID_ARG, nothing sent; an
+ * entry the service does not hold (HTTP 404) VUND_ERR_NOT_FOUND. A transport of
+ * the first kind (kestrune_io: GET and POST only) cannot send it:
+ * VUND_ERR_NO_IO naming kestrune_io2, nothing sent. The queue entries read
+ * before stay as they were. */
+int vund_queue_remove(int svc, int id, unsigned flags);
+
+/* Since 1.3. Search now for a whole season (Sonarr, SeasonSearch: POST
+ * /api/v3/command with seriesId and seasonNumber). series 1..INT_MAX, season
+ * 0..INT_MAX; a service without VUND_CAP_SEASON_SEARCH or other numbers are
+ * VUND_ERR_INVALID_ARG, nothing sent. Needs arming; returns the command's id
+ * as vund_search_now() does, for vund_command_status(). */
+int vund_search_season(int svc, int series, int season);
+
+/* ---- Item lists: calendar, history, wanted, health, disk space ------------
+ */
+
+/* Since 1.3. The fields of an item, one row each: X(NAME, value, kind,
+ * json). It defines VUND_ITEM_<NAME> below; kind is TEXT (read with
+ * vund_item_text) or NUMBER (vund_item_number), json the member name in
+ * vund_items_json(). Which list fills which field:
+ *   ID           the episode's or movie's id (calendar, wanted); the
+ *                record's id (history)
+ *   SUBJECT_ID   the episode or movie the item is about (history:
+ *                episodeId or movieId; calendar and wanted: their own id)
+ *   SERIES_ID    seriesId (Sonarr)
+ *   TITLE        episode or movie title; history: sourceTitle
+ *   SERIES_TITLE the included series' title (Sonarr)
+ *   SEASON, EPISODE  seasonNumber, episodeNumber (Sonarr)
+ *   DATE         Unix seconds: airDateUtc (Sonarr); Radarr calendar: the
+ *                release date that falls in the range; Radarr wanted: the
+ *                earliest release date; history: date
+ *   KIND         "airing" (Sonarr calendar and wanted); Radarr calendar and
+ *                wanted: "cinemas", "digital" or "physical" after the date;
+ *                history: eventType; health: type
+ *   HAS_FILE, MONITORED  hasFile, monitored: 0 or 1
+ *   DOWNLOAD_ID  history downloadId
+ *   QUALITY      history quality.quality.name
+ *   SOURCE, MESSAGE, WIKI  health source, message, wikiUrl
+ *   PATH, LABEL, FREE, TOTAL  disk path, label, freeSpace and totalSpace
+ *                (bytes)
+ * Ids are JSON integers in 1..INT_MAX, else none. */
+#define VUND_ITEM_FIELDS(X)                \
+  X(ID, 0, NUMBER, "id")                   \
+  X(SUBJECT_ID, 1, NUMBER, "subject_id")   \
+  X(SERIES_ID, 2, NUMBER, "series_id")     \
+  X(TITLE, 3, TEXT, "title")               \
+  X(SERIES_TITLE, 4, TEXT, "series_title") \
+  X(SEASON, 5, NUMBER, "season")           \
+  X(EPISODE, 6, NUMBER, "episode")         \
+  X(DATE, 7, NUMBER, "date")               \
+  X(KIND, 8, TEXT, "kind")                 \
+  X(HAS_FILE, 9, NUMBER, "has_file")       \
+  X(MONITORED, 10, NUMBER, "monitored")    \
+  X(DOWNLOAD_ID, 11, TEXT, "download_id")  \
+  X(QUALITY, 12, TEXT, "quality")          \
+  X(SOURCE, 13, TEXT, "source")            \
+  X(MESSAGE, 14, TEXT, "message")          \
+  X(WIKI, 15, TEXT, "wiki")                \
+  X(PATH, 16, TEXT, "path")                \
+  X(LABEL, 17, TEXT, "label")              \
+  X(FREE, 18, NUMBER, "free")              \
+  X(TOTAL, 19, NUMBER, "total")
+
+#define VUND_ITEM_ENUM_(name, value, kind, json) VUND_ITEM_##name = (value),
+enum vund_item_field { VUND_ITEM_FIELDS(VUND_ITEM_ENUM_) };
+#undef VUND_ITEM_ENUM_
+
+/* Since 1.3. Each call replaces the item list (released first, whatever the
+ * outcome; on failure it is empty). A service without the list (its
+ * VUND_CAP_* bit) refuses with VUND_ERR_INVALID_ARG, nothing sent. Times are
+ * Unix seconds, sent as ISO 8601 UTC; 0..253402300799 (up to the end of 9999),
+ * else VUND_ERR_INVALID_ARG. An answer that is not the list the service defines
+ * is VUND_ERR_JSON; past VUND_MAX_ITEMS items the rest is dropped with a
+ * warning that says how many.
+ *   vund_calendar: Sonarr GET /api/v3/calendar?start=&end=&includeSeries=true,
+ *     one item per episode; Radarr GET /api/v3/calendar?start=&end=, one
+ *     item per release date of a movie inside start..end, a movie's earliest
+ *     first. end before start is refused.
+ *   vund_history_since: GET /api/v3/history/since?date= (Sonarr adds
+ *     &includeSeries=true&includeEpisode=true), one item per record.
+ *   vund_wanted_missing: GET /api/v3/wanted/missing?page=&pageSize= (Sonarr
+ *     adds &includeSeries=true), one item per record in the service's order;
+ *     page >= 1, page_size 1..VUND_MAX_ITEMS. vund_item_total() is the
+ *     service's totalRecords. Radarr answering 404: VUND_ERR_NOT_FOUND
+ *     "Radarr before 5.6 has no wanted list".
+ *   vund_health: GET /api/v3/health (Prowlarr /api/v1/health), one item per
+ *     check.
+ *   vund_disk_space: Sonarr and Radarr GET /api/v3/diskspace, one item per
+ *     disk. */
+int vund_calendar(int svc, long long start, long long end);
+int vund_history_since(int svc, long long since);
+int vund_wanted_missing(int svc, int page, int page_size);
+int vund_health(int svc);
+int vund_disk_space(int svc);
+
+/* Since 1.3. The items of the last list call. vund_item_total() is -1 when
+ * the answer gave no total. vund_item_text() is "" for an item without that
+ * text, an index or field out of range or a NUMBER field; valid until the
+ * next list call or vund_reset(). vund_item_number() is -1 likewise (every
+ * number is 0 or more). */
+int vund_item_count(void);
+int vund_item_total(void);
+const char *vund_item_text(int i, int field);
+long long vund_item_number(int i, int field);
+
+/* Since 1.3. The items as one compact JSON document: {"service": "sonarr",
+ * "list": "calendar" (or "history", "wanted", "health", "disk"), "items":
+ * [...]}, each item an object of its filled fields (the json names of
+ * VUND_ITEM_FIELDS, in that order). Before any list call or after a failed
+ * one: service and list "", no items. All or nothing, as vund_result_json():
+ * "" when memory ran out or a text is not UTF-8. Valid until the next
+ * vund_items_json() or vund_reset(). */
+const char *vund_items_json(void);
 
 #ifdef __cplusplus
 }

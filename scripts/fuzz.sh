@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang in build-fuzz and runs each one.
 #   scripts/fuzz.sh [seconds-per-target] [target...]
 # Default 60 s per target. `scripts/fuzz.sh smoke` gives every target 8 s (about
-# a minute for all eight), which is what CI runs. Targets run in parallel, each
+# a minute for all nine), which is what CI runs. Targets run in parallel, each
 # with its own growing corpus under build-fuzz/corpus/<target> seeded from
 # fuzz/corpus/<target>; crashes land in build-fuzz/artifacts/<target>/.
 # Exit status is non-zero when any target found a crash, leak or sanitizer
@@ -46,7 +46,7 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] &&
   targets=(fuzz_jackett fuzz_releases fuzz_torznab fuzz_convert fuzz_handler
-           fuzz_workflow fuzz_prowlarr fuzz_queue)
+           fuzz_workflow fuzz_prowlarr fuzz_queue fuzz_items)
 
 pids=()
 for t in "${targets[@]}"; do

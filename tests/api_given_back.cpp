@@ -66,6 +66,7 @@ void script() {
       200, fixture("ops/radarr_queue.json")};
   r[url(2, "/api/v3/command/778")] = {
       200, fixture("ops/command_status_completed.json")};
+  r[url(2, "/api/v3/health")] = {200, fixture("ops/health.json")};
 }
 
 // A library text and the calls that put it in place.
@@ -99,6 +100,11 @@ void radarr_lookup() {
   ASSERT_EQ(vund_radarr_lookup_imdb("tt0133093"), VUND_OK);
 }
 
+void radarr_health() {
+  on_host_io();
+  vund_health(VUND_SVC_RADARR);
+}
+
 const source k_sources[] = {
     {"row title", jackett_parse, [] { return vund_result_title(0); }},
     {"row imdb", jackett_parse, [] { return vund_result_imdb(0); }},
@@ -129,6 +135,9 @@ const source k_sources[] = {
     {"queue error", radarr_queue, [] { return vund_queue_error(1); }},
     {"queue json", radarr_queue, [] { return vund_queue_json(); }},
     {"command message", radarr_queue, [] { return vund_command_message(); }},
+    {"item message", radarr_health,
+     [] { return vund_item_text(0, VUND_ITEM_MESSAGE); }},
+    {"items json", radarr_health, [] { return vund_items_json(); }},
     {"base url", on_host_io, [] { return vund_base_url(VUND_SVC_RADARR); }},
     {"scripted post body",
      [] {

@@ -91,7 +91,7 @@ std::string outcome(const hook_io &t) {
   for (int i = 0; i <= VUND_SVC_PROWLARR; i++)
     s += std::string("base ") + vund_base_url(i) + "\n";
   s += std::string("queue ") + vund_queue_json() + "\ncommand " +
-       vund_command_message() + "\n";
+       vund_command_message() + "\nitems " + vund_items_json() + "\n";
   for (const std::string &u : t.asked) s += "asked " + u + "\n";
   for (const std::string &b : t.posts) s += "posted " + b + "\n";
   return s;
@@ -223,6 +223,13 @@ const struct {
      }},
     {"sonarr_command_status", [] { return vund_sonarr_command_status(5); }},
     {"radarr_command_status", [] { return vund_radarr_command_status(5); }},
+    {"calendar", [] { return vund_calendar(1, 0, 86400); }},
+    {"history_since", [] { return vund_history_since(2, 0); }},
+    {"wanted_missing", [] { return vund_wanted_missing(1, 1, 10); }},
+    {"health", [] { return vund_health(3); }},
+    {"disk_space", [] { return vund_disk_space(2); }},
+    {"queue_remove", [] { return vund_queue_remove(1, 5, 0); }},
+    {"search_season", [] { return vund_search_season(1, 7, 1); }},
 };
 
 // Calls every changing export; each one that returns a code refuses with
@@ -254,8 +261,10 @@ TEST_F(Reentry, EveryChangingExportRefusesAtEveryRequest) {
     t.routes[queue] = {200, fixture("ops/sonarr_queue.json")};
     t.routes[url(1, "/api/v3/command/5")] = {
         200, R"({"status":"started","message":"m"})"};
+    t.routes[url(1, "/api/v3/health")] = {200, fixture("ops/health.json")};
     ASSERT_EQ(vund_sonarr_queue(1, 20), VUND_OK);
     ASSERT_EQ(vund_sonarr_command_status(5), VUND_CMD_STARTED);
+    ASSERT_EQ(vund_health(1), VUND_OK);
     ASSERT_EQ(vund_queue_count(), 3);
     rerun();
     t.at = -1;
@@ -263,6 +272,8 @@ TEST_F(Reentry, EveryChangingExportRefusesAtEveryRequest) {
     const std::string want = outcome(t);
     ASSERT_NE(want.find("queue {\"service\":\"sonarr\""), std::string::npos);
     ASSERT_NE(want.find("command m\n"), std::string::npos);
+    ASSERT_NE(want.find("items {\"service\":\"sonarr\",\"list\":\"health\""),
+              std::string::npos);
     const int requests = static_cast<int>(t.asked.size());
     ASSERT_GE(requests, 6);
     for (int k = 0; k < requests; k++) {

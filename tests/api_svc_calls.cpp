@@ -322,7 +322,8 @@ TEST(SvcCalls, RefusalsSendNothing) {
       {VUND_SVC_PROWLARR,
        [=](int s) { return vund_search_or_add(s, "tt1", "t", 1, 1, "p"); },
        "Prowlarr has no library add"},
-      {VUND_SVC_COUNT, [=](int s) { return vund_test(s); }, "unknown service 4"},
+      {VUND_SVC_COUNT, [=](int s) { return vund_test(s); },
+       "unknown service 4"},
       {-1, [=](int s) { return vund_queue(s, 1, 10); }, "unknown service -1"},
       {VUND_SVC_COUNT,
        [=](int s) { return vund_configure(s, "127.0.0.1", 0, 0, "k"); },
@@ -355,6 +356,50 @@ TEST(SvcCalls, RefusalsSendNothing) {
             vund_jackett_search_imdb("tt0944947", nullptr, nullptr));
 }
 
+// The item lists and the acts beside the queue refuse exactly where the
+// service's capabilities lack their group's bit, naming the group; where the
+// bit is set the request goes out (the removal's DELETE needs a transport
+// of the second kind, which this one is not).
+TEST(SvcCalls, ListsAndActsRefuseExactlyWithoutTheirBit) {
+  const struct {
+    unsigned cap;
+    const char *what;
+    bool sent;
+    std::function<int(int)> call;
+  } groups[] = {
+      {VUND_CAP_CALENDAR, "calendar", true,
+       [](int s) { return vund_calendar(s, 0, 86400); }},
+      {VUND_CAP_HISTORY, "history", true,
+       [](int s) { return vund_history_since(s, 0); }},
+      {VUND_CAP_WANTED, "wanted list", true,
+       [](int s) { return vund_wanted_missing(s, 1, 10); }},
+      {VUND_CAP_HEALTH, "health", true, [](int s) { return vund_health(s); }},
+      {VUND_CAP_DISK_SPACE, "disk space", true,
+       [](int s) { return vund_disk_space(s); }},
+      {VUND_CAP_QUEUE_REMOVE, "queue removal", false,
+       [](int s) { return vund_queue_remove(s, 1, 0); }},
+      {VUND_CAP_SEASON_SEARCH, "season search", true,
+       [](int s) { return vund_search_season(s, 7, 1); }},
+  };
+  for (int svc = 0; svc < vund_service_count(); svc++) {
+    for (const auto &g : groups) {
+      const std::string refusal =
+          std::string(vund_service_name(svc)) + " has no " + g.what;
+      SCOPED_TRACE(refusal);
+      start();
+      const int rc = g.call(svc);
+      if (vund_service_caps(svc) & g.cap) {
+        EXPECT_NE(vund_last_error(), refusal);
+        EXPECT_EQ(!g_rec.seen.empty(), g.sent) << rc;
+      } else {
+        EXPECT_EQ(rc, VUND_ERR_INVALID_ARG);
+        EXPECT_EQ(vund_last_error(), refusal);
+        EXPECT_TRUE(g_rec.seen.empty());
+      }
+    }
+  }
+}
+
 // Names and capabilities as hosts read them to build their own tables.
 TEST(SvcCalls, NamesAndCapabilities) {
   const struct {
@@ -365,12 +410,17 @@ TEST(SvcCalls, NamesAndCapabilities) {
       {VUND_SVC_JACKETT, "Jackett", VUND_CAP_TEST | VUND_CAP_SEARCH},
       {VUND_SVC_SONARR, "Sonarr",
        VUND_CAP_TEST | VUND_CAP_LOOKUP | VUND_CAP_LIBRARY | VUND_CAP_RELEASES |
-           VUND_CAP_ADD | VUND_CAP_GRAB | VUND_CAP_QUEUE | VUND_CAP_COMMANDS},
+           VUND_CAP_ADD | VUND_CAP_GRAB | VUND_CAP_QUEUE | VUND_CAP_COMMANDS |
+           VUND_CAP_CALENDAR | VUND_CAP_HISTORY | VUND_CAP_WANTED |
+           VUND_CAP_HEALTH | VUND_CAP_DISK_SPACE | VUND_CAP_QUEUE_REMOVE |
+           VUND_CAP_SEASON_SEARCH},
       {VUND_SVC_RADARR, "Radarr",
        VUND_CAP_TEST | VUND_CAP_LOOKUP | VUND_CAP_LIBRARY | VUND_CAP_RELEASES |
-           VUND_CAP_ADD | VUND_CAP_GRAB | VUND_CAP_QUEUE | VUND_CAP_COMMANDS},
+           VUND_CAP_ADD | VUND_CAP_GRAB | VUND_CAP_QUEUE | VUND_CAP_COMMANDS |
+           VUND_CAP_CALENDAR | VUND_CAP_HISTORY | VUND_CAP_WANTED |
+           VUND_CAP_HEALTH | VUND_CAP_DISK_SPACE | VUND_CAP_QUEUE_REMOVE},
       {VUND_SVC_PROWLARR, "Prowlarr",
-       VUND_CAP_TEST | VUND_CAP_SEARCH | VUND_CAP_GRAB},
+       VUND_CAP_TEST | VUND_CAP_SEARCH | VUND_CAP_GRAB | VUND_CAP_HEALTH},
       {VUND_SVC_COUNT, "", 0},
       {-1, "", 0},
   };

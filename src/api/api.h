@@ -27,6 +27,8 @@ enum vund_op {
   OP_QUEUE,
   OP_SEARCH_NOW,
   OP_COMMAND_STATUS,
+  OP_ITEMS,
+  OP_QUEUE_REMOVE,
   OP_COUNT
 };
 struct vund_op_policy {
@@ -34,6 +36,7 @@ struct vund_op_policy {
   bool arm;        // refused with ERR_NOT_ARMED unless library writes are armed
   bool clear_log;  // the test log is emptied
   bool drop_set;   // the result set is released and the stage reset
+  bool drop_items = false;  // the item list is released, even by a refusal
 };
 inline constexpr vund_op_policy k_vund_op_policy[OP_COUNT] = {
     {OP_CONFIGURE, false, false, false},
@@ -49,6 +52,8 @@ inline constexpr vund_op_policy k_vund_op_policy[OP_COUNT] = {
     {OP_QUEUE, false, true, false},
     {OP_SEARCH_NOW, true, true, false},
     {OP_COMMAND_STATUS, false, true, false},
+    {OP_ITEMS, false, true, false, true},
+    {OP_QUEUE_REMOVE, true, true, false},
 };
 constexpr bool vund_policy_in_order() {
   for (int i = 0; i < OP_COUNT; i++)
@@ -78,6 +83,7 @@ int vund_op_body(F op) {
   if (p.arm && !c->armed) return vund_done(vund_need_arm(c));
   if (p.clear_log) vund_log_clear(c);
   if (p.drop_set) vund_set_drop(c);
+  if (p.drop_items) vund_items_free(&c->items);
   return vund_done(op(c));
 }
 
@@ -165,7 +171,19 @@ int vund_run_op_texts(const char *const (&in)[N], F op) {
   X(search_now, OP_SEARCH_NOW, VUND_CAP_COMMANDS,                              \
     (int svc, const int *ids, int n), ({}), (c, s, ids, n))                    \
   X(command_status, OP_COMMAND_STATUS, VUND_CAP_COMMANDS, (int svc, int id),   \
-    ({}), (c, s, id))
+    ({}), (c, s, id))                                                          \
+  X(calendar, OP_ITEMS, VUND_CAP_CALENDAR,                                     \
+    (int svc, long long start, long long end), ({}), (c, s, start, end))       \
+  X(history_since, OP_ITEMS, VUND_CAP_HISTORY, (int svc, long long since),     \
+    ({}), (c, s, since))                                                       \
+  X(wanted_missing, OP_ITEMS, VUND_CAP_WANTED,                                 \
+    (int svc, int page, int page_size), ({}), (c, s, page, page_size))         \
+  X(health, OP_ITEMS, VUND_CAP_HEALTH, (int svc), ({}), (c, s))                \
+  X(disk_space, OP_ITEMS, VUND_CAP_DISK_SPACE, (int svc), ({}), (c, s))        \
+  X(queue_remove, OP_QUEUE_REMOVE, VUND_CAP_QUEUE_REMOVE,                      \
+    (int svc, int id, unsigned flags), ({}), (c, s, id, flags))                \
+  X(search_season, OP_SEARCH_NOW, VUND_CAP_SEASON_SEARCH,                      \
+    (int svc, int series, int season), ({}), (c, s, series, season))
 
 // Each call's body, a function of the context and the service's row.
 int vund_call_configure(vund_ctx *c, const vund_svc_row &s, const char *host,
@@ -189,6 +207,18 @@ int vund_call_queue(vund_ctx *c, const vund_svc_row &s, int page,
 int vund_call_search_now(vund_ctx *c, const vund_svc_row &s, const int *ids,
                          int n);
 int vund_call_command_status(vund_ctx *c, const vund_svc_row &s, int id);
+int vund_call_calendar(vund_ctx *c, const vund_svc_row &s, long long start,
+                       long long end);
+int vund_call_history_since(vund_ctx *c, const vund_svc_row &s,
+                            long long since);
+int vund_call_wanted_missing(vund_ctx *c, const vund_svc_row &s, int page,
+                             int page_size);
+int vund_call_health(vund_ctx *c, const vund_svc_row &s);
+int vund_call_disk_space(vund_ctx *c, const vund_svc_row &s);
+int vund_call_queue_remove(vund_ctx *c, const vund_svc_row &s, int id,
+                           unsigned flags);
+int vund_call_search_season(vund_ctx *c, const vund_svc_row &s, int series,
+                            int season);
 
 // The refusal of a call the service cannot take (an index without a
 // service, a service without cap); OK when it can.
@@ -201,6 +231,8 @@ int vund_run_svc(int svc, unsigned cap, const char *const (&texts)[3], F body) {
   if (vund_in_transport()) return vund_refuse_op();
   vund_arg_copies<3> a(texts);
   if (!vund_enter_op()) return vund_refuse_op();
+  if constexpr (k_vund_op_policy[kind].drop_items)
+    vund_items_free(&g_vund.items);  // before a refusal, which replaces it too
   if (const int rc = vund_svc_refusal(&g_vund, svc, cap)) return vund_done(rc);
   if (a.bad) {
     // a configuration that could not be had leaves none: a host that
@@ -221,3 +253,5 @@ int vund_run_svc(int svc, unsigned cap, const char *const (&texts)[3], F body) {
 const char *vund_rset_json(vund_ctx *c);
 // The last queue page as one JSON text by the same writer and rules.
 const char *vund_queue_json_write(vund_ctx *c);
+// The last item list as one JSON text by the same writer and rules.
+const char *vund_items_json_write(vund_ctx *c);

@@ -72,32 +72,47 @@ int vund_call_command_status(vund_ctx *c, const vund_svc_row &s, int id) {
   return vund_do_command_status(c, s, id);
 }
 
-// ---- Refusals ---------------------------------------------------------------
-
-namespace {
-
-struct cap_name {
-  unsigned bit;
-  const char *what;
-};
-#define CAP_NAME_(name, bit, what) {bit, what},
-constexpr cap_name k_caps[] = {VUND_CAP_LIST(CAP_NAME_)};
-#undef CAP_NAME_
-
-const char *what_of(unsigned cap) {
-  for (const cap_name &k : k_caps)
-    if (k.bit == cap) return k.what;
-  return "such call";
+int vund_call_calendar(vund_ctx *c, const vund_svc_row &s, long long start,
+                       long long end) {
+  return vund_do_calendar(c, s, start, end);
 }
 
-}  // namespace
+int vund_call_history_since(vund_ctx *c, const vund_svc_row &s,
+                            long long since) {
+  return vund_do_history_since(c, s, since);
+}
+
+int vund_call_wanted_missing(vund_ctx *c, const vund_svc_row &s, int page,
+                             int page_size) {
+  return vund_do_wanted_missing(c, s, page, page_size);
+}
+
+int vund_call_health(vund_ctx *c, const vund_svc_row &s) {
+  return vund_do_health(c, s);
+}
+
+int vund_call_disk_space(vund_ctx *c, const vund_svc_row &s) {
+  return vund_do_disk_space(c, s);
+}
+
+int vund_call_queue_remove(vund_ctx *c, const vund_svc_row &s, int id,
+                           unsigned flags) {
+  return vund_do_queue_remove(c, s, id, flags);
+}
+
+int vund_call_search_season(vund_ctx *c, const vund_svc_row &s, int series,
+                            int season) {
+  return vund_do_search_season(c, s, series, season);
+}
+
+// ---- Refusals ---------------------------------------------------------------
 
 int vund_svc_refusal(vund_ctx *c, int svc, unsigned cap) {
   const vund_svc_row *s = vund_row_of(svc);
   if (!s) return vund_fail(c, ERR_INVALID_ARG, "unknown service %d", svc);
   if (cap && !(vund_caps_of(*s) & cap))
     return vund_fail(c, ERR_INVALID_ARG, "%s has no %s", s->id->name,
-                     what_of(cap));
+                     vund_cap_what(cap));
   return OK;
 }
 

@@ -161,4 +161,42 @@ const char *vund_queue_json_write(vund_ctx *c) {
   return c->queue_out;
 }
 
+// The last item list as one JSON text, by the same writer and rules: an
+// item's members are its filled fields, in the list's order.
+const char *vund_items_json_write(vund_ctx *c) {
+  free(c->items_out);  // never valid after a new call, even a failing one
+  c->items_out = nullptr;
+  const vund_items &it = c->items;
+  const bool read = it.read;
+  vund_json w;
+  vund_buf_reserve(&w, 64 + 256 * static_cast<size_t>(it.n));
+  w.raw("{");
+  w.member("service", read ? k_vund_services[it.svc].word : "");
+  w.member("list", read ? k_vund_item_lists[it.kind].word : "");
+  w.put_key("items");
+  w.raw("[");
+#define JSON_ITEM_TEXT(name, json) \
+  if (const char *s = e.f[VUND_ITEM_##name].s) w.member(json, s);
+#define JSON_ITEM_NUMBER(name, json) \
+  if (e.f[VUND_ITEM_##name].n >= 0)  \
+    w.member(json, int64_t{e.f[VUND_ITEM_##name].n});
+#define JSON_ITEM_(name, value, kind, json) JSON_ITEM_##kind(name, json)
+  for (int i = 0; w.ok() && i < it.n; i++) {
+    const vund_item &e = it.e[i];
+    w.sep();
+    w.raw("{");
+    VUND_ITEM_FIELDS(JSON_ITEM_)
+    w.raw("}");
+  }
+#undef JSON_ITEM_
+#undef JSON_ITEM_NUMBER
+#undef JSON_ITEM_TEXT
+  w.raw("]}");
+  if (!w.ok() || !w.room(1)) return vund_empty;
+  w.p[w.n] = '\0';
+  c->items_out = w.p;
+  w.p = nullptr;
+  return c->items_out;
+}
+
 VUND_API const char *vund_result_json(void) { return vund_rset_json(&g_vund); }

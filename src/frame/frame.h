@@ -156,6 +156,18 @@ inline std::string_view vund_sub(std::string_view s, size_t pos,
   return std::string_view(s.data() + pos, n < left ? n : left);
 }
 
+// ---- What services can do -------------------------------------------------
+
+// The text that names the VUND_CAP_* group cap in messages ("download
+// queue"); "such call" for anything but one bit of the list.
+constexpr const char *vund_cap_what(unsigned cap) {
+#define VUND_CAP_WHAT_(name, bit, what) \
+  if (cap == (bit)) return what;
+  VUND_CAP_LIST(VUND_CAP_WHAT_)
+#undef VUND_CAP_WHAT_
+  return "such call";
+}
+
 // ---- Writing JSON ----------------------------------------------------------
 
 // The one JSON writer, of the result JSON and of every request body: one

@@ -416,3 +416,115 @@ using vund_row_fill = void (*)(vund_frame *c, vund_rset *r, vund_row *w,
 // answer and reads it in place.
 int vund_rset_parse_list(vund_frame *c, vund_rset *r, const char *body,
                          size_t len, char **own, vund_row_fill fill);
+
+// ---- Item lists ------------------------------------------------------------
+
+// The fields of an item, from the public list: a field is a text or a
+// number, and its json name is the item document's member.
+struct vund_item_field_def {
+  int value;
+  bool text;
+  const char *json;
+};
+#define VUND_ITEM_DEF_(name, value, kind, json) \
+  {VUND_ITEM_##name, VUND_ITEM_KIND_##kind, json},
+#define VUND_ITEM_KIND_TEXT true
+#define VUND_ITEM_KIND_NUMBER false
+inline constexpr vund_item_field_def k_vund_item_fields[] = {
+    VUND_ITEM_FIELDS(VUND_ITEM_DEF_)};
+#undef VUND_ITEM_DEF_
+inline constexpr int k_vund_nfields =
+    sizeof k_vund_item_fields / sizeof k_vund_item_fields[0];
+constexpr bool vund_item_fields_in_order() {
+  for (int i = 0; i < k_vund_nfields; i++)
+    if (k_vund_item_fields[i].value != i) return false;
+  return true;
+}
+static_assert(vund_item_fields_in_order(), "field values 0, 1, 2, ...");
+
+// One item: a text field points into the list's document or arena (null:
+// none), a number field is 0 or more (-1: none).
+union vund_item_val {
+  const char *s;
+  long long n;
+};
+struct vund_item {
+  vund_item_val f[k_vund_nfields];
+};
+
+// The kinds of list, indexed like k_vund_item_lists.
+enum vund_list_kind {
+  VUND_LIST_CALENDAR,
+  VUND_LIST_HISTORY,
+  VUND_LIST_WANTED,
+  VUND_LIST_HEALTH,
+  VUND_LIST_DISK,
+  VUND_LIST_COUNT
+};
+
+// A date member of a service's episode or movie and the kind it gives the
+// item: {"airDateUtc", "airing"}, {"inCinemas", "cinemas"}.
+struct vund_item_date {
+  const char *member;
+  const char *kind;
+};
+
+// What the readers need to know of a service's answers.
+struct vund_items_desc {
+  const char *subject = nullptr;  // a history record's subject: "episodeId"
+  bool series = false;  // records carry seriesId and an included series
+  // The calendar's and wanted list's dates. With per_date, a calendar entry
+  // gives one item per date inside the range (earliest first) and the wanted
+  // list's item the earliest date; else the first date alone, in the range
+  // or not (the service chose the entry by it).
+  const vund_item_date *dates = nullptr;
+  int ndates = 0;
+  bool per_date = false;
+};
+
+// The last list call's items; zero-filled is "no list read", and kind and
+// svc mean something only while read is set (index 0 is a service too).
+struct vund_items {
+  vund_rset store;  // the answer, its document and the arena of made texts
+  vund_item *e;
+  int n;
+  int cap;
+  int total;       // totalRecords, -1 none
+  int kind;        // vund_list_kind
+  int svc;         // the service that answered
+  bool read;       // a list was read
+  size_t dropped;  // items past VUND_MAX_ITEMS
+  size_t outside;  // calendar entries without a date in the range
+};
+
+// The range a calendar was asked for, in Unix seconds.
+struct vund_items_range {
+  long long lo, hi;
+};
+
+// A kind of list: the VUND_CAP_* bit of a service that has it (whose text
+// names the list in messages), its word (the document's "list"), its
+// test-log step, whether the answer is a paging object (else a bare array),
+// and the reader of one element, which appends its items (vund_items_add).
+struct vund_list_def {
+  int kind;
+  unsigned cap;
+  const char *word;
+  const char *step;
+  bool paged;
+  bool (*read)(vund_frame *c, vund_items *it, const vund_items_desc &d,
+               const vund_items_range &r, yyjson_val *o);
+};
+extern const vund_list_def k_vund_item_lists[VUND_LIST_COUNT];
+
+void vund_items_free(vund_items *it);
+// A blank item at the end of the list: null when the list is full (the
+// item is counted as dropped) and, with *oom set, when memory ran out.
+vund_item *vund_items_add(vund_items *it, bool *oom);
+// Reads an answer of list kind into it (zero-filled first); with own (see
+// vund_rset_read) it takes the answer and reads it in place. svc is only
+// recorded, name ("Sonarr") only in messages.
+int vund_items_parse(vund_frame *c, vund_items *it, int kind, int svc,
+                     const char *name, const vund_items_desc &d,
+                     const vund_items_range &r, const char *body, size_t len,
+                     char **own = nullptr);

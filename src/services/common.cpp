@@ -53,6 +53,8 @@ void vund_ctx_free(vund_ctx *c) {
   vund_queue_free(&c->queue);
   free(c->queue_out);
   free(c->cmd_msg);
+  vund_items_free(&c->items);
+  free(c->items_out);
   *c = vund_ctx{};
   c->lkmatch = -1;
 }
@@ -69,7 +71,7 @@ void vund_set_store(vund_ctx *c, vund_rset_guard &g) {
 
 // ---- Requests and members --------------------------------------------------
 
-int vund_svc_http(vund_ctx *c, const vund_svc_row &s, int post,
+int vund_svc_http(vund_ctx *c, const vund_svc_row &s, vund_method method,
                   const char *path, const char *q, const char *body,
                   const char *what, char **out) {
   char full[256];
@@ -79,7 +81,7 @@ int vund_svc_http(vund_ctx *c, const vund_svc_row &s, int post,
     return vund_fail(c, ERR_INVALID_ARG, "%s %s: path too long", s.id->name,
                      what);
   }
-  return vund_http(c, s.svc, post, full, q, body, what, out);
+  return vund_http(c, s.svc, method, full, q, body, what, out);
 }
 
 int vund_get_array(vund_ctx *c, const vund_svc_row &s, const char *path,

@@ -353,6 +353,9 @@ static int prowlarr_search(vund_ctx *c, const vund_svc_row &s, int kind,
 static constexpr vund_search_entry k_search = {.run = prowlarr_search};
 static constexpr vund_grab_entry k_grab = {.path = "/search",
                                            .search = "search"};
+static constexpr vund_items_desc k_items = {};
+static constexpr vund_list_entry k_health = {.path = "/health",
+                                             .read = &k_items};
 
 constexpr vund_svc_row k_vund_prowlarr = {
     .svc = VUND_SVC_PROWLARR,
@@ -361,5 +364,6 @@ constexpr vund_svc_row k_vund_prowlarr = {
     .test = prowlarr_test,
     .search = &k_search,
     .grab = &k_grab,
+    .health = &k_health,
 };
 static_assert(vund_row_sound(k_vund_prowlarr, VUND_SVC_PROWLARR));

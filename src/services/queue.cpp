@@ -305,13 +305,19 @@ int vund_do_search_now(vund_ctx *c, const vund_svc_row &s, const int *ids,
   if (list.bad || !list.p || !body.p) return vund_oom(c);
   vund_logf(c, step_key(sd, "Command_", cmd.name).k, "Searching %d %s (ids %s)",
             n, n == 1 ? cmd.item : cmd.items, list.p);
+  return vund_post_command(c, s, cmd.name, body.p);
+}
+
+int vund_post_command(vund_ctx *c, const vund_svc_row &s, const char *name,
+                      const char *body) {
+  const vund_service &sd = *s.id;
   vund_heap<char> answer;
-  int rc =
-      vund_svc_http(c, s, 1, cmd.path, nullptr, body.p, "command", &answer.p);
+  int rc = vund_svc_http(c, s, 1, s.command->path, nullptr, body, "command",
+                         &answer.p);
   if (rc != OK) return rc;
   yyjson_doc *doc = nullptr;
   vund_heap<char> text;
-  rc = read_object(c, answer.p, &doc, &text.p, sd.name, cmd.name);
+  rc = read_object(c, answer.p, &doc, &text.p, sd.name, name);
   vund_doc_guard dg(doc);
   if (rc == ERR_OOM) return rc;
   const int id = rc == OK ? vund_id_member(yyjson_doc_get_root(doc), "id") : 0;
@@ -319,7 +325,7 @@ int vund_do_search_now(vund_ctx *c, const vund_svc_row &s, const int *ids,
     return vund_fail(c, ERR_JSON,
                      "%s %s: the answer carries no command id; the command "
                      "may still run",
-                     sd.name, cmd.name);
+                     sd.name, name);
   rc = keep_answer(c, yyjson_doc_get_root(doc));
   return rc == OK ? id : rc;
 }

@@ -126,6 +126,30 @@ static constexpr vund_command_entry k_command = {.path = "/command",
                                                  .ids = "movieIds",
                                                  .item = "movie",
                                                  .items = "movies"};
+static constexpr vund_queue_remove_entry k_queue_remove = {.path = "/queue"};
+
+// The item lists: a movie's release dates, each an item of the calendar when
+// it falls in the range.
+static constexpr vund_item_date k_dates[] = {{"inCinemas", "cinemas"},
+                                             {"digitalRelease", "digital"},
+                                             {"physicalRelease", "physical"}};
+static constexpr vund_items_desc k_items = {.subject = "movieId",
+                                            .series = false,
+                                            .dates = k_dates,
+                                            .ndates = 3,
+                                            .per_date = true};
+static constexpr vund_list_entry k_calendar = {.path = "/calendar",
+                                               .read = &k_items};
+static constexpr vund_list_entry k_history = {.path = "/history/since",
+                                              .read = &k_items};
+static constexpr vund_list_entry k_wanted = {
+    .path = "/wanted/missing",
+    .gone = "Radarr before 5.6 has no wanted list",
+    .read = &k_items};
+static constexpr vund_list_entry k_health = {.path = "/health",
+                                             .read = &k_items};
+static constexpr vund_list_entry k_disk_space = {.path = "/diskspace",
+                                                 .read = &k_items};
 
 constexpr vund_svc_row k_vund_radarr = {
     .svc = VUND_SVC_RADARR,
@@ -139,5 +163,11 @@ constexpr vund_svc_row k_vund_radarr = {
     .grab = &k_grab,
     .queue = &k_queue,
     .command = &k_command,
+    .calendar = &k_calendar,
+    .history = &k_history,
+    .wanted = &k_wanted,
+    .health = &k_health,
+    .disk_space = &k_disk_space,
+    .queue_remove = &k_queue_remove,
 };
 static_assert(vund_row_sound(k_vund_radarr, VUND_SVC_RADARR));

@@ -44,6 +44,13 @@ unsigned vund_caps_of(const vund_svc_row &s) {
       {s.grab != nullptr, VUND_CAP_GRAB},
       {s.queue != nullptr, VUND_CAP_QUEUE},
       {s.command != nullptr, VUND_CAP_COMMANDS},
+      {s.calendar != nullptr, VUND_CAP_CALENDAR},
+      {s.history != nullptr, VUND_CAP_HISTORY},
+      {s.wanted != nullptr, VUND_CAP_WANTED},
+      {s.health != nullptr, VUND_CAP_HEALTH},
+      {s.disk_space != nullptr, VUND_CAP_DISK_SPACE},
+      {s.queue_remove != nullptr, VUND_CAP_QUEUE_REMOVE},
+      {s.season_search != nullptr, VUND_CAP_SEASON_SEARCH},
   };
   unsigned caps = 0;
   for (const auto &e : entries)

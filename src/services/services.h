@@ -63,9 +63,11 @@ struct vund_ctx : vund_frame {
   char *json_out;
   char *field_out;
   vund_qpage queue;
-  char *queue_out;  // the last vund_queue_json
-  char *cmd_msg;    // message of the last command answer
-  int cmd_result;   // and its result: 1 successful, -1 unsuccessful, 0 unknown
+  char *queue_out;   // the last vund_queue_json
+  char *cmd_msg;     // message of the last command answer
+  int cmd_result;    // and its result: 1 successful, -1 unsuccessful, 0 unknown
+  vund_items items;  // the last item list (calendar, history, ...)
+  char *items_out;   // the last vund_items_json
   char imdbnum[64];
 };
 
@@ -181,6 +183,28 @@ struct vund_command_entry {
   const char *items;  // "episodes"
 };
 
+// The removal of a download queue entry: DELETE <path>/<id> with the flags.
+struct vund_queue_remove_entry {
+  const char *path;  // "/queue"
+};
+
+// The search of a whole season, one of the service's commands.
+struct vund_season_search_entry {
+  const char *name;    // "SeasonSearch"
+  const char *series;  // "seriesId": the body's member of the series
+  const char *season;  // "seasonNumber"
+};
+
+// One item list of a service (calendar, history, ...): its request and how
+// the service's answer to it reads.
+struct vund_list_entry {
+  const char *path;            // "/calendar"
+  const char *more = "";       // what the service adds to the query
+  const char *gone = nullptr;  // the message of an HTTP 404; null: an error
+                               // like any other
+  const vund_items_desc *read;
+};
+
 struct vund_svc_row {
   int svc;                 // VUND_SVC_*
   const vund_service *id;  // its identity
@@ -194,7 +218,23 @@ struct vund_svc_row {
   const vund_grab_entry *grab = nullptr;
   const vund_queue_entry *queue = nullptr;
   const vund_command_entry *command = nullptr;
+  const vund_list_entry *calendar = nullptr;
+  const vund_list_entry *history = nullptr;
+  const vund_list_entry *wanted = nullptr;
+  const vund_list_entry *health = nullptr;
+  const vund_list_entry *disk_space = nullptr;
+  const vund_queue_remove_entry *queue_remove = nullptr;
+  const vund_season_search_entry *season_search = nullptr;
 };
+
+// The row's entry of list kind (a vund_list_kind), null where it has none.
+constexpr const vund_list_entry *vund_list_of(const vund_svc_row &s, int kind) {
+  constexpr const vund_list_entry *const vund_svc_row::*k_of[] = {
+      &vund_svc_row::calendar, &vund_svc_row::history, &vund_svc_row::wanted,
+      &vund_svc_row::health, &vund_svc_row::disk_space};
+  static_assert(sizeof k_of / sizeof k_of[0] == VUND_LIST_COUNT);
+  return kind >= 0 && kind < VUND_LIST_COUNT ? s.*k_of[kind] : nullptr;
+}
 
 // The row of a valid index (services/registry.cpp); null for any other.
 const vund_svc_row *vund_row_of(int svc);
@@ -207,6 +247,10 @@ unsigned vund_caps_of(const vund_svc_row &s);
 constexpr bool vund_row_sound(const vund_svc_row &r, int svc) {
   if (r.svc != svc || r.id != &k_vund_services[svc] || !r.api) return false;
   if (r.add && (!r.lookup || !r.library || !r.releases)) return false;
+  if (r.season_search && !r.command) return false;  // its state is a command's
+  for (int kind = 0; kind < VUND_LIST_COUNT; kind++)
+    if (const vund_list_entry *l = vund_list_of(r, kind))
+      if (!l->path || !l->more || !l->read) return false;
   return !r.library || r.lookup;
 }
 
@@ -214,9 +258,15 @@ constexpr bool vund_row_sound(const vund_svc_row &r, int svc) {
 
 // One request to the service at its API prefix followed by path; as
 // vund_http otherwise.
-int vund_svc_http(vund_ctx *c, const vund_svc_row &s, int post,
+int vund_svc_http(vund_ctx *c, const vund_svc_row &s, vund_method method,
                   const char *path, const char *q, const char *body,
                   const char *what, char **out);
+inline int vund_svc_http(vund_ctx *c, const vund_svc_row &s, int post,
+                         const char *path, const char *q, const char *body,
+                         const char *what, char **out) {
+  return vund_svc_http(c, s, post ? VUND_POST : VUND_GET, path, q, body, what,
+                       out);
+}
 // GETs path and reads the answer, which must be a JSON array: "%s %s: not a
 // JSON array" with the service and request names otherwise. The document
 // goes to *doc, which the caller releases in every case.
@@ -283,6 +333,27 @@ int vund_do_queue(vund_ctx *c, const vund_svc_row &s, int page, int page_size);
 int vund_do_search_now(vund_ctx *c, const vund_svc_row &s, const int *ids,
                        int n);
 int vund_do_command_status(vund_ctx *c, const vund_svc_row &s, int id);
+
+// ---- Item lists, queue removal, season search ------------------------------
+
+// Times of requests: Unix seconds 0 .. the end of year 9999.
+inline constexpr long long k_vund_time_max = 253402300799LL;
+int vund_do_calendar(vund_ctx *c, const vund_svc_row &s, long long start,
+                     long long end);
+int vund_do_history_since(vund_ctx *c, const vund_svc_row &s, long long since);
+int vund_do_wanted_missing(vund_ctx *c, const vund_svc_row &s, int page,
+                           int page_size);
+int vund_do_health(vund_ctx *c, const vund_svc_row &s);
+int vund_do_disk_space(vund_ctx *c, const vund_svc_row &s);
+int vund_do_queue_remove(vund_ctx *c, const vund_svc_row &s, int id,
+                         unsigned flags);
+int vund_do_search_season(vund_ctx *c, const vund_svc_row &s, int series,
+                          int season);
+// Posts a command body named name to the service's commands and reads the
+// command id it answers with (> 0), keeping its message; a negative code
+// otherwise.
+int vund_post_command(vund_ctx *c, const vund_svc_row &s, const char *name,
+                      const char *body);
 
 // Everything a private context owns.
 using vund_ctx_guard = vund_owner<vund_ctx, vund_ctx_free>;

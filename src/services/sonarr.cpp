@@ -247,6 +247,29 @@ static constexpr vund_command_entry k_command = {.path = "/command",
                                                  .ids = "episodeIds",
                                                  .item = "episode",
                                                  .items = "episodes"};
+static constexpr vund_queue_remove_entry k_queue_remove = {.path = "/queue"};
+static constexpr vund_season_search_entry k_season_search = {
+    .name = "SeasonSearch", .series = "seriesId", .season = "seasonNumber"};
+
+// The item lists: episodes carry their series, and the date they air.
+static constexpr vund_item_date k_dates[] = {{"airDateUtc", "airing"}};
+static constexpr vund_items_desc k_items = {.subject = "episodeId",
+                                            .series = true,
+                                            .dates = k_dates,
+                                            .ndates = 1,
+                                            .per_date = false};
+static constexpr vund_list_entry k_calendar = {
+    .path = "/calendar", .more = "includeSeries=true", .read = &k_items};
+static constexpr vund_list_entry k_history = {
+    .path = "/history/since",
+    .more = "includeSeries=true&includeEpisode=true",
+    .read = &k_items};
+static constexpr vund_list_entry k_wanted = {
+    .path = "/wanted/missing", .more = "includeSeries=true", .read = &k_items};
+static constexpr vund_list_entry k_health = {.path = "/health",
+                                             .read = &k_items};
+static constexpr vund_list_entry k_disk_space = {.path = "/diskspace",
+                                                 .read = &k_items};
 
 constexpr vund_svc_row k_vund_sonarr = {
     .svc = VUND_SVC_SONARR,
@@ -260,5 +283,12 @@ constexpr vund_svc_row k_vund_sonarr = {
     .grab = &k_grab,
     .queue = &k_queue,
     .command = &k_command,
+    .calendar = &k_calendar,
+    .history = &k_history,
+    .wanted = &k_wanted,
+    .health = &k_health,
+    .disk_space = &k_disk_space,
+    .queue_remove = &k_queue_remove,
+    .season_search = &k_season_search,
 };
 static_assert(vund_row_sound(k_vund_sonarr, VUND_SVC_SONARR));

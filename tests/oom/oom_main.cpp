@@ -219,6 +219,17 @@ outcome observe(const out_t &o) {
       << vund_queue_size(i) << " " << vund_queue_size_left(i) << " "
       << vund_queue_permille(i) << " " << vund_queue_time_left_s(i) << " "
       << vund_queue_eta(i) << "\n";
+  c << "items=" << vund_item_count() << " total=" << vund_item_total() << "\n";
+  for (int i = 0; i < vund_item_count(); i++) {
+#define OOM_ITEM_TEXT(name) c << esc(vund_item_text(i, VUND_ITEM_##name));
+#define OOM_ITEM_NUMBER(name) c << " " << vund_item_number(i, VUND_ITEM_##name);
+#define OOM_ITEM_(name, value, kind, json) OOM_ITEM_##kind(name)
+    VUND_ITEM_FIELDS(OOM_ITEM_)
+#undef OOM_ITEM_
+#undef OOM_ITEM_NUMBER
+#undef OOM_ITEM_TEXT
+    c << "\n";
+  }
   c << "posts=" << g_posted.size() << "\n";
   for (const std::string &p : g_posted) c << " " << p << "\n";
   r.core = c.str();
@@ -292,6 +303,14 @@ const char *const k_unreadable[] = {
     "still run",
     "Sonarr command status: not a JSON object",
     "Radarr command status: not a JSON object",
+    "Sonarr calendar: not JSON",
+    "Radarr calendar: not JSON",
+    "Sonarr history: not JSON",
+    "Sonarr wanted list: not JSON",
+    "Prowlarr health: not JSON",
+    "Radarr disk space: not JSON",
+    "Sonarr SeasonSearch: the answer carries no command id; the command may "
+    "still run",
 };
 
 bool unreadable(const std::string &err) {
@@ -1156,6 +1175,96 @@ std::vector<scenario> scenarios() {
            fixture("ops/command_status_completed.json"));
        },
        host_setup, [](out_t &o) { o.rc = vund_radarr_command_status(778); }});
+  // the item lists, a season's search and the queue removal's refusal
+  const std::string kSCal = url(1, "/api/v3/calendar",
+                                "start=2024-03-05T00:00:00Z&end=2024-03-12T00:"
+                                "00:00Z&includeSeries=true");
+  const std::string kRCal =
+      url(2, "/api/v3/calendar",
+          "start=2024-03-05T00:00:00Z&end=2024-03-12T00:00:00Z");
+  const std::string kSHist =
+      url(1, "/api/v3/history/since",
+          "date=2024-03-05T00:00:00Z&includeSeries=true&includeEpisode=true");
+  const std::string kSWanted =
+      url(1, "/api/v3/wanted/missing", "page=1&pageSize=10&includeSeries=true");
+  constexpr long long kMar5 = 1709596800, kMar12 = 1710201600;
+  const std::string scal = fixture("ops/sonarr_calendar.json");
+  add({"sonarr_calendar", OP, VUND_OK, [=] { R(kSCal, 200, scal); }, host_setup,
+       [](out_t &o) { o.rc = vund_calendar(1, kMar5, kMar12); }});
+  add({"radarr_calendar_replaces", OP, VUND_OK,
+       [=] {
+         R(kRCal, 200, fixture("ops/radarr_calendar.json"));
+         R(kSCal, 200, scal);
+       },
+       [=] {
+         host_setup();
+         vund_calendar(1, kMar5, kMar12);
+       },
+       [](out_t &o) { o.rc = vund_calendar(2, kMar5, kMar12); }});
+  add({"sonarr_history_since", OP, VUND_OK,
+       [=] { R(kSHist, 200, fixture("ops/sonarr_history_since.json")); },
+       host_setup, [](out_t &o) { o.rc = vund_history_since(1, kMar5); }});
+  // numbers where texts belong are made into texts
+  add({"sonarr_history_number_texts", OP, VUND_OK,
+       [=] {
+         R(kSHist, 200,
+           R"([{"id":1,"downloadId":123456789,"sourceTitle":2.5,)"
+           R"("eventType":true,"series":{"title":-7}},3])");
+       },
+       host_setup, [](out_t &o) { o.rc = vund_history_since(1, kMar5); }});
+  add({"sonarr_wanted_missing", OP, VUND_OK,
+       [=] { R(kSWanted, 200, fixture("ops/sonarr_wanted_missing.json")); },
+       host_setup, [](out_t &o) { o.rc = vund_wanted_missing(1, 1, 10); }});
+  add({"prowlarr_health", OP, VUND_OK,
+       [=] { R(url(3, "/api/v1/health"), 200, fixture("ops/health.json")); },
+       host_setup, [](out_t &o) { o.rc = vund_health(3); }});
+  add({"radarr_disk_space", OP, VUND_OK,
+       [=] {
+         R(url(2, "/api/v3/diskspace"), 200, fixture("ops/diskspace.json"));
+       },
+       host_setup, [](out_t &o) { o.rc = vund_disk_space(2); }});
+  add({"items_json", JSONDOC, VUND_OK, [=] { R(kSCal, 200, scal); },
+       [=] {
+         host_setup();
+         vund_calendar(1, kMar5, kMar12);
+       },
+       [](out_t &o) {
+         vund_items_json();  // the first answer is freed by the second
+         o.text = vund_items_json();
+       }});
+  add({"sonarr_search_season", OP, 6120,
+       [=] {
+         R(url(1, "/api/v3/command"), 201,
+           R"({"id":6120,"status":"queued","message":"Queued"})", true);
+       },
+       host_setup, [](out_t &o) { o.rc = vund_search_season(1, 7, 1); }});
+  add({"queue_remove_refused", OP, VUND_ERR_NO_IO, none, host_setup,
+       [](out_t &o) { o.rc = vund_queue_remove(1, 5, VUND_QUEUE_BLOCKLIST); }});
+  // the DELETE through the header transport: prefix, key and extra header
+  add({"queue_remove", OP, VUND_OK,
+       [=] {
+         R(s2 + "queue/5?removeFromClient=true&blocklist=true&"
+                "skipRedownload=false",
+           200, "");
+       },
+       [=] {
+         io2_setup();
+         vund_arm_library_writes(1);
+       },
+       [](out_t &o) { o.rc = vund_queue_remove(1, 5, VUND_QUEUE_BLOCKLIST); }});
+  add({"queue_remove_not_found", OP, VUND_ERR_NOT_FOUND,
+       [=] {
+         R(s2 + "queue/6?removeFromClient=false&blocklist=false&"
+                "skipRedownload=false",
+           404, R"({"message":"NotFound"})");
+       },
+       [=] {
+         io2_setup();
+         vund_arm_library_writes(1);
+       },
+       [](out_t &o) {
+         o.rc = vund_queue_remove(1, 6, VUND_QUEUE_KEEP_IN_CLIENT);
+       }});
 
   // The calls by service index, each on the routes of a named form's
   // scenario, with that form's arguments.
