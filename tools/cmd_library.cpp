@@ -26,23 +26,6 @@ int release_args(run &r, int svc, int *id, int *season, int *episode) {
   return int_opt(r.o, "episode", false, 0, INT_MAX, episode);
 }
 
-// Without --arm the command stops before any request. With --json the
-// library itself refuses the unarmed write (it sends nothing) and its
-// document, rc ERR_NOT_ARMED, is printed like every other outcome.
-template <class F>
-int need_arm(run &r, F unarmed_call,
-             const char *what = "writes to the library") {
-  if (has(r.o, "arm")) return -1;
-  fprintf(stderr, "kestrune-indexer: %s %s; refusing without --arm\n",
-          r.o.pos[0].c_str(), what);
-  if (r.json) {
-    vund_arm_library_writes(0);
-    unarmed_call();
-    print_json(r);
-  }
-  return exit_for(VUND_ERR_NOT_ARMED);
-}
-
 }  // namespace
 
 int cmd_lookup(run &r) {

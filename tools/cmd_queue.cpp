@@ -41,8 +41,10 @@ long long now_ms() {
 }
 
 // The ids of --episode-id or --movie: every occurrence, each a number or a
-// comma-separated list, then any further words of the command.
-int ids_arg(const run &r, const char *name, std::vector<int> *ids) {
+// comma-separated list, then any further words of the command; alt
+// else names what the command takes instead ("" for nothing).
+int ids_arg(const run &r, const char *name, const std::string &alt,
+            std::vector<int> *ids) {
   std::vector<std::string> words;
   auto it = r.o.all.find(name);
   if (it != r.o.all.end()) words = it->second;
@@ -65,10 +67,52 @@ int ids_arg(const run &r, const char *name, std::vector<int> *ids) {
   }
   if (ids->empty())
     return usage_error(std::string("search-now ") + r.o.pos[1] + " needs --" +
-                       name + " ID");
+                       name + " ID" + alt);
   if (ids->size() > 1000)
     return usage_error(std::string("--") + name + ": at most 1000 ids");
   return -1;
+}
+
+// queue remove SERVICE ID: the entry out of the service's queue, with what
+// the flags ask besides.
+int queue_remove(run &r) {
+  int svc = 0, e = svc_arg(r.o, 2, VUND_CAP_QUEUE_REMOVE, &svc);
+  if (e >= 0) return e;
+  int id = 0;
+  if (r.o.pos.size() != 4 || !to_int(r.o.pos[3], 1, INT_MAX, &id))
+    return usage_error("queue remove " + service_word(svc) +
+                       ": expected the entry's id (the queue's Id column), "
+                       "from 1 to 2147483647");
+  static constexpr struct {
+    const char *option;
+    unsigned flag;
+    const char *done;
+  } k_flags[] = {
+      {"keep-in-client", VUND_QUEUE_KEEP_IN_CLIENT, "left in the client"},
+      {"blocklist", VUND_QUEUE_BLOCKLIST, "blocklisted"},
+      {"skip-redownload", VUND_QUEUE_SKIP_REDOWNLOAD, "no new search"},
+  };
+  unsigned flags = 0;
+  std::string done;
+  for (const auto &f : k_flags)
+    if (has(r.o, f.option)) {
+      flags |= f.flag;
+      done += std::string(done.empty() ? " (" : ", ") + f.done;
+    }
+  if (!done.empty()) done += ")";
+  if ((e = need_arm(
+           r, [&] { return vund_queue_remove(svc, id, flags); },
+           "remove takes a download out of the service's queue")) >= 0)
+    return e;
+  vund_arm_library_writes(1);
+  const int rc = vund_queue_remove(svc, id, flags);
+  vund_arm_library_writes(0);
+  report(r, rc);
+  if (!r.json && rc == VUND_OK)
+    printf("%s queue entry %d removed%s\n", service_name(svc), id,
+           done.c_str());
+  print_json(r);
+  return exit_for(rc);
 }
 
 }  // namespace
@@ -94,6 +138,7 @@ int do_queue(run &r, int svc, int page, int page_size) {
 }
 
 int cmd_queue(run &r) {
+  if (r.o.pos.size() > 1 && r.o.pos[1] == "remove") return queue_remove(r);
   int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_QUEUE, &svc);
   if (e >= 0) return e;
   if (r.o.pos.size() > 2) return usage_error("queue takes options only");
@@ -108,14 +153,34 @@ int cmd_search_now(run &r) {
   int svc = 0, e = svc_arg(r.o, 1, VUND_CAP_COMMANDS, &svc);
   if (e >= 0) return e;
   const service_terms &terms = service_terms_of(svc);
+  // A whole season (--series ID --season N), where the service searches one.
+  const bool seasons = service_can(svc, VUND_CAP_SEASON_SEARCH);
+  const bool season_mode = seasons && has_opt(r.o, terms.item);
   std::vector<int> ids;
-  if ((e = ids_arg(r, terms.ids_option, &ids)) >= 0) return e;
+  int series = 0, season = 0;
+  if (season_mode) {
+    if (r.o.all.count(terms.ids_option) || r.o.pos.size() > 2)
+      return usage_error("search-now " + service_word(svc) + " takes --" +
+                         terms.ids_option + " or --" + terms.item +
+                         " with --season, not both");
+    if ((e = int_opt(r.o, terms.item, true, 1, INT_MAX, &series)) >= 0)
+      return e;
+    if ((e = int_opt(r.o, "season", true, 0, INT_MAX, &season)) >= 0) return e;
+  } else if ((e = ids_arg(r, terms.ids_option,
+                          seasons ? std::string(" or --") + terms.item +
+                                        " ID --season N"
+                                  : std::string(),
+                          &ids)) >= 0) {
+    return e;
+  }
   int poll = 1000, deadline = 0;
   if ((e = int_opt(r.o, "poll", false, 10, 600000, &poll)) >= 0) return e;
   if ((e = int_opt(r.o, "deadline", false, 0, INT_MAX, &deadline)) >= 0)
     return e;
   auto search = [&] {
-    return vund_search_now(svc, ids.data(), static_cast<int>(ids.size()));
+    return season_mode
+               ? vund_search_season(svc, series, season)
+               : vund_search_now(svc, ids.data(), static_cast<int>(ids.size()));
   };
   auto status = [&](int id) { return vund_command_status(svc, id); };
   const char *name = service_name(svc);
@@ -149,7 +214,10 @@ int cmd_search_now(run &r) {
     document(id, 0, -1);
     return exit_for(id);
   }
-  if (!r.json)
+  if (!r.json && season_mode)
+    printf("%s command %d: search of season %d of %s %d started\n", name, id,
+           season, terms.item, series);
+  else if (!r.json)
     printf("%s command %d: search of %zu %s started\n", name, id, ids.size(),
            ids.size() == 1 ? terms.id_item : terms.id_items);
   if (!has(r.o, "wait")) {

@@ -2,9 +2,13 @@
 // status, and the steps several of them (and the demo) share.
 #pragma once
 
+#include <stdio.h>
+
 #include <string>
 
+#include "exit_codes.h"
 #include "grab.h"
+#include "output.h"
 #include "run.h"
 
 int cmd_demo(run &r);
@@ -20,6 +24,11 @@ int cmd_queue(run &r);
 int cmd_search_now(run &r);
 int cmd_parse(run &r);
 int cmd_validate(run &r);
+int cmd_calendar(run &r);
+int cmd_history(run &r);
+int cmd_wanted(run &r);
+int cmd_health(run &r);
+int cmd_disk(run &r);
 
 // What a search looks for and through which service.
 struct search_args {
@@ -45,3 +54,25 @@ grab_output grab_out(run &r);
 
 // One page of the download queue, printed as a table or its document.
 int do_queue(run &r, int svc, int page, int page_size);
+
+// The calendar from start to end, and the health checks, printed as tables
+// or their document.
+int do_calendar(run &r, int svc, long long start, long long end);
+int do_health(run &r, int svc);
+
+// Without --arm the command stops before any request. With --json the
+// library itself refuses the unarmed write (it sends nothing) and its
+// document, rc ERR_NOT_ARMED, is printed like every other outcome.
+template <class F>
+int need_arm(run &r, F unarmed_call,
+             const char *what = "writes to the library") {
+  if (has(r.o, "arm")) return -1;
+  fprintf(stderr, "kestrune-indexer: %s %s; refusing without --arm\n",
+          r.o.pos[0].c_str(), what);
+  if (r.json) {
+    vund_arm_library_writes(0);
+    unarmed_call();
+    print_json(r);
+  }
+  return exit_for(VUND_ERR_NOT_ARMED);
+}

@@ -52,7 +52,12 @@ int main(int argc, char **argv) {
       {"validate", cmd_validate},
       {"grab", cmd_grab},
       {"queue", cmd_queue},
-      {"search-now", cmd_search_now}};
+      {"search-now", cmd_search_now},
+      {"calendar", cmd_calendar},
+      {"history", cmd_history},
+      {"wanted", cmd_wanted},
+      {"health", cmd_health},
+      {"disk", cmd_disk}};
   auto it = cmds.find(cmd);
   if (it == cmds.end()) return usage_error("unknown command '" + cmd + "'");
   bool offline = cmd == "validate" || cmd == "parse";

@@ -92,7 +92,8 @@ std::string commands_help() {
   std::string out = "Commands:\n";
   entry(out, {"demo"},
         "scripted run on the sample answers: a Jackett and a Prowlarr search, "
-        "a Sonarr and a Radarr search-or-add, a grab");
+        "a Sonarr and a Radarr search-or-add, a grab, the queue, a week of "
+        "the calendar and the health checks");
   entry(out, {"test " + service_words(VUND_CAP_TEST, "|", "|")},
         "connection test (indexers; root folder and quality profiles)");
   const int via = default_search_service();
@@ -184,15 +185,48 @@ std::string commands_help() {
          " [--page N] [--page-size N]"},
         "the download queue with progress (by default page 1, 20 entries)");
   entry(out,
-        each(VUND_CAP_COMMANDS,
-             [](int s, const std::string &w) {
-               return "search-now " + w + " --" +
-                      service_terms_of(s).ids_option + " ID... --arm [--wait]";
-             }),
-        "the service searches the items now and grabs what it finds; --wait "
+        {"queue remove " + service_words(VUND_CAP_QUEUE_REMOVE, "|", "|") +
+         " ID [--blocklist] [--keep-in-client] [--skip-redownload] --arm"},
+        "takes entry ID (the queue's Id column) out of the queue; the client "
+        "drops the download and its files unless --keep-in-client; "
+        "--blocklist keeps the release from being grabbed again, and "
+        "--skip-redownload with it searches for no other");
+  std::vector<std::string> now =
+      each(VUND_CAP_COMMANDS, [](int s, const std::string &w) {
+        return "search-now " + w + " --" + service_terms_of(s).ids_option +
+               " ID... --arm [--wait]";
+      });
+  for (const std::string &season :
+       each(VUND_CAP_SEASON_SEARCH, [](int s, const std::string &w) {
+         return "search-now " + w + " --" + service_terms_of(s).item +
+                " ID --season N --arm [--wait]";
+       }))
+    now.push_back(season);
+  entry(out, now,
+        "the service searches the items (or a whole season) now and grabs "
+        "what it finds; --wait "
         "follows the command's state until it ends, checking every --poll MS "
         "(default 1000), for at most --deadline MS from the start, or " KI_STR(
             KI_WAIT_LIMIT_HOURS) " hours without it");
+  entry(out,
+        {"calendar " + service_words(VUND_CAP_CALENDAR, "|", "|") +
+         " [--days N] [--from DATE]"},
+        "what comes in the N days (default 7) from DATE (default today), "
+        "grouped by day in local time");
+  entry(out,
+        {"history " + service_words(VUND_CAP_HISTORY, "|", "|") +
+         " --since DATE|DURATION"},
+        "what happened since DATE, or since DURATION ago (45m, 2h, 3d, 1w); "
+        "a DATE is 2024-03-05 (local midnight), 2024-03-05 20:15 (local) or "
+        "2024-03-05T20:15Z (UTC)");
+  entry(out,
+        {"wanted " + service_words(VUND_CAP_WANTED, "|", "|") +
+         " [--page N] [--page-size N]"},
+        "what is missing (by default page 1, 20 entries)");
+  entry(out, {"health " + service_words(VUND_CAP_HEALTH, "|", "|")},
+        "the service's health checks");
+  entry(out, {"disk " + service_words(VUND_CAP_DISK_SPACE, "|", "|")},
+        "free space of each disk, as a bar");
   entry(out, {"parse jackett|releases|torznab FILE"},
         "offline parse of a stored answer (- = stdin)");
   entry(out, {"validate " + validate_words() + " FILE"},
@@ -249,7 +283,7 @@ Transport and output:
                              links print as ***. Diagnostics on stderr
                              stay masked.
   --arm                      allow writes (add, search-or-add, grab,
-                             search-now)
+                             search-now, queue remove)
   --help, --version
 
 )USAGE";
@@ -263,16 +297,17 @@ std::string filled(std::string text, const std::string &name,
   return text;
 }
 
-const std::set<std::string> k_flag_opts = {"json",       "verbose", "arm",
-                                           "scripted",   "help",    "version",
-                                           "show-links", "wait",    "quiet"};
+const std::set<std::string> k_flag_opts = {
+    "json",           "verbose",        "arm",  "scripted", "help",
+    "version",        "show-links",     "wait", "quiet",    "blocklist",
+    "keep-in-client", "skip-redownload"};
 // The options with a value every service shares; the ones that name a
 // service's items (--series, --tvdb, --episode-id) come from its terms.
 const std::set<std::string> k_val_opts = {
-    "imdb",     "title",      "query",   "season", "episode",
-    "root",     "profile",    "timeout", "cacert", "routes",
-    "examples", "max-answer", "guid",    "pick",   "deadline",
-    "page",     "page-size",  "poll",    "via",    "kind"};
+    "imdb",    "title",   "query",    "season", "episode",   "root",
+    "profile", "timeout", "cacert",   "routes", "examples",  "max-answer",
+    "guid",    "pick",    "deadline", "page",   "page-size", "poll",
+    "via",     "kind",    "days",     "from",   "since"};
 
 bool value_option(const std::string &name) {
   if (k_val_opts.count(name)) return true;

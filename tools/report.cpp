@@ -211,14 +211,18 @@ void print_queue(FILE *f, int width) {
         queue_state(vund_queue_status(i), vund_queue_tracked_state(i));
     const std::string how = vund_queue_tracked_status(i);
     if (!how.empty() && how != "ok") state += " (" + how + ")";
-    rows.push_back(
-        {std::to_string(i + 1), vund_queue_title(i),
-         progress_bar(vund_queue_permille(i)), done + " / " + bytes(size),
-         duration(vund_queue_time_left_s(i)), state, vund_queue_error(i)});
+    const int id = vund_queue_id(i);
+    rows.push_back({std::to_string(i + 1), id > 0 ? std::to_string(id) : "-",
+                    vund_queue_title(i), progress_bar(vund_queue_permille(i)),
+                    done + " / " + bytes(size),
+                    duration(vund_queue_time_left_s(i)), state,
+                    vund_queue_error(i)});
   }
-  print_table(
-      f, {"#", "Title", "Progress", "Done / Total", "Left", "State", "Error"},
-      rows, {1, 5, 6}, {0, 3, 4}, width);
+  // Id is the entry's id, what queue remove takes.
+  print_table(f,
+              {"#", "Id", "Title", "Progress", "Done / Total", "Left", "State",
+               "Error"},
+              rows, {2, 6, 7}, {0, 1, 4, 5}, width);
 }
 
 int term_width() { return terminal_columns(STDOUT_FILENO); }

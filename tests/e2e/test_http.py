@@ -7,6 +7,7 @@ exit codes.
 
 The tool is named by the KI_TOOL environment variable."""
 
+import calendar
 import email.utils
 import json
 import os
@@ -994,12 +995,12 @@ class Grab(ToolCase):
     def test_demo_ends_with_a_scripted_grab(self):
         p = self.run_tool("demo")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        tail = p.stdout[p.stdout.index("== 5/6 Radarr grab"):]
+        tail = p.stdout[p.stdout.index("== 5/8 Radarr grab"):]
         self.assertIn("RadarrV3_Release_Grab: Grabbing release "
                       "The.Lantern.Keeper.2021.1080p.BluRay.x264", tail)
         self.assertIn("grabbed #1 through Radarr", tail)
         # and the queue shows it downloading
-        tail = tail[tail.index("== 6/6 Radarr queue"):]
+        tail = tail[tail.index("== 6/8 Radarr queue"):]
         self.assertRegex(tail, r"The\.Lantern\.Keeper\.2021\.1080p\.BluRay\.x264 +"
                                r"\[######----\]  65\.0%  5\.53 GiB / 8\.50 GiB"
                                r" +0:07:12  downloading")
@@ -1198,8 +1199,8 @@ class Prowlarr(ToolCase):
     def test_demo_searches_prowlarr(self):
         p = self.run_tool("demo")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        part = p.stdout[p.stdout.index("== 2/6 Prowlarr search"):
-                        p.stdout.index("== 3/6")]
+        part = p.stdout[p.stdout.index("== 2/8 Prowlarr search"):
+                        p.stdout.index("== 3/8")]
         self.assertIn("ProwlarrV1_Search_By_IMDbID: Searching by IMDb id:"
                       "{imdbid:tt8765432}...", part)
         self.assertIn("Prowlarr search (stage 1: IMDb id): 2 releases", part)
@@ -1221,10 +1222,11 @@ class Queue(ToolCase):
         self.assertIn("Sonarr queue: 3 entries", lines)
         head = next(l for l in lines if l.startswith("#"))
         self.assertEqual(head.split(),
-                         ["#", "Title", "Progress", "Done", "/", "Total", "Left",
-                          "State", "Error"])
+                         ["#", "Id", "Title", "Progress", "Done", "/", "Total",
+                          "Left", "State", "Error"])
         rows = {
-            "1": r"\[#######---\]  75\.0% +1\.06 GiB / 1\.42 GiB +0:04:05  downloading$",
+            # the entry's id, what queue remove takes, after the row's number
+            "1": r"1843957265  Harbor.+\[#######---\]  75\.0% +1\.06 GiB / 1\.42 GiB +0:04:05  downloading$",
             "2": r"\[----------\]   0\.0% +0 B / 2\.00 GiB +1d 02:03:04  queued$",
             # the tracked state says more than "completed"
             "3": r"\[##########\] 100\.0% +700\.0 MiB / 700\.0 MiB +-  "
@@ -1471,7 +1473,7 @@ class SearchNow(ToolCase):
 
     def test_help_states_the_wait_limit(self):
         p = self.run_tool("--help")
-        self.assertIn("or 6 hours without it", p.stdout)
+        self.assertIn("or 6 hours without it", " ".join(p.stdout.split()))
         self.assertRegex(p.stdout, r"\n   4 +search-now --wait: the command ended "
                                    r"other than completed, or unsuccessfully\n")
         self.assertRegex(p.stdout, r"\n  11 +also: the --deadline passed")
@@ -1734,6 +1736,311 @@ class Connection(ToolCase):
         p = self.run_tool(*s.args(), "test", "sonarr")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
         self.assertNotIn("version", p.stdout)
+
+
+def iso_utc(text):
+    """Unix seconds of an ISO 8601 UTC time as the library sends it."""
+    return calendar.timegm(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ"))
+
+
+# POSIX zones, so no zone database is needed: two hours east and five hours
+# west of UTC.
+EAST, WEST = "XST-02", "YST+05"
+
+SONARR_CALENDAR = [
+    {"id": 42, "seriesId": 7, "seasonNumber": 1, "episodeNumber": 5,
+     "title": "The Breakwater", "airDateUtc": "2024-03-06T01:00:00Z",
+     "hasFile": False, "monitored": True, "series": {"title": "Harbor Lights"}},
+    {"id": 43, "seriesId": 7, "seasonNumber": 1, "episodeNumber": 6,
+     "title": "Undertow", "airDateUtc": "2024-03-06T21:30:00Z",
+     "hasFile": True, "monitored": True, "series": {"title": "Harbor Lights"}},
+    # out of order, as services may answer: the table sorts by time
+    {"id": 101, "seriesId": 9, "seasonNumber": 0, "episodeNumber": 2,
+     "title": "Special", "airDateUtc": "2024-03-05T23:15:00.000Z",
+     "hasFile": False, "monitored": False, "series": {"title": "Other Show"}},
+]
+RADARR_CALENDAR = [
+    {"id": 31, "title": "The Lantern Keeper", "inCinemas": "2023-11-01T00:00:00Z",
+     "digitalRelease": "2024-03-08T00:00:00Z", "physicalRelease": "2024-03-10T00:00:00Z",
+     "hasFile": False, "monitored": True},
+]
+
+
+class ItemLists(ToolCase):
+    """Calendar, history, wanted, health and disk space: the request each
+    sends, the table in local time, the item document."""
+
+    def answering(self, name, path, body, status=200):
+        return self.service(name, {("GET", path): lambda req: (
+            status, json.dumps(body).encode())})
+
+    def test_calendar_grouped_by_local_day(self):
+        s = self.answering("sonarr", "/api/v3/calendar", SONARR_CALENDAR)
+        p = self.run_tool(*s.args(), "calendar", "sonarr", "--from", "2024-03-05",
+                          "--days", "3", env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(s)
+        q = s.requests[0]
+        # local midnight two hours east of UTC, three days on
+        self.assertEqual((q.param("start"), q.param("end"), q.param("includeSeries")),
+                         ("2024-03-04T22:00:00Z", "2024-03-07T22:00:00Z", "true"))
+        self.assertIn("Sonarr calendar, Tue 2024-03-05 to Thu 2024-03-07: 3 entries",
+                      p.stdout)
+        lines = p.stdout.splitlines()
+        head = lines.index(next(l for l in lines if l.startswith("Day ")))
+        self.assertEqual(lines[head].split(),
+                         ["Day", "Time", "Series", "Episode", "Title", "File"])
+        rows = [l.split("  ") for l in lines[head + 1:]]
+        rows = [[c.strip() for c in r if c.strip()] for r in rows]
+        self.assertEqual(rows, [
+            ["Wed 2024-03-06", "01:15", "Other Show", "S00E02", "Special", "no"],
+            ["03:00", "Harbor Lights", "S01E05", "The Breakwater", "no"],
+            ["23:30", "Harbor Lights", "S01E06", "Undertow", "yes"],
+        ])
+
+    def test_release_dates_keep_their_day_west_of_utc(self):
+        r = self.answering("radarr", "/api/v3/calendar", RADARR_CALENDAR)
+        p = self.run_tool(*r.args(), "calendar", "radarr", "--from",
+                          "2024-03-07T00:00Z", "--days", "7", env={"TZ": WEST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(r.requests[0].raw_query,
+                         "start=2024-03-07T00:00:00Z&end=2024-03-14T00:00:00Z")
+        # midnight UTC would be the evening before here; a release date is a day
+        self.assertRegex(p.stdout, r"\nFri 2024-03-08  digital +The Lantern Keeper +no\n")
+        self.assertRegex(p.stdout, r"\nSun 2024-03-10  physical +The Lantern Keeper +no\n")
+        self.assertNotIn("Series", p.stdout)  # a column no item fills
+        p = self.run_tool(*r.args(), "--json", "calendar", "radarr", "--from",
+                          "2024-03-07T00:00Z", env={"TZ": WEST})
+        doc = json.loads(p.stdout)
+        self.assertEqual((doc["service"], doc["list"]), ("radarr", "calendar"))
+        self.assertEqual([(i["kind"], i["date"]) for i in doc["items"]],
+                         [("digital", iso_utc("2024-03-08T00:00:00Z")),
+                          ("physical", iso_utc("2024-03-10T00:00:00Z"))])
+
+    def test_calendar_defaults_to_the_week_from_local_midnight(self):
+        s = self.answering("sonarr", "/api/v3/calendar", [])
+        p = self.run_tool(*s.args(), "calendar", "sonarr", env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn("nothing in that time", p.stdout)
+        start, end = (iso_utc(s.requests[0].param(k)) for k in ("start", "end"))
+        self.assertEqual(end - start, 7 * 86400)
+        self.assertEqual((start + 2 * 3600) % 86400, 0)  # midnight two hours east
+        self.assertLessEqual(start, time.time())
+        self.assertGreater(start + 86400, time.time())
+
+    def test_history_since_a_duration_or_a_date(self):
+        records = json.loads(fixture("history-since.json"))
+        s = self.answering("sonarr", "/api/v3/history/since", records)
+        t0 = time.time()
+        p = self.run_tool(*s.args(), "history", "sonarr", "--since", "2h",
+                          env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        q = s.requests[0]
+        self.assertAlmostEqual(iso_utc(q.param("date")), t0 - 7200, delta=5)
+        self.assertEqual((q.param("includeSeries"), q.param("includeEpisode")),
+                         ("true", "true"))
+        self.assertRegex(p.stdout, r"\n2024-03-04 20:42  grabbed +Harbor Lights +"
+                                   r"S01E05 +Harbor\.Lights\.S01E05\.720p\.HDTV\.x264-GRP +"
+                                   r"HDTV-720p\n")
+        self.assertRegex(p.stdout, r"\n2024-03-04 21:03  downloadFolderImported ")
+        p = self.run_tool(*s.args(), "history", "sonarr", "--since", "2024-03-04T18:00Z")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(s.requests[1].param("date"), "2024-03-04T18:00:00Z")
+        n = len(s.requests)
+        for bad in ([], ["--since", "2 h"], ["--since", "3x"], ["--since", "2024-02-30"],
+                    ["--since", "yesterday"]):
+            with self.subTest(bad=bad):
+                p = self.run_tool(*s.args(), "history", "sonarr", *bad)
+                self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+                self.assertIn("--since", p.stderr)
+        self.assertEqual(len(s.requests), n)
+
+    def test_wanted_page_and_a_service_without_one(self):
+        page = {"page": 2, "pageSize": 5, "totalRecords": 57, "records": [
+            {"id": 42, "seriesId": 7, "seasonNumber": 1, "episodeNumber": 5,
+             "title": "The Breakwater", "airDateUtc": "2024-03-06T01:00:00Z",
+             "monitored": True, "series": {"title": "Harbor Lights"}}]}
+        s = self.answering("sonarr", "/api/v3/wanted/missing", page)
+        p = self.run_tool(*s.args(), "wanted", "sonarr", "--page", "2", "--page-size",
+                          "5", env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(s.requests[0].raw_query, "page=2&pageSize=5&includeSeries=true")
+        self.assertIn("Sonarr wanted: 1 missing of 57 (page 2)", p.stdout)
+        self.assertRegex(p.stdout, r"\nHarbor Lights +S01E05 +The Breakwater +"
+                                   r"2024-03-06 03:00 +yes\n")
+        p = self.run_tool(*s.args(), "--json", "wanted", "sonarr")
+        self.assertEqual(json.loads(p.stdout)["list"], "wanted")
+        self.assertEqual(s.requests[1].raw_query, "page=1&pageSize=20&includeSeries=true")
+        r = self.answering("radarr", "/api/v3/wanted/missing", {"message": "NotFound"}, 404)
+        p = self.run_tool(*r.args(), "--json", "wanted", "radarr")
+        self.assertEqual(p.returncode, 16, p.stdout + p.stderr)  # ERR_NOT_FOUND
+        self.assertIn("Radarr before 5.6 has no wanted list", p.stderr)
+        self.assertEqual(json.loads(p.stdout)["rc"], -6)
+
+    def test_health_of_each_service_that_has_one(self):
+        checks = [{"source": "IndexerStatusCheck", "type": "warning",
+                   "message": "Indexers unavailable: Alder",
+                   "wikiUrl": "https://wiki.example.invalid/health#indexers"},
+                  {"source": "UpdateCheck", "type": "error",
+                   "message": "Startup folder not writable", "wikiUrl": ""}]
+        for name, path in (("sonarr", "/api/v3/health"), ("prowlarr", "/api/v1/health")):
+            with self.subTest(name):
+                s = self.answering(name, path, checks)
+                p = self.run_tool(*s.args(), "health", name)
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assert_key(s)
+                self.assertIn(f"{name.capitalize()} health: 2 issues", p.stdout)
+                self.assertRegex(p.stdout, r"\nwarning +IndexerStatusCheck +Indexers "
+                                           r"unavailable: Alder +https://wiki")
+                self.assertRegex(p.stdout, r"\nerror +UpdateCheck +Startup folder not "
+                                           r"writable\n")
+        p = self.run_tool("--jackett-host", "127.0.0.1", "--jackett-key", "k",
+                          "health", "jackett")
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("expected sonarr|radarr|prowlarr", p.stderr)
+
+    def test_disk_space_as_a_bar(self):
+        disks = [{"path": "/", "label": "", "freeSpace": 23622320128,
+                  "totalSpace": 62725623808},
+                 {"path": "/data/media", "label": "media", "freeSpace": 1759218604441,
+                  "totalSpace": 4398046511104},
+                 {"path": "/mnt/gone", "freeSpace": 5}]
+        s = self.answering("radarr", "/api/v3/diskspace", disks)
+        p = self.run_tool(*s.args(), "disk", "radarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn("Radarr disk space: 3 disks", p.stdout)
+        self.assertRegex(p.stdout, r"\n/ +22\.0 GiB +58\.4 GiB  \[###-------\]  37\.7%\n")
+        self.assertRegex(p.stdout, r"\n/data/media +media +1\.60 TiB +4\.00 TiB  "
+                                   r"\[####------\]  40\.0%\n")
+        self.assertRegex(p.stdout, r"\n/mnt/gone +5 B +\? +\[\?{10}\]     -\n")
+        p = self.run_tool(*s.args(), "--json", "disk", "radarr")
+        doc = json.loads(p.stdout)
+        self.assertEqual((doc["list"], doc["items"][1]["free"]), ("disk", 1759218604441))
+
+    def test_tables_fit_the_terminal_in_cells(self):
+        wide = [dict(e, title="\u6e2f\u306e\u706f\u308a" * 12,
+                     series={"title": "Harbor Lights " * 6}) for e in SONARR_CALENDAR]
+        s = self.answering("sonarr", "/api/v3/calendar", wide)
+        for width in (100, 60):
+            with self.subTest(width=width):
+                p = self.run_tool(*s.args(), "calendar", "sonarr", "--from",
+                                  "2024-03-05", env={"COLUMNS": str(width), "TZ": EAST})
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                rows = [l for l in p.stdout.splitlines() if "S0" in l]
+                self.assertEqual(len(rows), 3, p.stdout)
+                for line in rows:
+                    self.assertLessEqual(cells(line), width, line)
+                    self.assertIn("\u2026", line)
+
+    def test_bad_options_and_services_send_nothing(self):
+        s = self.answering("sonarr", "/api/v3/calendar", [])
+        for args in (["calendar", "sonarr", "--days", "0"],
+                     ["calendar", "sonarr", "--days", "367"],
+                     ["calendar", "sonarr", "--from", "2024-13-01"],
+                     ["calendar", "sonarr", "--from", "05.03.2024"],
+                     ["calendar", "prowlarr"],
+                     ["wanted", "sonarr", "--page", "0"],
+                     ["disk", "sonarr", "extra"]):
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), *args)
+                self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+        self.assertEqual(s.requests, [])
+
+    def test_demo_shows_a_calendar_week_and_the_health_checks(self):
+        p = self.run_tool("demo", env={"TZ": WEST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        part = p.stdout[p.stdout.index("== 7/8 Sonarr calendar"):]
+        # 01:00 UTC on the 23rd is the evening of the 22nd five hours west
+        self.assertRegex(part, r"\nTue 2019-10-22  20:00  Harbor Lights  S01E04   "
+                               r"The Keeper's Log  no\n")
+        part = part[part.index("== 8/8 Sonarr health"):]
+        self.assertIn("Sonarr health: 2 issues", part)
+        self.assertRegex(part, r"\nwarning +DownloadClientCheck +Download client Harbor")
+
+
+class QueueRemoval(ToolCase):
+    """DELETE /api/v3/queue/<id> with what the flags ask."""
+
+    def stand_in(self, name="sonarr", status=200):
+        return self.service(name, {("DELETE", "/api/v3/queue/1843957265"):
+                                   lambda req: (status, b"{}")})
+
+    def test_flags_become_the_query(self):
+        cases = [
+            ([], "removeFromClient=true&blocklist=false&skipRedownload=false", ""),
+            (["--keep-in-client"],
+             "removeFromClient=false&blocklist=false&skipRedownload=false",
+             " (left in the client)"),
+            (["--blocklist", "--skip-redownload"],
+             "removeFromClient=true&blocklist=true&skipRedownload=true",
+             " (blocklisted, no new search)"),
+        ]
+        for flags, query, said in cases:
+            with self.subTest(flags=flags):
+                s = self.stand_in()
+                p = self.run_tool(*s.args(), "queue", "remove", "sonarr", "1843957265",
+                                  *flags, "--arm")
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assertEqual(s.calls(), [("DELETE", "/api/v3/queue/1843957265")])
+                self.assertEqual(s.requests[0].raw_query, query)
+                self.assert_key(s)
+                self.assertIn(f"Sonarr queue entry 1843957265 removed{said}\n", p.stdout)
+
+    def test_refusals_and_a_gone_entry(self):
+        s = self.stand_in("radarr", status=404)
+        for args, code in ((["1843957265"], 18),  # no --arm
+                           (["0", "--arm"], 2), (["x", "--arm"], 2), ([], 2),
+                           (["1", "2", "--arm"], 2)):
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), "queue", "remove", "radarr", *args)
+                self.assertEqual(p.returncode, code, p.stdout + p.stderr)
+        p = self.run_tool(*s.args(), "--json", "queue", "remove", "radarr", "1843957265")
+        self.assertEqual(json.loads(p.stdout)["rc"], -8)  # the library's refusal
+        self.assertEqual(s.requests, [])
+        p = self.run_tool(*s.args(), "queue", "remove", "prowlarr", "1", "--arm")
+        self.assertEqual(p.returncode, 2)
+        p = self.run_tool(*s.args(), "--json", "queue", "remove", "radarr", "1843957265",
+                          "--arm")
+        self.assertEqual(p.returncode, 16, p.stdout + p.stderr)  # ERR_NOT_FOUND
+        self.assertEqual(json.loads(p.stdout)["rc"], -6)
+
+
+class SeasonSearch(ToolCase):
+    """search-now sonarr --series ID --season N: SeasonSearch, followed."""
+
+    def test_posted_and_followed(self):
+        states = iter(["started", "completed"])
+        def get(req):
+            return 200, json.dumps({"id": 5117, "name": "SeasonSearch",
+                                    "status": next(states, "completed")}).encode()
+        s = self.service("sonarr", {
+            ("POST", "/api/v3/command"): lambda req: (201, b'{"id": 5117, "status": "queued"}'),
+            ("GET", "/api/v3/command/5117"): get})
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--series", "77",
+                          "--season", "2", "--arm", "--wait", "--poll", "10")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(json.loads(s.requests[0].body),
+                         {"name": "SeasonSearch", "seriesId": 77, "seasonNumber": 2})
+        self.assertIn("Sonarr command 5117: search of season 2 of series 77 started",
+                      p.stdout)
+        self.assertIn("Sonarr command 5117: completed", p.stdout)
+        self.assert_key(s)
+
+    def test_refusals_send_nothing(self):
+        s = self.service("sonarr", {})
+        for args in (["--series", "77", "--arm"],  # no season
+                     ["--series", "77", "--season", "2", "--episode-id", "5", "--arm"],
+                     ["--series", "0", "--season", "2", "--arm"],
+                     ["--arm"]):
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), "search-now", "sonarr", *args)
+                self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--arm")
+        self.assertIn("--series ID --season N", p.stderr)
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--series", "77",
+                          "--season", "2")
+        self.assertEqual(p.returncode, 18)  # not armed
+        self.assertEqual(s.requests, [])
 
 
 if __name__ == "__main__":
