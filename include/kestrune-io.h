@@ -24,18 +24,22 @@
  * http_get is required for every request, http_post only for POST requests;
  * a missing one makes the request fail with ERR_NO_IO. ctx may be anything.
  *
- * What a transport may call while it runs (on the same thread): the reading
- * functions (vund_last_*, warnings, the test log, the row, indexer, lookup,
- * root folder and profile accessors, vund_base_url, vund_result_json,
- * vund_result_field, vund_imdb_numeric, vund_timeout_ms, ...), the scripted
- * transport's vund_fake_* functions and a provider handler's validate. Every
- * function that changes the library's state (operations, configure, offline
- * parses, vund_reset, vund_set_io, vund_use_fake, vund_use_curl,
- * vund_set_timeout_ms, vund_arm_library_writes) refuses at once: it returns
- * VUND_ERR_INVALID_ARG with the message "refused: called from inside a
- * transport call", readable through vund_last_error() until the transport
- * function returns, or does nothing when it returns nothing. The request in
- * flight then ends exactly as it would have without the refused calls.
+ * What a transport may call while it runs (on the same thread) on the session
+ * whose call it serves: the reading functions (vund_last_*, warnings, the
+ * test log, the row, indexer, lookup, root folder and profile accessors,
+ * vund_base_url, vund_result_json, vund_result_field, vund_imdb_numeric,
+ * vund_timeout_ms, ...). Every function that changes that session's state
+ * (operations, configure, offline parses, vund_reset, vund_set_io,
+ * vund_use_fake, vund_use_curl, vund_set_timeout_ms,
+ * vund_arm_library_writes) refuses at once: it returns VUND_ERR_INVALID_ARG
+ * with the message "refused: called from inside a transport call", readable
+ * through that session's vund_last_error() until the transport function
+ * returns, or does nothing when it returns nothing. The request in flight
+ * then ends exactly as it would have without the refused calls. Any other
+ * session (one of vund_session_open(), the default one, a provider
+ * handler's validate), and the scripted transport's vund_fake_* functions,
+ * take calls from a transport as from anywhere. A record installed on
+ * several sessions may be called on several threads at once.
  */
 #ifndef KESTRUNE_IO_H
 #define KESTRUNE_IO_H

@@ -12,14 +12,27 @@
  * through it.
  *
  * Conventions that hold for every function below:
- *   - All state lives in one process-wide context. Call the library from one
- *     thread at a time; only the scripted transport (vund_fake_*) is locked.
+ *   - All state lives in a session. The functions without a session act on
+ *     the default one, which always exists; since 1.3 vund_session_open()
+ *     makes others, each with a state of its own, and vund_s_<name>(s, ...)
+ *     is vund_<name>(...) on session s (see "Sessions" at the end).
+ *   - Threads: calls on different sessions may run at the same time on
+ *     different threads; they share nothing but the scripted transport's
+ *     routes and counters (vund_fake_*, locked, callable from any thread).
+ *     One session serves one call at a time: an operation or setting called
+ *     while a call of another thread runs on the same session returns
+ *     VUND_ERR_BUSY at once (a setting that returns nothing does nothing),
+ *     sends nothing and changes nothing; a reading function gives its empty
+ *     value meanwhile. The library starts no thread, and a transport is
+ *     called on the thread of the call it serves. A 1.2 library or older
+ *     has the default session only: call it from one thread at a time.
  *   - Operation functions return a result code (VUND_OK and friends) and
  *     leave it in vund_last_rc(), together with the last HTTP status, an
  *     error message and warnings, which the previous operation's ones replace.
  *   - Strings returned by the library are owned by it, NUL-terminated UTF-8,
  *     never NULL ("" when absent or out of range). Each function says how
- *     long its answer stays valid; never free one.
+ *     long its answer stays valid, counted in the calls on the session that
+ *     returned it: a call on another session ends none. Never free one.
  *   - Strings passed in may be NULL unless stated otherwise; NULL is treated
  *     as missing and answered with a result code, never a crash. They are
  *     read during the call or copied: none is kept after it returns (the
@@ -32,9 +45,11 @@
  *   - Service index: VUND_SVC_JACKETT 0, VUND_SVC_SONARR 1, VUND_SVC_RADARR 2,
  *     VUND_SVC_PROWLARR 3 (since 1.2).
  *   - Called back from inside a transport function, every function that
- *     changes the library's state refuses with VUND_ERR_INVALID_ARG (or does
- *     nothing when it returns nothing) and the running request is not
- *     disturbed; reading functions stay available (see kestrune-io.h).
+ *     changes the state of the session whose call the transport serves
+ *     refuses with VUND_ERR_INVALID_ARG (or does nothing when it returns
+ *     nothing) and the running request is not disturbed; reading functions
+ *     of that session stay available (see kestrune-io.h). Other sessions
+ *     take calls from there as from anywhere.
  */
 #ifndef KESTRUNE_QUORVANE_INDEXER_CLIENT_H
 #define KESTRUNE_QUORVANE_INDEXER_CLIENT_H
@@ -74,6 +89,7 @@ extern "C" {
   X(ERR_INVALID_ARG, -10, "an argument or request was rejected")         \
   X(ERR_OOM, -11, "memory exhausted")                                    \
   X(ERR_INDEXERS, -12, "every indexer failed")                           \
+  X(ERR_BUSY, -13, "session in use by another call")                     \
   X(ERR_RATE_LIMITED, -14,                                               \
     "HTTP 429: the service limits the rate (vund_retry_after_s)")
 
@@ -884,11 +900,12 @@ typedef struct qenta_handler {
    * VUND_ERR_JSON -> QENTA_E_PROTOCOL; VUND_ERR_NOT_FOUND ->
    * QENTA_E_NOTFOUND; every other code (a Sonarr or Radarr without root
    * folder or quality profile: VUND_ERR_EMPTY) -> QENTA_E_CONFIG.
-   * It runs on a private context: the library's own configuration,
-   * transport selection, results and diagnostics stay as they were. The one
-   * shared setting is the time-out (vund_set_timeout_ms): a transport that
-   * honours vund_timeout_ms() sees the same value during validation. Call
-   * it as any other function of the library: one thread at a time. */
+   * It runs on a private session of its own: the configuration, transport
+   * selection, results and diagnostics of every session stay as they were,
+   * and validations may run on several threads at once, beside calls on any
+   * session. A transport that honours vund_timeout_ms() sees the default
+   * session's time-out during validation (100000 while a call of another
+   * thread runs on the default session). */
   int (*validate)(const kestrune_io *io, const char *settings, char *out,
                   int cap);
   qenta_op_fn list;       /* NULL: not supported */
@@ -1079,6 +1096,195 @@ long long vund_item_number(int i, int field);
  * "" when memory ran out or a text is not UTF-8. Valid until the next
  * vund_items_json() or vund_reset(). */
 const char *vund_items_json(void);
+/* ---- Sessions ------------------------------------------------------------ */
+
+/* Since 1.3. A session: a state of the library of its own, with everything
+ * the functions without a session keep in the default one (each service's
+ * configuration, the transport, time-out, deadline and arming, the result
+ * set, lookup rows, root folder and profiles, the queue, the command message,
+ * the test log, warnings, the error message and codes). vund_session_open()
+ * returns a new one in the load-time state (no service configured, no
+ * transport, writes disarmed, time-out 100000 ms); NULL only when memory is
+ * exhausted. An unused session holds about 1.3 KiB. vund_session_close()
+ * releases everything it holds; every text it handed out is then invalid
+ * and s must not be used again. It returns VUND_OK, also for NULL, or
+ * VUND_ERR_BUSY, releasing nothing, while a call runs on s (on another
+ * thread, or from inside the call's own transport). The default session
+ * cannot be closed; vund_reset() empties it. */
+typedef struct vund_session vund_session;
+vund_session *vund_session_open(void);
+int vund_session_close(vund_session *s);
+
+/* Since 1.3. The session forms: vund_s_<name>(s, ...) is vund_<name>(...)
+ * acting on session s instead of the default one: the same arguments after
+ * s, the same answers, the same lifetimes of the texts (now counted in the
+ * calls on s). The per-service names (vund_sonarr_test() and the like) have
+ * none: their session forms are the calls by service index. While a call of
+ * another thread runs on s, an operation or a
+ * setting that returns a code answers VUND_ERR_BUSY at once, sends nothing
+ * and stores no result code; a setting that returns nothing does nothing; a
+ * reading function gives its empty value (0 for the counts, codes and
+ * flags, "" for texts, -1 or VUND_ERR_NOT_FOUND as for an index out of
+ * range, 100000 for the time-out). A NULL session gives those empty values
+ * too, and VUND_ERR_INVALID_ARG from operations and from vund_s_use_curl.
+ * The diagnostics of the last call on s: */
+int vund_s_last_rc(vund_session *s);
+int vund_s_last_http_code(vund_session *s);
+const char *vund_s_last_error(vund_session *s);
+int vund_s_warning_count(vund_session *s);
+const char *vund_s_warning(vund_session *s, int i);
+int vund_s_test_log_count(vund_session *s);
+const char *vund_s_test_log_key(vund_session *s, int i);
+const char *vund_s_test_log_text(vund_session *s, int i);
+/* Since 1.3. The session's load-time state again: vund_reset() on s. */
+void vund_s_reset(vund_session *s);
+
+/* Since 1.3. The calls by service index, on s. */
+int vund_s_configure(vund_session *s, int svc, const char *host, int port,
+                     int https, const char *key);
+int vund_s_test(vund_session *s, int svc);
+int vund_s_search(vund_session *s, int svc, int kind, const char *imdb,
+                  const char *title, const char *query);
+int vund_s_lookup(vund_session *s, int svc, const char *imdb,
+                  const char *title);
+int vund_s_library_find(vund_session *s, int svc, int id);
+int vund_s_releases(vund_session *s, int svc, int id, int season, int episode);
+int vund_s_add(vund_session *s, int svc, int id, const char *root, int profile);
+int vund_s_search_or_add(vund_session *s, int svc, const char *imdb,
+                         const char *title, int season, int episode,
+                         const char *profile);
+int vund_s_grab(vund_session *s, int svc, int row);
+int vund_s_queue(vund_session *s, int svc, int page, int page_size);
+int vund_s_search_now(vund_session *s, int svc, const int *ids, int n);
+int vund_s_command_status(vund_session *s, int svc, int id);
+int vund_s_calendar(vund_session *s, int svc, long long start, long long end);
+int vund_s_history_since(vund_session *s, int svc, long long since);
+int vund_s_wanted_missing(vund_session *s, int svc, int page, int page_size);
+int vund_s_health(vund_session *s, int svc);
+int vund_s_disk_space(vund_session *s, int svc);
+int vund_s_queue_remove(vund_session *s, int svc, int id, unsigned flags);
+int vund_s_search_season(vund_session *s, int svc, int series, int season);
+
+/* Since 1.3. Transport, time-out, deadline and arming of s, and the base
+ * URL of a service configured on s. vund_s_use_fake(s) selects the scripted
+ * transport for s; its routes are the process's, shared by every session. A
+ * transport serving s reads its time-out with vund_s_timeout_ms(s). */
+void vund_s_set_io(vund_session *s, const kestrune_io *io);
+void vund_s_use_fake(vund_session *s);
+int vund_s_use_curl(vund_session *s);
+void vund_s_set_timeout_ms(vund_session *s, int ms);
+void vund_s_set_deadline_ms(vund_session *s, int ms);
+void vund_s_arm_library_writes(vund_session *s, int armed);
+const char *vund_s_base_url(vund_session *s, int svc);
+int vund_s_timeout_ms(vund_session *s);
+int vund_s_deadline_ms(vund_session *s);
+int vund_s_library_writes_armed(vund_session *s);
+
+/* Since 1.3. Configuration by URL base and extra headers of a service on s,
+ * the version it last answered with, the wait its last rate limit asked for,
+ * and the transports that carry headers (the host's and the scripted one). */
+int vund_s_configure_url(vund_session *s, int svc, const char *url,
+                         const char *key);
+int vund_s_set_header(vund_session *s, int svc, const char *name,
+                      const char *value);
+const char *vund_s_service_version(vund_session *s, int svc);
+int vund_s_retry_after_s(vund_session *s);
+void vund_s_set_io2(vund_session *s, const kestrune_io2 *io);
+void vund_s_use_fake_headers(vund_session *s);
+
+/* Since 1.3. IMDb number (into a buffer of s), root folder and quality
+ * profiles of the last fetch on s, and the stage of its last search. */
+const char *vund_s_imdb_numeric(vund_session *s, const char *id);
+const char *vund_s_rootfolder(vund_session *s);
+int vund_s_quality_profile_count(vund_session *s);
+int vund_s_quality_profile_id(vund_session *s, int i);
+const char *vund_s_quality_profile_name(vund_session *s, int i);
+int vund_s_quality_profile_pick(vund_session *s, const char *wanted);
+int vund_s_search_stage(vund_session *s);
+
+/* Since 1.3. Offline parses into the result set of s. */
+int vund_s_parse_jackett(vund_session *s, const char *json);
+int vund_s_parse_arr_releases(vund_session *s, const char *json);
+int vund_s_parse_torznab_indexers(vund_session *s, const char *xml);
+
+/* Since 1.3. Lookup rows of s. */
+int vund_s_lookup_count(vund_session *s);
+int vund_s_lookup_match(vund_session *s);
+const char *vund_s_lookup_title(vund_session *s, int i);
+const char *vund_s_lookup_clean_title(vund_session *s, int i);
+const char *vund_s_lookup_imdb(vund_session *s, int i);
+int vund_s_lookup_tvdb(vund_session *s, int i);
+int vund_s_lookup_tmdb(vund_session *s, int i);
+int vund_s_lookup_year(vund_session *s, int i);
+int vund_s_lookup_library_id(vund_session *s, int i);
+
+/* Since 1.3. The result set of s: its rows, any member of a row's answer
+ * object, its indexer entries, and the whole outcome as one JSON text. */
+int vund_s_result_count(vund_session *s);
+const char *vund_s_result_title(vund_session *s, int i);
+const char *vund_s_result_tracker(vund_session *s, int i);
+const char *vund_s_result_tracker_id(vund_session *s, int i);
+const char *vund_s_result_guid(vund_session *s, int i);
+const char *vund_s_result_link(vund_session *s, int i);
+const char *vund_s_result_details(vund_session *s, int i);
+const char *vund_s_result_magnet(vund_session *s, int i);
+const char *vund_s_result_info_hash(vund_session *s, int i);
+const char *vund_s_result_category_desc(vund_session *s, int i);
+const char *vund_s_result_imdb(vund_session *s, int i);
+const char *vund_s_result_tmdb(vund_session *s, int i);
+const char *vund_s_result_tvdb(vund_session *s, int i);
+int vund_s_result_size(vund_session *s, int i, unsigned long long *out);
+int vund_s_result_seeders(vund_session *s, int i);
+int vund_s_result_peers(vund_session *s, int i);
+int vund_s_result_files(vund_session *s, int i);
+int vund_s_result_category_count(vund_session *s, int i);
+int vund_s_result_category(vund_session *s, int i, int category);
+long long vund_s_result_publish_date(vund_session *s, int i);
+int vund_s_result_download_volume_factor(vund_session *s, int i);
+int vund_s_result_season(vund_session *s, int i);
+int vund_s_result_episode(vund_session *s, int i);
+int vund_s_result_full_season(vund_session *s, int i);
+const char *vund_s_result_field(vund_session *s, int i, const char *name);
+int vund_s_indexer_count(vund_session *s);
+const char *vund_s_indexer_id(vund_session *s, int i);
+const char *vund_s_indexer_name(vund_session *s, int i);
+int vund_s_indexer_status(vund_session *s, int i);
+int vund_s_indexer_results(vund_session *s, int i);
+const char *vund_s_indexer_error(vund_session *s, int i);
+int vund_s_indexers_errored(vund_session *s);
+const char *vund_s_result_json(vund_session *s);
+
+/* Since 1.3. The last item list of s. */
+int vund_s_item_count(vund_session *s);
+int vund_s_item_total(vund_session *s);
+const char *vund_s_item_text(vund_session *s, int i, int field);
+long long vund_s_item_number(vund_session *s, int i, int field);
+const char *vund_s_items_json(vund_session *s);
+
+/* Since 1.3. The last queue page of s (entries, progress, JSON) and the
+ * message and result of its last command answer. */
+int vund_s_queue_count(vund_session *s);
+int vund_s_queue_total(vund_session *s);
+int vund_s_queue_id(vund_session *s, int i);
+int vund_s_queue_item_id(vund_session *s, int i);
+int vund_s_queue_episode_id(vund_session *s, int i);
+const char *vund_s_queue_title(vund_session *s, int i);
+const char *vund_s_queue_status(vund_session *s, int i);
+const char *vund_s_queue_tracked_state(vund_session *s, int i);
+const char *vund_s_queue_tracked_status(vund_session *s, int i);
+const char *vund_s_queue_protocol(vund_session *s, int i);
+const char *vund_s_queue_client(vund_session *s, int i);
+const char *vund_s_queue_indexer(vund_session *s, int i);
+const char *vund_s_queue_download_id(vund_session *s, int i);
+const char *vund_s_queue_error(vund_session *s, int i);
+long long vund_s_queue_size(vund_session *s, int i);
+long long vund_s_queue_size_left(vund_session *s, int i);
+int vund_s_queue_permille(vund_session *s, int i);
+long long vund_s_queue_time_left_s(vund_session *s, int i);
+long long vund_s_queue_eta(vund_session *s, int i);
+const char *vund_s_queue_json(vund_session *s);
+const char *vund_s_command_message(vund_session *s);
+int vund_s_command_result(vund_session *s);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the scripted transport's lock test with ThreadSanitizer in build-tsan
-# and runs it: one thread scripting and resetting routes while another runs
-# operations. Any race report fails the run.
+# Builds the threaded tests with ThreadSanitizer in build-tsan and runs them:
+# the scripted transport's lock (one thread scripting and resetting routes
+# while another runs operations) and sessions side by side (eight threads,
+# each on a session of its own, whose outcomes must be those of the same
+# calls made one after another). Any race report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -29,7 +31,8 @@ CC=gcc CXX=g++ cmake -S . -B build-tsan -G Ninja -DVUND_WERROR=ON \
   "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" \
   "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread" >/dev/null
-cmake --build build-tsan --target vund_stress_lock
-TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
-  ./build-tsan/tests/stress/vund_stress_lock
+cmake --build build-tsan --target vund_stress_lock vund_stress_sessions
+export TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1
+./build-tsan/tests/stress/vund_stress_lock
+./build-tsan/tests/stress/vund_stress_sessions
 echo "tsan: no race reported"

@@ -38,6 +38,7 @@ run unit "${vg[@]}" "$t/vund_unit_tests"
 run c99 "${vg[@]}" "$t/vund_c99_consumer"
 [ -x "$t/stress/vund_stress_tests" ] && run stress "${vg[@]}" "$t/stress/vund_stress_tests"
 [ -x "$t/stress/vund_stress_lock" ] && run lock "${vg[@]}" "$t/stress/vund_stress_lock"
+[ -x "$t/stress/vund_stress_sessions" ] && run sessions "${vg[@]}" "$t/stress/vund_stress_sessions"
 [ -x "$t/e2e/ki_tool_tests" ] && run tool "${vg[@]}" "$t/e2e/ki_tool_tests"
 [ -x "$t/oom/vund_oom_tests" ] &&
   run oom "${vg[@]}" --soname-synonyms=somalloc=nouserintercepts "$t/oom/vund_oom_tests"

@@ -42,7 +42,7 @@ TEST_F(Frame, VersionAndResultNames) {
       {-10, "ERR_INVALID_ARG"},
       {-11, "ERR_OOM"},
       {-12, "ERR_INDEXERS"},
-      {-13, "ERR_UNKNOWN"},
+      {-13, "ERR_BUSY"},
       {-14, "ERR_RATE_LIMITED"},
       {-15, "ERR_UNKNOWN"},
       {2, "ERR_UNKNOWN"},

@@ -390,31 +390,55 @@ TEST_F(Reentry, ReadingExportsAndValidationWork) {
   EXPECT_EQ(outcome(t), want);
 }
 
-// The rule holds for the provider handler's own requests too, and ends with
-// them: afterwards the context's exports work again.
-TEST_F(Reentry, ValidationTransportRefusesContextChanges) {
+// The buffers a transport hands out go back through its free_buf while the
+// operation still runs: a call from there is refused as one from inside the
+// request, and the operation ends as it would have without it.
+TEST_F(Reentry, CallsFromFreeBufAreRefused) {
+  script_series(t);
+  ASSERT_EQ(vund_sonarr_search_or_add("tt0944947", nullptr, 1, 3, nullptr),
+            VUND_OK);
+  const std::string want = outcome(t);
+  static std::string seen;
+  seen.clear();
+  kestrune_io freeing{&t, hook_io::get, hook_io::post, [](void *, void *p) {
+                        free(p);
+                        const int rc = vund_sonarr_configure("x", 1, 0, "k");
+                        vund_reset();
+                        if (seen.empty())
+                          seen = std::to_string(rc) + " " + vund_last_error();
+                      }};
+  vund_set_io(&freeing);
+  rerun();
+  EXPECT_EQ(vund_sonarr_search_or_add("tt0944947", nullptr, 1, 3, nullptr),
+            VUND_OK);
+  EXPECT_EQ(seen, std::string("-10 ") + kBusy);
+  vund_set_io(&io);
+  EXPECT_EQ(outcome(t), want);
+}
+
+// A validation runs on a session of its own: from inside its transport the
+// default session is another session, which takes the call, and the
+// validation's outcome is its own.
+TEST_F(Reentry, ValidationTransportReachesTheDefaultSession) {
   hook_io other;
   kestrune_io other_io{&other, hook_io::get, nullptr, hook_io::release};
   script_validation(other);
   int inner = 0;
-  std::string msg;
+  std::string msg = "hook did not run";
   other.hook = [&] {
     inner = vund_sonarr_configure("x", 1, 0, "k");
     msg = vund_last_error();
   };
   ASSERT_EQ(vund_radarr_library_find(-1), VUND_ERR_INVALID_ARG);
-  const std::string before = vund_last_error();
   char out[512];
   EXPECT_EQ(
       vund_qenta_handler("SONARR")->validate(
           &other_io, R"({"Host":"h","APIKey":"K","ID":"e"})", out, sizeof out),
       QENTA_OK);
-  EXPECT_EQ(inner, VUND_ERR_INVALID_ARG);
-  EXPECT_EQ(msg, kBusy);
-  EXPECT_EQ(vund_last_error(), before);
-  EXPECT_EQ(vund_last_rc(), VUND_ERR_INVALID_ARG);
-  EXPECT_STREQ(vund_base_url(1), "http://10.0.0.2:8989");
-  EXPECT_EQ(vund_sonarr_configure("x", 1, 0, "k"), VUND_OK);
+  EXPECT_STREQ(out, R"({"RuntimeType":"SONARR","URL":"http://h:8989"})");
+  EXPECT_EQ(inner, VUND_OK);
+  EXPECT_EQ(msg, "");
+  EXPECT_EQ(vund_last_rc(), VUND_OK);
   EXPECT_STREQ(vund_base_url(1), "http://x:1");
 }
 

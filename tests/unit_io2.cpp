@@ -135,7 +135,7 @@ TEST_F(Io2, JackettKeepsItsKeyInTheQuery) {
 }
 
 TEST_F(Io2, TimeOutIsTheSmallerOfSettingAndDeadline) {
-  vund_timeout_set(5000);
+  vund_timeout_set(&c, 5000);
   ASSERT_EQ(call(VUND_GET, "/p", nullptr, nullptr), OK);
   EXPECT_EQ(h.timeout_ms, 5000);
   c.deadline_ms = 2000;
@@ -143,7 +143,7 @@ TEST_F(Io2, TimeOutIsTheSmallerOfSettingAndDeadline) {
   ASSERT_EQ(call(VUND_GET, "/p", nullptr, nullptr), OK);
   EXPECT_GT(h.timeout_ms, 0);
   EXPECT_LE(h.timeout_ms, 2000);
-  vund_timeout_set(0);
+  vund_timeout_set(&c, 0);
 }
 
 // A host built against a record without free_buf: read up to its size, the

@@ -1,6 +1,7 @@
-// accessors.cpp - reading the context by index: the rows of the current
+// accessors.cpp - reading a session by index: the rows of the current
 // result set (generated from the list of row fields), its indexer entries,
-// and the lookup rows (from the list of lookup fields). No prologue, no side
+// and the lookup rows (from the list of lookup fields); both forms of each
+// (calls.h). No prologue, no side
 // effect apart from the texts vund_result_field makes.
 #include "api/api.h"
 
@@ -8,121 +9,135 @@ static const char *S(const char *s) { return s ? s : ""; }
 
 // ---- Lookup rows -----------------------------------------------------------
 
-static const vund_lrow *lrow(int i) {
-  return i >= 0 && i < g_vund.nlk ? &g_vund.lk[i] : nullptr;
+static const vund_lrow *lrow(const vund_ctx *c, int i) {
+  return i >= 0 && i < c->nlk ? &c->lk[i] : nullptr;
 }
 
-VUND_API int vund_lookup_count(void) { return g_vund.nlk; }
+static int lookup_count_of(vund_ctx *c) { return c->nlk; }
 
-VUND_API int vund_lookup_match(void) {
-  return g_vund.nlk == 0 ? -1 : g_vund.lkmatch;
+static int lookup_match_of(vund_ctx *c) {
+  return c->nlk == 0 ? -1 : c->lkmatch;
 }
 
-// One accessor per field of the list: "" or -1 out of range.
-#define LOOKUP_TEXT(f)                          \
-  VUND_API const char *vund_lookup_##f(int i) { \
-    const vund_lrow *w = lrow(i);               \
-    return w ? S(w->f) : "";                    \
-  }
-#define LOOKUP_INT(f)                   \
-  VUND_API int vund_lookup_##f(int i) { \
-    const vund_lrow *w = lrow(i);       \
-    return w ? w->f : -1;               \
-  }
+// One reader per field of the list, in both forms: "" or -1 out of range.
+#define LOOKUP_TEXT(f)                                     \
+  static const char *lookup_##f##_of(vund_ctx *c, int i) { \
+    const vund_lrow *w = lrow(c, i);                       \
+    return w ? S(w->f) : "";                               \
+  }                                                        \
+  VUND_READ_PAIR(const char *, lookup_##f, (int i), (i), vund_empty)
+#define LOOKUP_INT(f)                              \
+  static int lookup_##f##_of(vund_ctx *c, int i) { \
+    const vund_lrow *w = lrow(c, i);               \
+    return w ? w->f : -1;                          \
+  }                                                \
+  VUND_READ_PAIR(int, lookup_##f, (int i), (i), -1)
 #define LOOKUP_(f, kind, camel) LOOKUP_##kind(f)
 VUND_LOOKUP_FIELDS(LOOKUP_)
 #undef LOOKUP_
 
+VUND_LOOKUP_READS(VUND_READ_PAIR)
+
 // ---- Result rows -----------------------------------------------------------
 
-static const vund_row *row(int i) {
-  return i >= 0 && i < g_vund.rs.n ? &g_vund.rs.rows[i] : nullptr;
+static const vund_row *row(const vund_ctx *c, int i) {
+  return i >= 0 && i < c->rs.n ? &c->rs.rows[i] : nullptr;
 }
 
-static const vund_indexer *ixr(int i) {
-  return i >= 0 && i < g_vund.rs.nidx ? &g_vund.rs.idx[i] : nullptr;
+static const vund_indexer *ixr(const vund_ctx *c, int i) {
+  return i >= 0 && i < c->rs.nidx ? &c->rs.idx[i] : nullptr;
 }
-
-VUND_API int vund_result_count(void) { return g_vund.rs.n; }
 
 // One accessor per field of the list, "" / -1 / 0 out of range as its kind
-// says.
-#define ACCESSOR_TEXT(name, m)                     \
-  VUND_API const char *vund_result_##name(int i) { \
-    const vund_row *w = row(i);                    \
-    return w ? S(w->m) : "";                       \
-  }
-#define ACCESSOR_INT(name, m)              \
-  VUND_API int vund_result_##name(int i) { \
-    const vund_row *w = row(i);            \
-    return w ? w->m : -1;                  \
-  }
-#define ACCESSOR_FLAG(name, m)             \
-  VUND_API int vund_result_##name(int i) { \
-    const vund_row *w = row(i);            \
-    return w ? w->m : 0;                   \
-  }
-#define ACCESSOR_TIME(name, m)                   \
-  VUND_API long long vund_result_##name(int i) { \
-    const vund_row *w = row(i);                  \
-    return w ? w->m : -1;                        \
-  }
-#define ACCESSOR_SIZE(name, m)                                      \
-  VUND_API int vund_result_##name(int i, unsigned long long *out) { \
-    const vund_row *w = row(i);                                     \
-    if (!w || !w->has_size) return ERR_NOT_FOUND;                   \
-    if (out) *out = w->m;                                           \
-    return OK;                                                      \
-  }
-#define ACCESSOR_CATS(name, m)                         \
-  VUND_API int vund_result_##name##_count(int i) {     \
-    const vund_row *w = row(i);                        \
-    return w ? w->ncats : 0;                           \
-  }                                                    \
-  VUND_API int vund_result_##name(int i, int n) {      \
-    const vund_row *w = row(i);                        \
-    return w && n >= 0 && n < w->ncats ? w->m[n] : -1; \
-  }
+// says, in both forms.
+#define ACCESSOR_TEXT(name, m)                                \
+  static const char *result_##name##_of(vund_ctx *c, int i) { \
+    const vund_row *w = row(c, i);                            \
+    return w ? S(w->m) : "";                                  \
+  }                                                           \
+  VUND_READ_PAIR(const char *, result_##name, (int i), (i), vund_empty)
+#define ACCESSOR_INT(name, m)                         \
+  static int result_##name##_of(vund_ctx *c, int i) { \
+    const vund_row *w = row(c, i);                    \
+    return w ? w->m : -1;                             \
+  }                                                   \
+  VUND_READ_PAIR(int, result_##name, (int i), (i), -1)
+#define ACCESSOR_FLAG(name, m)                        \
+  static int result_##name##_of(vund_ctx *c, int i) { \
+    const vund_row *w = row(c, i);                    \
+    return w ? w->m : 0;                              \
+  }                                                   \
+  VUND_READ_PAIR(int, result_##name, (int i), (i), 0)
+#define ACCESSOR_TIME(name, m)                              \
+  static long long result_##name##_of(vund_ctx *c, int i) { \
+    const vund_row *w = row(c, i);                          \
+    return w ? w->m : -1;                                   \
+  }                                                         \
+  VUND_READ_PAIR(long long, result_##name, (int i), (i), -1)
+#define ACCESSOR_SIZE(name, m)                                                 \
+  static int result_##name##_of(vund_ctx *c, int i, unsigned long long *out) { \
+    const vund_row *w = row(c, i);                                             \
+    if (!w || !w->has_size) return ERR_NOT_FOUND;                              \
+    if (out) *out = w->m;                                                      \
+    return OK;                                                                 \
+  }                                                                            \
+  VUND_READ_PAIR(int, result_##name, (int i, unsigned long long *out),         \
+                 (i, out), ERR_NOT_FOUND)
+#define ACCESSOR_CATS(name, m)                                \
+  static int result_##name##_count_of(vund_ctx *c, int i) {   \
+    const vund_row *w = row(c, i);                            \
+    return w ? w->ncats : 0;                                  \
+  }                                                           \
+  static int result_##name##_of(vund_ctx *c, int i, int n) {  \
+    const vund_row *w = row(c, i);                            \
+    return w && n >= 0 && n < w->ncats ? w->m[n] : -1;        \
+  }                                                           \
+  VUND_READ_PAIR(int, result_##name##_count, (int i), (i), 0) \
+  VUND_READ_PAIR(int, result_##name, (int i, int n), (i, n), -1)
 #define ACCESSOR_(name, kind, camel) ACCESSOR_##kind(name, name)
 VUND_ROW_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 
-VUND_API const char *vund_result_field(int i, const char *name) {
+static int result_count_of(vund_ctx *c) { return c->rs.n; }
+
+static const char *result_field_of(vund_ctx *c, int i, const char *name) {
   // The previous answer ends here, whatever follows, but only once name (which
   // may be that answer) has been read.
-  const vund_row *w = row(i);
+  const vund_row *w = row(c, i);
   char *text =
       w && name ? vund_val_str(vund_obj_iget(w->raw, name), nullptr) : nullptr;
-  free(g_vund.field_out);
-  g_vund.field_out = text;
+  free(c->field_out);
+  c->field_out = text;
   return S(text);
 }
 
-VUND_API int vund_indexer_count(void) { return g_vund.rs.nidx; }
+static int indexer_count_of(vund_ctx *c) { return c->rs.nidx; }
 
-VUND_API const char *vund_indexer_id(int i) {
-  const vund_indexer *x = ixr(i);
+static const char *indexer_id_of(vund_ctx *c, int i) {
+  const vund_indexer *x = ixr(c, i);
   return x ? S(x->id) : "";
 }
 
-VUND_API const char *vund_indexer_name(int i) {
-  const vund_indexer *x = ixr(i);
+static const char *indexer_name_of(vund_ctx *c, int i) {
+  const vund_indexer *x = ixr(c, i);
   return x ? S(x->name) : "";
 }
 
-VUND_API int vund_indexer_status(int i) {
-  const vund_indexer *x = ixr(i);
+static int indexer_status_of(vund_ctx *c, int i) {
+  const vund_indexer *x = ixr(c, i);
   return x ? x->status : -1;
 }
 
-VUND_API int vund_indexer_results(int i) {
-  const vund_indexer *x = ixr(i);
+static int indexer_results_of(vund_ctx *c, int i) {
+  const vund_indexer *x = ixr(c, i);
   return x ? x->results : -1;
 }
 
-VUND_API const char *vund_indexer_error(int i) {
-  const vund_indexer *x = ixr(i);
+static const char *indexer_error_of(vund_ctx *c, int i) {
+  const vund_indexer *x = ixr(c, i);
   return x ? S(x->error) : "";
 }
 
-VUND_API int vund_indexers_errored(void) { return g_vund.rs.errored; }
+static int indexers_errored_of(vund_ctx *c) { return c->rs.errored; }
+
+VUND_SET_READS(VUND_READ_PAIR)

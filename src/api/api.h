@@ -1,11 +1,109 @@
-// api.h - the exported surface: the one global context and the frame every
-// export runs in. Only this layer names g_vund.
+// api.h - the exported surface: sessions, the default one that the
+// process-wide functions act on, and the frame every export runs in. Only
+// this layer names g_vund.
 #pragma once
+
+#include <stdint.h>
+
+#include <type_traits>
 
 #include "services/services.h"
 
-extern vund_ctx g_vund;
-extern int g_inited;
+// ---- Sessions --------------------------------------------------------------
+
+// A context and the thread whose call runs on it. One call at a time: a call
+// from another thread meanwhile is turned away (VUND_ERR_BUSY, or a reading
+// function's empty value) and touches nothing; one from the same thread can
+// only come from inside the running call's transport, where reading works and
+// every change is refused, as it always was.
+struct vund_session : vund_ctx {
+  uintptr_t owner;  // that thread's id, 0 when none; only accessed atomically
+};
+
+// The default session, which the process-wide functions act on.
+extern vund_session g_vund;
+
+// How a call finds its session.
+enum class vund_turn {
+  own,     // free, and now held by this call
+  nested,  // held by a call of this thread: called back from its transport
+  busy,    // held by a call on another thread
+  none,    // no session (NULL)
+};
+
+// Holds a session for one call, when it is free.
+struct vund_hold {
+  vund_session *s;
+  vund_turn turn;
+  explicit vund_hold(vund_session *session);
+  ~vund_hold() { drop(); }
+  // Lets the session go before the scope ends.
+  void drop();
+  vund_hold(const vund_hold &) = delete;
+  vund_hold &operator=(const vund_hold &) = delete;
+};
+
+// The answer of an operation (or a setting that returns a code) that cannot
+// run: VUND_ERR_BUSY, nothing stored; ERR_INVALID_ARG for no session; from
+// inside its own transport the refusal (op non-zero: the result code shown
+// too).
+int vund_turned_away(vund_session *s, vund_turn t, int op);
+
+// A reading function: body(c) when this thread may read the session now (from
+// inside its own call's transport too), else empty().
+template <typename Body, typename Empty>
+auto vund_read(vund_session *s, Body body, Empty empty) {
+  vund_hold h(s);
+  if (h.turn == vund_turn::own || h.turn == vund_turn::nested)
+    return body(static_cast<vund_ctx *>(s));
+  return empty();
+}
+
+// A setting: body(c) on a free session. Turned away, one that returns a code
+// answers as an operation does (with no result code stored); one that returns
+// nothing does nothing. empty() is the answer for no session.
+template <typename Body, typename Empty>
+auto vund_setting(vund_session *s, Body body, Empty empty) {
+  using R = decltype(empty());
+  vund_hold h(s);
+  if (h.turn == vund_turn::own) return body(static_cast<vund_ctx *>(s));
+  if (h.turn == vund_turn::none) return empty();
+  if constexpr (!std::is_void_v<R>)
+    return static_cast<R>(vund_turned_away(s, h.turn, 0));
+}
+
+// The two forms of one row of a list (calls.h): vund_<name> on the default
+// session and vund_s_<name> with the session first. A reading row calls
+// name_of(c, args...), a setting row name_set(c, args...), an operation row
+// name_run(s, args...).
+#define VUND_S_PARAMS(...) (vund_session * s __VA_OPT__(, ) __VA_ARGS__)
+#define VUND_C_ARGS(...) (c __VA_OPT__(, ) __VA_ARGS__)
+#define VUND_S_ARGS(...) (s __VA_OPT__(, ) __VA_ARGS__)
+#define VUND_FORM_(how, suffix, ret, name, args, empty)                     \
+  how(                                                                      \
+      s, [&](vund_ctx *c) -> ret { return name##suffix VUND_C_ARGS args; }, \
+      []() -> ret { return empty; })
+#define VUND_PAIR_(how, suffix, ret, name, params, args, empty) \
+  VUND_API ret vund_##name params {                             \
+    vund_session *s = &g_vund;                                  \
+    return VUND_FORM_(how, suffix, ret, name, args, empty);     \
+  }                                                             \
+  VUND_API ret vund_s_##name VUND_S_PARAMS params {             \
+    return VUND_FORM_(how, suffix, ret, name, args, empty);     \
+  }
+#define VUND_READ_PAIR(ret, name, params, args, empty) \
+  VUND_PAIR_(vund_read, _of, ret, name, params, args, empty)
+#define VUND_SETTING_PAIR(ret, name, params, args, empty) \
+  VUND_PAIR_(vund_setting, _set, ret, name, params, args, empty)
+#define VUND_OP_PAIR(ret, name, params, args, empty) \
+  VUND_API ret vund_##name params {                  \
+    vund_session *s = &g_vund;                       \
+    return name##_run VUND_S_ARGS args;              \
+  }                                                  \
+  VUND_API ret vund_s_##name VUND_S_PARAMS params {  \
+    if (!s) return empty;                            \
+    return name##_run VUND_S_ARGS args;              \
+  }
 
 // ---- The export frame ------------------------------------------------------
 
@@ -62,36 +160,37 @@ constexpr bool vund_policy_in_order() {
 }
 static_assert(vund_policy_in_order(), "one policy per operation, in order");
 
-// The one-time initialisation of the global context.
-void vund_ensure();
-// Prologue of every export that changes the context: false when called back
-// from inside a transport, which it refuses (the operation in flight holds
-// rows, documents and settings of the context, so nothing of it may change).
-bool vund_enter();
-// The operation export's prologue: vund_enter() and the diagnostics cleared.
-bool vund_enter_op();
 // Stores the code for vund_last_rc and returns it.
-int vund_done(int rc);
-int vund_refuse_op();       // a refused operation export
-int vund_refuse_setting();  // a refused setting export that returns a code
+inline int vund_done(vund_ctx *c, int rc) {
+  c->last_rc = rc;
+  return rc;
+}
 
-// The policy of kind, then op, on the global context once it is entered.
+// The policy of kind, then op, on a context whose call has begun.
 template <vund_op kind, typename F>
-int vund_op_body(F op) {
+int vund_op_body(vund_ctx *c, F op) {
   constexpr vund_op_policy p = k_vund_op_policy[kind];
-  vund_ctx *c = &g_vund;
-  if (p.arm && !c->armed) return vund_done(vund_need_arm(c));
+  if (p.arm && !c->armed) return vund_done(c, vund_need_arm(c));
   if (p.clear_log) vund_log_clear(c);
   if (p.drop_set) vund_set_drop(c);
   if (p.drop_items) vund_items_free(&c->items);
-  return vund_done(op(c));
+  return vund_done(c, op(c));
 }
 
-// Runs op on the global context under the policy of kind.
+// Runs op on session s under the policy of kind: the session held for the
+// call, the previous call's diagnostics cleared.
+template <vund_op kind, typename F>
+int vund_run_op(vund_session *s, F op) {
+  vund_hold h(s);
+  if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
+  vund_begin(s);
+  return vund_op_body<kind>(s, op);
+}
+
+// The same on the default session.
 template <vund_op kind, typename F>
 int vund_run_op(F op) {
-  if (!vund_enter_op()) return vund_refuse_op();
-  return vund_op_body<kind>(op);
+  return vund_run_op<kind>(&g_vund, op);
 }
 
 // Private copies of an export's text arguments. A host may pass back any
@@ -120,14 +219,20 @@ struct vund_arg_copies {
 // The same for an operation export with text arguments: op(c, a) sees the
 // copies in a.
 template <vund_op kind, int N, typename F>
-int vund_run_op_texts(const char *const (&in)[N], F op) {
-  if (vund_in_transport()) return vund_refuse_op();
+int vund_run_op_texts(vund_session *s, const char *const (&in)[N], F op) {
+  vund_hold h(s);
+  if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
   vund_arg_copies<N> a(in);
-  if (!vund_enter_op()) return vund_refuse_op();
-  if (a.bad) return vund_done(vund_oom(&g_vund));
-  return vund_op_body<kind>([&](vund_ctx *c) {
+  vund_begin(s);
+  if (a.bad) return vund_done(s, vund_oom(s));
+  return vund_op_body<kind>(s, [&](vund_ctx *c) {
     return op(c, static_cast<const char *const *>(a.s));
   });
+}
+
+template <vund_op kind, int N, typename F>
+int vund_run_op_texts(const char *const (&in)[N], F op) {
+  return vund_run_op_texts<kind>(&g_vund, in, op);
 }
 
 // ---- The calls that take a service index -----------------------------------
@@ -135,8 +240,9 @@ int vund_run_op_texts(const char *const (&in)[N], F op) {
 #define VUND_UNPAREN_(...) __VA_ARGS__
 #define VUND_UNPAREN(x) VUND_UNPAREN_ x
 
-// The one list of them, from which their exports are made:
-// X(name, op, cap, params, texts, args): the export vund_<name> with the
+// The one list of them, from which their exports are made in both forms
+// (vund_<name> on the default session, vund_s_<name> with the session
+// first): X(name, op, cap, params, texts, args): the export with the
 // parameters params (svc first) runs under the policy of op, refuses for a
 // service without the VUND_CAP_* bit cap (0: every service), copies the
 // text parameters texts first and runs vund_call_<name> args, in which the
@@ -224,24 +330,26 @@ int vund_call_search_season(vund_ctx *c, const vund_svc_row &s, int series,
 // service, a service without cap); OK when it can.
 int vund_svc_refusal(vund_ctx *c, int svc, unsigned cap);
 
-// Runs body(c, row, a) on the global context under the policy of kind, for
-// the service svc when it has cap, with a the copies of texts.
+// Runs body(c, row, a) on session s under the policy of kind, for the
+// service svc when it has cap, with a the copies of texts.
 template <vund_op kind, typename F>
-int vund_run_svc(int svc, unsigned cap, const char *const (&texts)[3], F body) {
-  if (vund_in_transport()) return vund_refuse_op();
+int vund_run_svc(vund_session *s, int svc, unsigned cap,
+                 const char *const (&texts)[3], F body) {
+  vund_hold h(s);
+  if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
   vund_arg_copies<3> a(texts);
-  if (!vund_enter_op()) return vund_refuse_op();
+  vund_begin(s);
   if constexpr (k_vund_op_policy[kind].drop_items)
-    vund_items_free(&g_vund.items);  // before a refusal, which replaces it too
-  if (const int rc = vund_svc_refusal(&g_vund, svc, cap)) return vund_done(rc);
+    vund_items_free(&s->items);  // before a refusal, which replaces it too
+  if (const int rc = vund_svc_refusal(s, svc, cap)) return vund_done(s, rc);
   if (a.bad) {
     // a configuration that could not be had leaves none: a host that
     // ignores the error must not go on with the old host and key
-    if constexpr (kind == OP_CONFIGURE) vund_svc_unset(&g_vund, svc);
-    return vund_done(vund_oom(&g_vund));
+    if constexpr (kind == OP_CONFIGURE) vund_svc_unset(s, svc);
+    return vund_done(s, vund_oom(s));
   }
   const vund_svc_row &row = *vund_row_of(svc);
-  return vund_op_body<kind>([&](vund_ctx *c) {
+  return vund_op_body<kind>(s, [&](vund_ctx *c) {
     return body(c, row, static_cast<const char *const *>(a.s));
   });
 }
@@ -255,3 +363,5 @@ const char *vund_rset_json(vund_ctx *c);
 const char *vund_queue_json_write(vund_ctx *c);
 // The last item list as one JSON text by the same writer and rules.
 const char *vund_items_json_write(vund_ctx *c);
+
+#include "api/calls.h"

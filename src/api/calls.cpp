@@ -1,6 +1,6 @@
 // calls.cpp - the calls that take a service index: each body a function of
-// the context and the service's row, each export made from the one list
-// VUND_SVC_CALLS.
+// the context and the service's row, both forms of each export made from
+// the one list VUND_SVC_CALLS.
 #include "api/api.h"
 
 // ---- Bodies -----------------------------------------------------------------
@@ -128,13 +128,21 @@ VUND_API unsigned vund_service_caps(int svc) {
   return s ? vund_caps_of(*s) : 0u;
 }
 
-#define EXPORT_(name, op, cap, params, texts, args)                      \
-  VUND_API int vund_##name params {                                      \
-    return vund_run_svc<op>(svc, cap, VUND_UNPAREN(texts),               \
-                            [=](vund_ctx *c, const vund_svc_row &s,      \
-                                [[maybe_unused]] const char *const *a) { \
-                              return vund_call_##name args;              \
-                            });                                          \
+#define CALL_(name, op, cap, texts, args)                       \
+  vund_run_svc<op>(s, svc, cap, VUND_UNPAREN(texts),            \
+                   [=](vund_ctx *c, const vund_svc_row &s,      \
+                       [[maybe_unused]] const char *const *a) { \
+                     return vund_call_##name args;              \
+                   })
+#define EXPORT_(name, op, cap, params, texts, args) \
+  VUND_API int vund_##name params {                 \
+    vund_session *s = &g_vund;                      \
+    return CALL_(name, op, cap, texts, args);       \
+  }                                                 \
+  VUND_API int vund_s_##name VUND_S_PARAMS params { \
+    if (!s) return ERR_INVALID_ARG;                 \
+    return CALL_(name, op, cap, texts, args);       \
   }
 VUND_SVC_CALLS(EXPORT_)
 #undef EXPORT_
+#undef CALL_

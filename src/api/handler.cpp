@@ -1,17 +1,20 @@
 // handler.cpp - the provider handler: a service's saved settings checked
-// with a connection test on a private context, and the answer as JSON.
+// with a connection test on a private context of each call's own (so that
+// validations may run on several threads at once), and the answer as JSON.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
 
+#include <atomic>
 #include <utility>
 
 #include "api/api.h"
 
 // ---- Identifiers -----------------------------------------------------------
 
-static uint64_t g_uuid_counter;
+// Validations may run on several threads at once: this is all they share.
+static std::atomic<uint64_t> g_uuid_counter;
 
 // A random (version 4) UUID into out (37 bytes).
 static void uuid4(char *out) {
@@ -23,11 +26,12 @@ static void uuid4(char *out) {
   }
   if (got < 16) {
     // SplitMix64: distinct per call even within one second, by the counter
-    g_uuid_counter++;
+    const uint64_t n =
+        g_uuid_counter.fetch_add(1, std::memory_order_relaxed) + 1;
     uint64_t seed =
         static_cast<uint64_t>(time(nullptr)) ^
         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&g_uuid_counter)) ^
-        (g_uuid_counter * 0x9E3779B97F4A7C15ULL);
+        (n * 0x9E3779B97F4A7C15ULL);
     for (uint64_t i = 0; i < 16; i++) {
       uint64_t z = seed + (i + 1) * 0x9E3779B97F4A7C15ULL;
       z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -165,6 +169,7 @@ static int to_qenta(int rc, long http) {
     case ERR_INVALID_ARG:
     case ERR_OOM:
     case ERR_INDEXERS:
+    case ERR_BUSY:  // never: a validation's session is its own
       return QENTA_E_CONFIG;
   }
   return QENTA_E_CONFIG;  // a value outside the table

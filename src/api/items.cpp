@@ -1,12 +1,12 @@
-// items.cpp - the accessors of the item lists (calendar, history, wanted,
-// health, disk space); the calls themselves take a service index and are
-// made from VUND_SVC_CALLS.
+// items.cpp - the readers of the item lists (calendar, history, wanted,
+// health, disk space) in both forms (calls.h); the calls themselves take a
+// service index and are made from VUND_SVC_CALLS.
 #include "api/api.h"
 
 namespace {
 
-const vund_item *item(int i) {
-  const vund_items &it = g_vund.items;
+const vund_item *item(const vund_ctx *c, int i) {
+  const vund_items &it = c->items;
   return i >= 0 && i < it.n ? &it.e[i] : nullptr;
 }
 
@@ -15,25 +15,23 @@ bool is_field(int field, bool text) {
          k_vund_item_fields[field].text == text;
 }
 
-}  // namespace
+int item_count_of(vund_ctx *c) { return c->items.n; }
 
-VUND_API int vund_item_count(void) { return g_vund.items.n; }
+int item_total_of(vund_ctx *c) { return c->items.read ? c->items.total : -1; }
 
-VUND_API int vund_item_total(void) {
-  return g_vund.items.read ? g_vund.items.total : -1;
-}
-
-VUND_API const char *vund_item_text(int i, int field) {
-  const vund_item *e = item(i);
+const char *item_text_of(vund_ctx *c, int i, int field) {
+  const vund_item *e = item(c, i);
   if (!e || !is_field(field, true)) return "";
   return e->f[field].s ? e->f[field].s : "";
 }
 
-VUND_API long long vund_item_number(int i, int field) {
-  const vund_item *e = item(i);
+long long item_number_of(vund_ctx *c, int i, int field) {
+  const vund_item *e = item(c, i);
   return e && is_field(field, false) ? e->f[field].n : -1;
 }
 
-VUND_API const char *vund_items_json(void) {
-  return vund_items_json_write(&g_vund);
-}
+const char *items_json_of(vund_ctx *c) { return vund_items_json_write(c); }
+
+}  // namespace
+
+VUND_ITEM_READS(VUND_READ_PAIR)

@@ -1,57 +1,59 @@
-// queue.cpp - the download queue's accessors (generated from the list of
-// queue fields), its JSON and the last command's message (since 1.2).
+// queue.cpp - the download queue's readers (generated from the list of queue
+// fields), its JSON and the last command's message and result, in both forms
+// (calls.h).
 #include "api/api.h"
 
 namespace {
 
-const vund_qentry *entry(int i) {
-  const vund_qpage &q = g_vund.queue;
+const vund_qentry *entry(const vund_ctx *c, int i) {
+  const vund_qpage &q = c->queue;
   return i >= 0 && i < q.n ? &q.e[i] : nullptr;
 }
 
 template <const char *vund_qentry::*F>
-const char *entry_text(int i) {
-  const vund_qentry *e = entry(i);
+const char *entry_text(const vund_ctx *c, int i) {
+  const vund_qentry *e = entry(c, i);
   return e && e->*F ? e->*F : "";
 }
 
 template <typename T, T vund_qentry::*F>
-T entry_num(int i) {
-  const vund_qentry *e = entry(i);
+T entry_num(const vund_ctx *c, int i) {
+  const vund_qentry *e = entry(c, i);
   return e ? e->*F : -1;
 }
 
-}  // namespace
+int queue_count_of(vund_ctx *c) { return c->queue.n; }
 
-VUND_API int vund_queue_count(void) { return g_vund.queue.n; }
+int queue_total_of(vund_ctx *c) { return c->queue.svc ? c->queue.total : -1; }
 
-VUND_API int vund_queue_total(void) {
-  return g_vund.queue.svc ? g_vund.queue.total : -1;
+const char *queue_json_of(vund_ctx *c) { return vund_queue_json_write(c); }
+
+const char *command_message_of(vund_ctx *c) {
+  return c->cmd_msg ? c->cmd_msg : "";
 }
 
-// One accessor per field of the list: "" or -1 out of range.
-#define ACCESSOR_TEXT(f)                       \
-  VUND_API const char *vund_queue_##f(int i) { \
-    return entry_text<&vund_qentry::f>(i);     \
-  }
-#define ACCESSOR_INT(f)                        \
-  VUND_API int vund_queue_##f(int i) {         \
-    return entry_num<int, &vund_qentry::f>(i); \
-  }
-#define ACCESSOR_LONG(f)                             \
-  VUND_API long long vund_queue_##f(int i) {         \
-    return entry_num<long long, &vund_qentry::f>(i); \
-  }
+int command_result_of(vund_ctx *c) { return c->cmd_result; }
+
+}  // namespace
+
+// One reader per field of the list, in both forms: "" or -1 out of range.
+#define ACCESSOR_TEXT(f)                                  \
+  static const char *queue_##f##_of(vund_ctx *c, int i) { \
+    return entry_text<&vund_qentry::f>(c, i);             \
+  }                                                       \
+  VUND_READ_PAIR(const char *, queue_##f, (int i), (i), vund_empty)
+#define ACCESSOR_INT(f)                           \
+  static int queue_##f##_of(vund_ctx *c, int i) { \
+    return entry_num<int, &vund_qentry::f>(c, i); \
+  }                                               \
+  VUND_READ_PAIR(int, queue_##f, (int i), (i), -1)
+#define ACCESSOR_LONG(f)                                \
+  static long long queue_##f##_of(vund_ctx *c, int i) { \
+    return entry_num<long long, &vund_qentry::f>(c, i); \
+  }                                                     \
+  VUND_READ_PAIR(long long, queue_##f, (int i), (i), -1)
 #define ACCESSOR_(f, kind, camel) ACCESSOR_##kind(f)
 VUND_QUEUE_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 
-VUND_API const char *vund_queue_json(void) {
-  return vund_queue_json_write(&g_vund);
-}
-
-VUND_API const char *vund_command_message(void) {
-  return g_vund.cmd_msg ? g_vund.cmd_msg : "";
-}
-
-VUND_API int vund_command_result(void) { return g_vund.cmd_result; }
+VUND_QUEUE_READS(VUND_READ_PAIR)

@@ -93,7 +93,7 @@ const char *vund_rset_json(vund_ctx *c) {
                            VUND_WARN_CAP * static_cast<size_t>(c->nwarn));
   w.raw("{");
   w.member("stage", c->stage);
-  w.member("rc", c->last_rc);
+  w.member("rc", vund_shown_rc(c));
   w.put_key("results");
   w.raw("[");
   for (int i = 0; w.ok() && i < r.n; i++) {
@@ -199,4 +199,6 @@ const char *vund_items_json_write(vund_ctx *c) {
   return c->items_out;
 }
 
-VUND_API const char *vund_result_json(void) { return vund_rset_json(&g_vund); }
+static const char *result_json_of(vund_ctx *c) { return vund_rset_json(c); }
+
+VUND_JSON_READS(VUND_READ_PAIR)

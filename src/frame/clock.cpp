@@ -7,14 +7,13 @@
 
 #include "frame/frame.h"
 
-static constexpr int k_default_timeout_ms = 100000;
-static int g_timeout_ms = k_default_timeout_ms;
-
-void vund_timeout_set(int ms) {
-  g_timeout_ms = ms > 0 ? ms : k_default_timeout_ms;
+void vund_timeout_set(vund_frame *c, int ms) {
+  c->timeout_ms = ms > 0 ? ms : 0;
 }
 
-int vund_timeout_stored(void) { return g_timeout_ms; }
+int vund_timeout_stored(const vund_frame *c) {
+  return c->timeout_ms > 0 ? c->timeout_ms : k_vund_default_timeout_ms;
+}
 
 int64_t (*g_vund_clock)(void);
 
@@ -41,7 +40,7 @@ vund_deadline_guard::vund_deadline_guard(vund_frame *ctx) : c(ctx) {
 }
 
 int vund_timeout_effective(const vund_frame *c) {
-  int t = vund_timeout_stored();
+  int t = vund_timeout_stored(c);
   return c->timeout_cap > 0 && c->timeout_cap < t ? c->timeout_cap : t;
 }
 

@@ -96,6 +96,7 @@ void vund_svc_free(vund_svc *s) {
     free(s->hdr[i].name);
     free(s->hdr[i].value);
   }
+  free(s->hdr);
   *s = vund_svc{};
 }
 
@@ -137,6 +138,10 @@ int vund_svc_set_header(vund_frame *c, int svc, const char *name,
   // Both copies first: memory running out leaves the headers as they were.
   vund_heap<> n(vund_strdup(name)), v(vund_strdup(value));
   if (!n.p || !v.p) return vund_oom(c);
+  if (!s.hdr) {
+    s.hdr = static_cast<vund_hdr *>(calloc(VUND_MAX_HEADERS, sizeof *s.hdr));
+    if (!s.hdr) return vund_oom(c);
+  }
   if (at == s.nhdr) s.nhdr++;
   free(s.hdr[at].name);
   free(s.hdr[at].value);

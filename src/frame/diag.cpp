@@ -62,6 +62,14 @@ int vund_fail(vund_frame *c, int rc, const char *fmt, ...) {
 
 int vund_oom(vund_frame *c) { return vund_fail(c, ERR_OOM, "out of memory"); }
 
+// The slots of a list, had with its first entry; false when memory ran out
+// (the entry is then dropped, as one that cannot be copied is).
+template <typename T>
+static bool slots(T *&p, int n) {
+  if (!p) p = static_cast<T *>(calloc(static_cast<size_t>(n), sizeof(T)));
+  return p != nullptr;
+}
+
 void vund_warnf(vund_frame *c, const char *fmt, ...) {
   if (c->nwarn >= VUND_MAX_WARN) return;
   char tmp[VUND_WARN_CAP];
@@ -71,7 +79,12 @@ void vund_warnf(vund_frame *c, const char *fmt, ...) {
   va_end(ap);
   vund_mask_secrets(c, tmp, sizeof tmp);
   char *w = vund_strdup(tmp);
-  if (w) c->warn[c->nwarn++] = w;  // an unallocatable warning is dropped
+  if (!w) return;  // an unallocatable warning is dropped
+  if (!slots(c->warn, VUND_MAX_WARN)) {
+    free(w);
+    return;
+  }
+  c->warn[c->nwarn++] = w;
 }
 
 void vund_logf(vund_frame *c, const char *key, const char *fmt, ...) {
@@ -84,7 +97,7 @@ void vund_logf(vund_frame *c, const char *key, const char *fmt, ...) {
   vund_mask_secrets(c, tmp, sizeof tmp);
   char *k = vund_strdup(key);
   char *t = vund_strdup(tmp);
-  if (!k || !t) {
+  if (!k || !t || !slots(c->log, VUND_MAX_LOG)) {
     free(k);
     free(t);
     return;
@@ -107,6 +120,8 @@ void vund_frame_free(vund_frame *c) {
   vund_begin(c);
   vund_log_clear(c);
   for (vund_svc &s : c->svc) vund_svc_free(&s);
+  free(c->log);
+  free(c->warn);
   *c = vund_frame{};
 }
 

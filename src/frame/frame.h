@@ -53,7 +53,9 @@ struct vund_svc {
   int set;
   unsigned gen;   // changes whenever base or key does
   char *version;  // X-Application-Version last seen; null when none
-  vund_hdr hdr[VUND_MAX_HEADERS];  // set apart from the configuration
+  // Set apart from the configuration; VUND_MAX_HEADERS slots that come with
+  // the first header, so that a service without any costs none.
+  vund_hdr *hdr;
   int nhdr;
 };
 
@@ -63,16 +65,19 @@ struct vund_log {
 };
 
 // What every call reads and leaves behind, whatever the service: transport,
-// configuration, diagnostics, arming and the time budget. The context of the
-// layers above extends it.
+// configuration, diagnostics, arming, the time-out and the time budget. The
+// context of the layers above extends it. Nothing of it is process-wide, so
+// that contexts on different threads share nothing; the slots of the test
+// log and the warnings come with the first entry, so that a context never
+// used costs little.
 struct vund_frame {
   const kestrune_io *io;  // host's transport, not owned
   kestrune_io2 io2;       // host's header transport, copied; request null: none
   int use_fake;           // 1: the scripted kestrune_io, 2: its kestrune_io2
   vund_svc svc[VUND_SVC_COUNT];
-  vund_log log[VUND_MAX_LOG];
+  vund_log *log;  // VUND_MAX_LOG slots, or null before the first entry
   int nlog;
-  char *warn[VUND_MAX_WARN];
+  char **warn;  // VUND_MAX_WARN slots, or null before the first warning
   int nwarn;
   int armed;
   int last_rc;
@@ -80,10 +85,13 @@ struct vund_frame {
   int retry_set;  // the last answer named a readable Retry-After
   int retry_s;    // its wait in seconds
   char err[VUND_ERR_CAP];
+  int timeout_ms;   // the time-out setting, 0 for the default
   int deadline_ms;  // time budget of each operation export, 0 for none
   int dl_ms;        // budget of the running operation, 0 for none
   int64_t dl_end;   // monotonic ms at which that budget is spent
   int timeout_cap;  // during a request under that budget: what remains
+  int io_depth;     // transport calls in progress
+  int refused;      // vund_refuse's marks while a call of its own runs
 };
 
 // Growable NUL-terminated buffer; bad is sticky after a failed allocation.
@@ -334,20 +342,25 @@ int64_t vund_wall_s(void);
 
 // ---- Calls back from a transport -------------------------------------------
 
-// Non-zero while a transport function the library called is running (the
-// one caller's thread). The exports that change the context refuse meanwhile.
-int vund_in_transport(void);
-// Refuses a context-changing export called from inside a transport: leaves
-// the message in g (and the result code when op is non-zero) for the host to
-// read, and has both restored when the transport call returns. Returns
+// Refuses a context-changing export called back while a call of c's own runs
+// (from inside its transport): the refusal's message (and, when op is
+// non-zero, its result code) is what c shows until the transport call
+// returns, or the running call ends; c itself is not changed, so the running
+// operation ends as if the refused call had never been made. Returns
 // ERR_INVALID_ARG.
-int vund_refuse(vund_frame *g, int op);
+int vund_refuse(vund_frame *c, int op);
+// The marks of refusals gone: the call they interrupted ends.
+inline void vund_refusals_end(vund_frame *c) { c->refused = 0; }
+// The result code and error message c shows: its own, or a refusal's.
+int vund_shown_rc(const vund_frame *c);
+const char *vund_shown_error(const vund_frame *c);
 
 // ---- Time-out, deadline, clock ---------------------------------------------
 
+inline constexpr int k_vund_default_timeout_ms = 100000;
 // The time-out setting; 0 or less restores the default.
-void vund_timeout_set(int ms);
-int vund_timeout_stored(void);
+void vund_timeout_set(vund_frame *c, int ms);
+int vund_timeout_stored(const vund_frame *c);
 
 // Replaces the monotonic clock (milliseconds) when set; for tests.
 extern int64_t (*g_vund_clock)(void);

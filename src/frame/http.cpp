@@ -1,6 +1,6 @@
 // http.cpp - request dispatch: the URL of a request, the one synchronous
 // call into the transport, the answer's copy and the classification of the
-// outcome; and the guard that refuses calls back from inside a transport.
+// outcome; and the marks of calls refused from inside a transport.
 #include <string.h>
 
 #include "frame/frame.h"
@@ -49,41 +49,34 @@ static void io_free(const Io *io, void *p) {
 
 // ---- Calls back from a transport -------------------------------------------
 
-// Process-wide, not per thread: the library is called from one thread at a
-// time, the provider handler's validation included, and a transport runs on
-// that thread. Thread-local storage would cost the shared object the dynamic
-// loader in NEEDED (x86_64), TLS descriptors (arm64) and emulated TLS on
-// Android below API level 29, for nothing.
-static int g_io_depth;
-static vund_frame *g_saved;  // whose outcome a refusal saved
-static int g_saved_rc;
-static char g_saved_err[VUND_ERR_CAP];
+// A refusal changes nothing of the context: it only marks what the context
+// shows meanwhile. The running operation's rows, documents, settings and
+// outcome stay exactly as they were.
+enum : int { k_refused_msg = 1, k_refused_rc = 2 };
 
-int vund_in_transport(void) { return g_io_depth > 0; }
+static const char k_refusal[] = "refused: called from inside a transport call";
 
-int vund_refuse(vund_frame *g, int op) {
-  if (!g_saved) {
-    g_saved = g;
-    g_saved_rc = g->last_rc;
-    memcpy(g_saved_err, g->err, sizeof g_saved_err);
-  }
-  int keep = g->last_rc;
-  vund_fail(g, ERR_INVALID_ARG, "refused: called from inside a transport call");
-  if (!op) g->last_rc = keep;
+int vund_refuse(vund_frame *c, int op) {
+  c->refused |= k_refused_msg | (op ? k_refused_rc : 0);
   return ERR_INVALID_ARG;
 }
 
-// Spans one transport call. When the outermost one returns, whatever a
-// refusal left in the context is undone, so the running operation ends as if
-// the refused calls had never been made.
+int vund_shown_rc(const vund_frame *c) {
+  return c->refused & k_refused_rc ? ERR_INVALID_ARG : c->last_rc;
+}
+
+const char *vund_shown_error(const vund_frame *c) {
+  return c->refused & k_refused_msg ? k_refusal : c->err;
+}
+
+// Spans one transport call of c. When the outermost one returns, the marks of
+// the refusals made meanwhile go, so the running operation ends as if the
+// refused calls had never been made.
 struct io_call {
-  io_call() { g_io_depth++; }
+  vund_frame *c;
+  explicit io_call(vund_frame *ctx) : c(ctx) { c->io_depth++; }
   ~io_call() {
-    if (--g_io_depth > 0 || !g_saved) return;
-    vund_frame *g = g_saved;
-    g_saved = nullptr;
-    g->last_rc = g_saved_rc;
-    memcpy(g->err, g_saved_err, sizeof g->err);
+    if (--c->io_depth == 0) vund_refusals_end(c);
   }
   io_call(const io_call &) = delete;
   io_call &operator=(const io_call &) = delete;
@@ -113,11 +106,11 @@ void take_body(exchange *x, char *ob) {
   x->nomem = !x->copy;
 }
 
-int call_io(const kestrune_io *io, vund_method m, const char *url,
-            const char *body, exchange *x) {
+int call_io(vund_frame *c, const kestrune_io *io, vund_method m,
+            const char *url, const char *body, exchange *x) {
   char *ob = nullptr, *oe = nullptr;
   {
-    io_call in_io;
+    io_call in_io(c);
     x->r = m == VUND_POST
                ? io->http_post(io->ctx, url, body ? body : "",
                                "application/json", &ob, &x->code, &oe)
@@ -130,11 +123,11 @@ int call_io(const kestrune_io *io, vund_method m, const char *url,
 }
 
 // current: the version last seen, which an answer naming it again leaves.
-int call_io2(const kestrune_io2 *io, const kestrune_request *req,
+int call_io2(vund_frame *c, const kestrune_io2 *io, const kestrune_request *req,
              const char *current, exchange *x) {
   char *ob = nullptr, *oh = nullptr;
   {
-    io_call in_io;
+    io_call in_io(c);
     x->r = io->request(io->ctx, req, &ob, &x->code, &oh);
   }
   const int64_t wall = vund_wall_s();  // the clock a date is read against
@@ -220,9 +213,9 @@ int vund_http(vund_frame *c, int svc, vund_method method, const char *path,
         .content_type = sends ? "application/json" : nullptr,
         .timeout_ms = vund_timeout_effective(c),
     };
-    call_io2(io2, &req, s.version, &x);
+    call_io2(c, io2, &req, s.version, &x);
   } else {
-    call_io(io, method, url.p, body, &x);
+    call_io(c, io, method, url.p, body, &x);
   }
   vund_buf_free(&url);
   c->last_http = x.code;

@@ -158,71 +158,76 @@ struct outcome {
 
 std::string esc(const char *s) { return std::string("\"") + s + "\""; }
 
+// The session the scenario works on, or null for the default one; it is
+// opened by the scenario and closed by teardown().
+vund_session *g_obs;
+
+// A reading function of that session.
+#define Q(name, ...)                                       \
+  (g_obs ? vund_s_##name(g_obs __VA_OPT__(, ) __VA_ARGS__) \
+         : vund_##name(__VA_ARGS__))
+
 outcome observe(const out_t &o) {
   outcome r;
   std::ostringstream c;
   r.rc = o.rc;
-  r.err = vund_last_error();
+  r.err = Q(last_error);
   r.call = "rc=" + std::to_string(o.rc) + " req=" + std::to_string(g_requests);
-  c << "last=" << vund_last_rc() << " http=" << vund_last_http_code()
-    << " err=" << esc(vund_last_error()) << " stage=" << vund_jackett_stage()
-    << " armed=" << vund_library_writes_armed() << "\n";
+  c << "last=" << Q(last_rc) << " http=" << Q(last_http_code)
+    << " err=" << esc(Q(last_error)) << " stage=" << Q(search_stage)
+    << " armed=" << Q(library_writes_armed) << "\n";
   for (int s = 0; s <= VUND_SVC_PROWLARR; s++)
-    c << "base" << s << "=" << vund_base_url(s) << "\n";
+    c << "base" << s << "=" << Q(base_url, s) << "\n";
   for (int i = 0; i < o.nrcs; i++) c << "rcs" << i << "=" << o.rcs[i] << "\n";
-  int n = vund_result_count();
+  int n = Q(result_count);
   c << "rows=" << n << "\n";
   for (int i = 0; i < n; i++) {
     unsigned long long sz = 0;
-    int has = vund_result_size(i, &sz);
-    c << " " << esc(vund_result_title(i)) << esc(vund_result_tracker(i))
-      << esc(vund_result_tracker_id(i)) << esc(vund_result_guid(i))
-      << esc(vund_result_link(i)) << esc(vund_result_details(i))
-      << esc(vund_result_magnet(i)) << esc(vund_result_info_hash(i))
-      << esc(vund_result_category_desc(i)) << esc(vund_result_imdb(i))
-      << esc(vund_result_tmdb(i)) << esc(vund_result_tvdb(i)) << has << "/"
-      << sz << " " << vund_result_seeders(i) << " " << vund_result_peers(i)
-      << " " << vund_result_files(i) << " cats";
-    for (int k = 0; k < vund_result_category_count(i); k++)
-      c << " " << vund_result_category(i, k);
-    c << " " << vund_result_publish_date(i) << " "
-      << vund_result_download_volume_factor(i) << " " << vund_result_season(i)
-      << " " << vund_result_episode(i) << " " << vund_result_full_season(i)
-      << "\n";
+    int has = Q(result_size, i, &sz);
+    c << " " << esc(Q(result_title, i)) << esc(Q(result_tracker, i))
+      << esc(Q(result_tracker_id, i)) << esc(Q(result_guid, i))
+      << esc(Q(result_link, i)) << esc(Q(result_details, i))
+      << esc(Q(result_magnet, i)) << esc(Q(result_info_hash, i))
+      << esc(Q(result_category_desc, i)) << esc(Q(result_imdb, i))
+      << esc(Q(result_tmdb, i)) << esc(Q(result_tvdb, i)) << has << "/" << sz
+      << " " << Q(result_seeders, i) << " " << Q(result_peers, i) << " "
+      << Q(result_files, i) << " cats";
+    for (int k = 0; k < Q(result_category_count, i); k++)
+      c << " " << Q(result_category, i, k);
+    c << " " << Q(result_publish_date, i) << " "
+      << Q(result_download_volume_factor, i) << " " << Q(result_season, i)
+      << " " << Q(result_episode, i) << " " << Q(result_full_season, i) << "\n";
   }
-  c << "indexers=" << vund_indexer_count()
-    << " errored=" << vund_indexers_errored() << "\n";
-  for (int i = 0; i < vund_indexer_count(); i++)
-    c << " " << esc(vund_indexer_id(i)) << esc(vund_indexer_name(i))
-      << esc(vund_indexer_error(i)) << vund_indexer_status(i) << " "
-      << vund_indexer_results(i) << "\n";
-  c << "lookup=" << vund_lookup_count() << " match=" << vund_lookup_match()
+  c << "indexers=" << Q(indexer_count) << " errored=" << Q(indexers_errored)
     << "\n";
-  for (int i = 0; i < vund_lookup_count(); i++)
-    c << " " << esc(vund_lookup_title(i)) << esc(vund_lookup_clean_title(i))
-      << esc(vund_lookup_imdb(i)) << vund_lookup_tvdb(i) << " "
-      << vund_lookup_tmdb(i) << " " << vund_lookup_year(i) << " "
-      << vund_lookup_library_id(i) << "\n";
-  c << "root=" << esc(vund_rootfolder())
-    << " qp=" << vund_quality_profile_count();
-  for (int i = 0; i < vund_quality_profile_count(); i++)
-    c << " " << vund_quality_profile_id(i) << esc(vund_quality_profile_name(i));
-  c << "\nqueue=" << vund_queue_count() << " total=" << vund_queue_total()
-    << " cmdmsg=" << esc(vund_command_message()) << "\n";
-  for (int i = 0; i < vund_queue_count(); i++)
-    c << " " << vund_queue_id(i) << " " << vund_queue_item_id(i) << " "
-      << vund_queue_episode_id(i) << esc(vund_queue_title(i))
-      << esc(vund_queue_status(i)) << esc(vund_queue_tracked_state(i))
-      << esc(vund_queue_tracked_status(i)) << esc(vund_queue_protocol(i))
-      << esc(vund_queue_client(i)) << esc(vund_queue_indexer(i))
-      << esc(vund_queue_download_id(i)) << esc(vund_queue_error(i))
-      << vund_queue_size(i) << " " << vund_queue_size_left(i) << " "
-      << vund_queue_permille(i) << " " << vund_queue_time_left_s(i) << " "
-      << vund_queue_eta(i) << "\n";
-  c << "items=" << vund_item_count() << " total=" << vund_item_total() << "\n";
-  for (int i = 0; i < vund_item_count(); i++) {
-#define OOM_ITEM_TEXT(name) c << esc(vund_item_text(i, VUND_ITEM_##name));
-#define OOM_ITEM_NUMBER(name) c << " " << vund_item_number(i, VUND_ITEM_##name);
+  for (int i = 0; i < Q(indexer_count); i++)
+    c << " " << esc(Q(indexer_id, i)) << esc(Q(indexer_name, i))
+      << esc(Q(indexer_error, i)) << Q(indexer_status, i) << " "
+      << Q(indexer_results, i) << "\n";
+  c << "lookup=" << Q(lookup_count) << " match=" << Q(lookup_match) << "\n";
+  for (int i = 0; i < Q(lookup_count); i++)
+    c << " " << esc(Q(lookup_title, i)) << esc(Q(lookup_clean_title, i))
+      << esc(Q(lookup_imdb, i)) << Q(lookup_tvdb, i) << " " << Q(lookup_tmdb, i)
+      << " " << Q(lookup_year, i) << " " << Q(lookup_library_id, i) << "\n";
+  c << "root=" << esc(Q(rootfolder)) << " qp=" << Q(quality_profile_count);
+  for (int i = 0; i < Q(quality_profile_count); i++)
+    c << " " << Q(quality_profile_id, i) << esc(Q(quality_profile_name, i));
+  c << "\nqueue=" << Q(queue_count) << " total=" << Q(queue_total)
+    << " cmdmsg=" << esc(Q(command_message)) << "\n";
+  for (int i = 0; i < Q(queue_count); i++)
+    c << " " << Q(queue_id, i) << " " << Q(queue_item_id, i) << " "
+      << Q(queue_episode_id, i) << esc(Q(queue_title, i))
+      << esc(Q(queue_status, i)) << esc(Q(queue_tracked_state, i))
+      << esc(Q(queue_tracked_status, i)) << esc(Q(queue_protocol, i))
+      << esc(Q(queue_client, i)) << esc(Q(queue_indexer, i))
+      << esc(Q(queue_download_id, i)) << esc(Q(queue_error, i))
+      << Q(queue_size, i) << " " << Q(queue_size_left, i) << " "
+      << Q(queue_permille, i) << " " << Q(queue_time_left_s, i) << " "
+      << Q(queue_eta, i) << "\n";
+  c << "items=" << Q(item_count) << " total=" << Q(item_total) << "\n";
+  for (int i = 0; i < Q(item_count); i++) {
+#define OOM_ITEM_TEXT(name) c << esc(Q(item_text, i, VUND_ITEM_##name));
+#define OOM_ITEM_NUMBER(name) c << " " << Q(item_number, i, VUND_ITEM_##name);
 #define OOM_ITEM_(name, value, kind, json) OOM_ITEM_##kind(name)
     VUND_ITEM_FIELDS(OOM_ITEM_)
 #undef OOM_ITEM_
@@ -234,11 +239,11 @@ outcome observe(const out_t &o) {
   for (const std::string &p : g_posted) c << " " << p << "\n";
   r.core = c.str();
   r.posted = g_posted;
-  for (int i = 0; i < vund_warning_count(); i++)
-    r.warns.emplace_back(vund_warning(i));
-  for (int i = 0; i < vund_test_log_count(); i++)
-    r.log.emplace_back(std::string(vund_test_log_key(i)) + ": " +
-                       vund_test_log_text(i));
+  for (int i = 0; i < Q(warning_count); i++)
+    r.warns.emplace_back(Q(warning, i));
+  for (int i = 0; i < Q(test_log_count); i++)
+    r.log.emplace_back(std::string(Q(test_log_key, i)) + ": " +
+                       Q(test_log_text, i));
   if (o.text) r.text = o.text;
   if (o.buf[0]) r.text = o.buf;
   return r;
@@ -265,6 +270,7 @@ enum kind {
   JSONDOC,  // vund_result_json: the whole document; "" only with no memory left
   FAKE,     // scripted-transport exports: ERR_OOM per call, "" answers
   HANDLER,  // provider handler: QENTA codes and an answer JSON
+  OPEN,     // vund_session_open: a new session, or NULL and nothing held
 };
 
 struct scenario {
@@ -398,6 +404,9 @@ std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
       if (got.core == normal.core && got.text == normal.text) return ok("same");
       return ok(got.text == normal.text ? "oom" : "empty");
     }
+    case OPEN:
+      if (!same_context || !sub_diag) return "the session is not a new one";
+      return ok(got.rc == VUND_OK ? "same" : "null");
     case HANDLER: {
       if (!same_context || !sub_diag) return "global context changed";
       if (got.rc == normal.rc && mask_id(got.text) == mask_id(normal.text))
@@ -430,6 +439,8 @@ std::string judge(const scenario &sc, const outcome &normal, const outcome &got,
 // ------------------------------------------------------------------
 
 void teardown() {
+  vund_session_close(g_obs);
+  g_obs = nullptr;
   vund_reset();
   vund_fake_reset();
   // their kept answers are replaced by untracked ones
@@ -830,6 +841,37 @@ std::vector<scenario> scenarios() {
   add({"result_json_grows", JSONDOC, VUND_OK, none,
        [=] { vund_parse_jackett(long_rows.c_str()); },
        [](out_t &o) { o.text = vund_result_json(); }});
+  // sessions: a new one, and the session forms, on one beside the default
+  auto open = [] { g_obs = vund_session_open(); };
+  add({"session_open", OPEN, VUND_OK, none, none, [](out_t &o) {
+         g_obs = vund_session_open();
+         o.rc = g_obs ? VUND_OK : VUND_ERR_OOM;
+       }});
+  add({"session_parse_jackett", OP, VUND_PARTIAL, none, open,
+       [=](out_t &o) { o.rc = vund_s_parse_jackett(g_obs, partial.c_str()); }});
+  add({"session_parse_arr_releases", OP, VUND_OK, none, open, [=](out_t &o) {
+         o.rc = vund_s_parse_arr_releases(g_obs, rel.c_str());
+       }});
+  add({"session_parse_torznab_indexers", OP, VUND_OK, none, open,
+       [=](out_t &o) {
+         o.rc = vund_s_parse_torznab_indexers(g_obs, tz.c_str());
+       }});
+  add({"session_result_json", JSONDOC, VUND_OK, none,
+       [=] {
+         open();
+         vund_s_parse_jackett(g_obs, partial.c_str());
+       },
+       [](out_t &o) { o.text = vund_s_result_json(g_obs); }});
+  add({"session_result_field", TEXT, VUND_OK, none,
+       [=] {
+         open();
+         vund_s_parse_jackett(g_obs, jk.c_str());
+       },
+       [](out_t &o) {
+         vund_s_result_field(g_obs, 0, "Size");
+         o.text = vund_s_result_field(g_obs, 1, "title");
+       }});
+
   add({"result_field", TEXT, VUND_OK, none,
        [=] { vund_parse_jackett(jk.c_str()); },
        [](out_t &o) {
@@ -1333,6 +1375,99 @@ std::vector<scenario> scenarios() {
     s.call = t.call;
     v.push_back(std::move(s));
   }
+
+  // the calls by service index on a session of its own, set up as the
+  // default one is by host_setup()
+  auto on_session = [] {
+    g_obs = vund_session_open();
+    vund_s_configure(g_obs, VUND_SVC_JACKETT, "10.0.0.1", 0, 0, kKey);
+    vund_s_configure(g_obs, VUND_SVC_SONARR, "10.0.0.2", 0, 0, kKey);
+    vund_s_configure(g_obs, VUND_SVC_RADARR, "fe80::3", 0, 0, kKey);
+    vund_s_configure(g_obs, VUND_SVC_PROWLARR, "10.0.0.4", 0, 0, kKey);
+    vund_s_set_io(g_obs, &g_host);
+    vund_s_arm_library_writes(g_obs, 1);
+  };
+  add({"session_configure", OP, VUND_OK, none, open, [](out_t &o) {
+         o.rc = vund_s_configure(g_obs, VUND_SVC_SONARR, "sonarr.local", 8990,
+                                 0, kKey);
+       }});
+  add({"session_test", OP, VUND_OK,
+       [=] {
+         R(kSRoot, 200, root);
+         R(kSQp, 200, qp);
+       },
+       on_session,
+       [](out_t &o) { o.rc = vund_s_test(g_obs, VUND_SVC_SONARR); }});
+  add({"session_search", OP, VUND_OK,
+       [=] {
+         R(url(0, J, "Query=tt0133093"), 200, empty_results);
+         R(url(0, J, "Query=The%20Matrix"), 200, title_rows);
+       },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_search(g_obs, VUND_SVC_JACKETT, VUND_KIND_ANY,
+                              "tt0133093", "The Matrix", "matrix");
+       }});
+  add({"session_lookup", OP, VUND_OK, [=] { R(kRLook, 200, movie); },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_lookup(g_obs, VUND_SVC_RADARR, "tt0133093", nullptr);
+       }});
+  add({"session_library_find", OP, 0, [=] { R(kMovieFind, 200, "[]"); },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_library_find(g_obs, VUND_SVC_RADARR, 603);
+       }});
+  add({"session_releases", OP, VUND_OK, [=] { R(kRelMovie, 200, rel); },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_releases(g_obs, VUND_SVC_RADARR, 31, 0, 0);
+       }});
+  add({"session_add", OP, 31,
+       [=] {
+         R(kRTmdb, 200, movie);
+         R(kMoviePost, 201, R"({"id":31})", true);
+       },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_add(g_obs, VUND_SVC_RADARR, 603, "D:\\Movies\\", 1);
+       }});
+  add({"session_search_or_add", OP, VUND_OK, sonarr_new, on_session,
+       [](out_t &o) {
+         o.rc = vund_s_search_or_add(g_obs, VUND_SVC_SONARR, "tt0944947",
+                                     "Game of Thrones", 1, 3, "HD-1080p");
+       }});
+  add({"session_grab", OP, VUND_OK,
+       [=] {
+         R(kRelSeason, 200, rel);
+         R(kGrabS, 200, R"({"guid":"x"})", true);
+       },
+       [=] {
+         on_session();
+         vund_s_releases(g_obs, VUND_SVC_SONARR, 7, 2, 0);
+       },
+       [](out_t &o) { o.rc = vund_s_grab(g_obs, VUND_SVC_SONARR, 1); }});
+  add({"session_queue", OP, VUND_OK, [=] { R(kSQueue, 200, sq); }, on_session,
+       [](out_t &o) { o.rc = vund_s_queue(g_obs, VUND_SVC_SONARR, 1, 20); }});
+  add({"session_search_now", OP, 12,
+       [=] {
+         R(url(2, "/api/v3/command"), 201,
+           R"({"id":12,"status":"queued","message":"Queued"})", true);
+       },
+       on_session,
+       [](out_t &o) {
+         static const int ids[] = {31};
+         o.rc = vund_s_search_now(g_obs, VUND_SVC_RADARR, ids, 1);
+       }});
+  add({"session_command_status", OP, VUND_CMD_COMPLETED,
+       [=] {
+         R(url(2, "/api/v3/command/778"), 200,
+           fixture("ops/command_status_completed.json"));
+       },
+       on_session,
+       [](out_t &o) {
+         o.rc = vund_s_command_status(g_obs, VUND_SVC_RADARR, 778);
+       }});
   return v;
 }
 
@@ -1380,8 +1515,9 @@ int main(int argc, char **argv) {
     t.scenarios++;
     long attempts = 0, failed = 0;
     outcome normal = run_once(sc, 0, false, &attempts, &failed);
-    bool expect_ok =
-        sc.k == OP || sc.k == HANDLER ? normal.rc == sc.expect_rc : true;
+    bool expect_ok = sc.k == OP || sc.k == HANDLER || sc.k == OPEN
+                         ? normal.rc == sc.expect_rc
+                         : true;
     if (!expect_ok) {
       t.bad++;
       fprintf(stderr,

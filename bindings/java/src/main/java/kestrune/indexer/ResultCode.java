@@ -32,6 +32,8 @@ public enum ResultCode {
   ERR_OOM(-11),
   /** Every indexer failed. */
   ERR_INDEXERS(-12),
+  /** The session is in use by another call (on another thread). */
+  ERR_BUSY(-13),
   /** HTTP 429: the service limits the rate. */
   ERR_RATE_LIMITED(-14),
   /** Any value the library does not name. */
