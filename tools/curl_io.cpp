@@ -1,8 +1,10 @@
-// curl_io.cpp - a kestrune_io transport on libcurl for the command-line
-// host. Buffers handed to the library are malloc'ed and come back through
-// free_buf. No redirect is followed: the API key travels in the query string
-// and must not be replayed to another host. Answers are bounded by
-// curl_io_opts::max_answer, counted on the decoded bytes.
+// curl_io.cpp - the command-line host's transport on libcurl, as both
+// records: kestrune_io2 (methods, headers, answer headers) for the library's
+// calls, kestrune_io for the provider handler. Buffers handed to the library
+// are malloc'ed and come back through free_buf. No redirect is followed: the
+// API key and the extra headers must not be replayed to another host.
+// Answers are bounded by curl_io_opts::max_answer, counted on the decoded
+// bytes.
 #include "curl_io.h"
 
 #include <curl/curl.h>
@@ -18,10 +20,10 @@
 #include <string>
 
 #include "cells.h"
-#include "frame/descriptor.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "mask.h"
 #include "report.h"
+#include "services.h"
 
 namespace {
 
@@ -64,6 +66,36 @@ size_t on_data(char *data, size_t sz, size_t nm, void *ud) {
   memcpy(b->p + b->n, data, len);
   b->n += len;
   b->p[b->n] = '\0';
+  return len;
+}
+
+// The answer's header lines, "Name: value" each and "\n" between them. Only
+// the last response's are kept (an interim 1xx has its own), and no more
+// than k_header_limit bytes of them.
+constexpr size_t k_header_limit = 256 * 1024;
+
+struct header_buf {
+  std::string lines;
+  bool over = false;
+};
+
+size_t on_header(char *data, size_t sz, size_t nm, void *ud) {
+  header_buf *b = static_cast<header_buf *>(ud);
+  const size_t len = sz * nm;
+  std::string line(data, len);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.pop_back();
+  if (line.compare(0, 5, "HTTP/") == 0) {  // a new response begins
+    b->lines.clear();
+    return len;
+  }
+  if (line.empty()) return len;
+  if (b->lines.size() + line.size() + 1 > k_header_limit) {
+    b->over = true;
+    return 0;  // aborts the transfer
+  }
+  b->lines += line;
+  b->lines += '\n';
   return len;
 }
 
@@ -172,38 +204,81 @@ std::string scrub(const std::string &text, const std::string &url) {
 int fail(curl_io_ctx *x, const std::string &url, const std::string &msg,
          char **oe) {
   x->err = scrub(msg, url);
-  *oe = dup_c(x->err);
+  if (oe) *oe = dup_c(x->err);
   if (x->opts.verbose) fprintf(stderr, "< failed: %s\n", x->err.c_str());
   return -1;
 }
 
-int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
-            char **ob, long *code, char **oe) {
+// One request, as either record describes it. headers may be NULL (no
+// answer headers wanted).
+struct exchange {
+  const char *method = "GET";
+  std::string url;
+  const kestrune_header *headers = nullptr;
+  int header_count = 0;
+  const char *body = nullptr;  // NULL: none
+  const char *ct = nullptr;
+  int timeout_ms = 0;
+};
+
+int perform(curl_io_ctx *x, const exchange &q, char **ob, long *code, char **oe,
+            char **oh) {
   x->err.clear();
   *ob = nullptr;
-  *oe = nullptr;
+  if (oe) *oe = nullptr;
+  if (oh) *oh = nullptr;
   *code = 0;
-  const std::string u = url ? url : "";
-  if (x->opts.verbose)
-    fprintf(stderr, "> %s %s\n", body ? "POST" : "GET", scrub(u, u).c_str());
+  const std::string &u = q.url;
+  if (x->opts.verbose) {
+    fprintf(stderr, "> %s %s\n", q.method, scrub(u, u).c_str());
+    // Header names only: every value may be a secret.
+    for (int i = 0; i < q.header_count; i++)
+      fprintf(stderr, "> %s: ***\n", diag(q.headers[i].name).c_str());
+  }
   if (!x->h) return fail(x, u, "libcurl is not initialised", oe);
-  if (ct && strpbrk(ct, "\r\n"))
+  if (q.ct && strpbrk(q.ct, "\r\n"))
     return fail(x, u, "content type holds a line break", oe);
+  const bool get = strcmp(q.method, "GET") == 0;
+  if (!get && strcmp(q.method, "POST") != 0 && strcmp(q.method, "PUT") != 0 &&
+      strcmp(q.method, "DELETE") != 0)
+    return fail(x, u, std::string("unknown method ") + q.method, oe);
 
   CURL *h = x->h;
   curl_easy_reset(h);  // keeps the connection cache
   char errbuf[CURL_ERROR_SIZE] = "";
   grow_buf b;
   b.limit = x->opts.max_answer;
-  struct curl_slist *hdr = nullptr;
-  std::string cth = std::string("Content-Type: ") + (ct ? ct : "");
-  hdr = curl_slist_append(hdr, "Accept: application/json, */*");
-  if (body) {
+  header_buf hb;
+  // Every list entry is kept until the request ends; a value the library
+  // passed is checked again here, so no header can smuggle in another.
+  struct slist_guard {
+    struct curl_slist *l = nullptr;
+    bool bad = false;
+    void add(const std::string &s) {
+      struct curl_slist *n = curl_slist_append(l, s.c_str());
+      if (n)
+        l = n;
+      else
+        bad = true;
+    }
+    ~slist_guard() { curl_slist_free_all(l); }
+  } hdr;
+  hdr.add("Accept: application/json, */*");
+  if (q.body) {
     // Large bodies would otherwise wait for a 100-continue first.
-    hdr = curl_slist_append(hdr, "Expect:");
-    hdr = curl_slist_append(hdr, cth.c_str());
+    hdr.add("Expect:");
+    hdr.add(std::string("Content-Type: ") + (q.ct ? q.ct : ""));
   }
-  if (!hdr) return fail(x, u, "out of memory", oe);
+  for (int i = 0; i < q.header_count; i++) {
+    const char *name = q.headers[i].name ? q.headers[i].name : "";
+    const char *value = q.headers[i].value ? q.headers[i].value : "";
+    if (!*name || strpbrk(name, ":\r\n \t") || strpbrk(value, "\r\n"))
+      return fail(x, u, std::string("header ") + name + " cannot be sent", oe);
+    // "Name;" is libcurl's way to send a header with an empty value.
+    hdr.add(*value ? std::string(name) + ": " + value
+                   : std::string(name) + ";");
+  }
+  if (hdr.bad) return fail(x, u, "out of memory", oe);
 
   curl_easy_setopt(h, CURLOPT_URL, u.c_str());
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
@@ -215,12 +290,14 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
   curl_easy_setopt(h, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
   curl_easy_setopt(h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(vund_timeout_ms()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(q.timeout_ms));
   curl_easy_setopt(h, CURLOPT_USERAGENT, "kestrune-indexer/" VUND_VERSION);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdr);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdr.l);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &b);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &hb);
   if (!x->opts.cacert.empty())
     curl_easy_setopt(h, CURLOPT_CAINFO, x->opts.cacert.c_str());
   live_line live;
@@ -232,19 +309,23 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &live);
   }
-  if (body) {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body);
+  if (q.body) {
+    if (strcmp(q.method, "POST") == 0)
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+    else
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, q.method);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, q.body);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(strlen(body)));
-  } else {
+                     static_cast<curl_off_t>(strlen(q.body)));
+  } else if (get) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, q.method);
   }
 
   auto t0 = std::chrono::steady_clock::now();
   CURLcode rc = curl_easy_perform(h);
   if (live.drawn_at >= 0) clear_line();
-  curl_slist_free_all(hdr);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   *code = status;
@@ -254,17 +335,27 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
     if (b.over)
       msg = "answer larger than the limit of " + size_text(b.limit) +
             " (--max-answer)";
+    else if (hb.over)
+      msg = "answer headers larger than " + size_text(k_header_limit);
     else if (b.bad)
       msg = "out of memory reading the answer";
     else
       msg = curl_easy_strerror(rc);
-    if (!b.bad && !b.over && errbuf[0]) msg += std::string(" (") + errbuf + ")";
+    if (!b.bad && !b.over && !hb.over && errbuf[0])
+      msg += std::string(" (") + errbuf + ")";
     if (rc == CURLE_OPERATION_TIMEDOUT)
-      msg += " after " + std::to_string(vund_timeout_ms()) + " ms";
+      msg += " after " + std::to_string(q.timeout_ms) + " ms";
     return fail(x, u, msg, oe);
   }
   if (!b.p) b.p = dup_c("");  // an exchange without a body
   if (!b.p) return fail(x, u, "out of memory", oe);
+  if (oh) {
+    *oh = dup_c(hb.lines);
+    if (!*oh) {
+      free(b.p);
+      return fail(x, u, "out of memory", oe);
+    }
+  }
   *ob = b.p;
   if (x->opts.verbose) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -277,14 +368,34 @@ int perform(curl_io_ctx *x, const char *url, const char *body, const char *ct,
 }
 
 int io_get(void *ctx, const char *url, char **ob, long *code, char **oe) {
-  return perform(static_cast<curl_io_ctx *>(ctx), url, nullptr, nullptr, ob,
-                 code, oe);
+  exchange q;
+  q.url = url ? url : "";
+  q.timeout_ms = vund_timeout_ms();
+  return perform(static_cast<curl_io_ctx *>(ctx), q, ob, code, oe, nullptr);
 }
 
 int io_post(void *ctx, const char *url, const char *body, const char *ct,
             char **ob, long *code, char **oe) {
-  return perform(static_cast<curl_io_ctx *>(ctx), url, body ? body : "", ct, ob,
-                 code, oe);
+  exchange q;
+  q.method = "POST";
+  q.url = url ? url : "";
+  q.body = body ? body : "";
+  q.ct = ct;
+  q.timeout_ms = vund_timeout_ms();
+  return perform(static_cast<curl_io_ctx *>(ctx), q, ob, code, oe, nullptr);
+}
+
+int io_request(void *ctx, const kestrune_request *req, char **ob, long *code,
+               char **oh) {
+  exchange q;
+  q.method = req->method ? req->method : "GET";
+  q.url = req->url ? req->url : "";
+  q.headers = req->headers;
+  q.header_count = req->headers ? req->header_count : 0;
+  q.body = req->body;
+  q.ct = req->content_type;
+  q.timeout_ms = req->timeout_ms;
+  return perform(static_cast<curl_io_ctx *>(ctx), q, ob, code, nullptr, oh);
 }
 
 void io_free(void *, void *p) { free(p); }
@@ -293,11 +404,11 @@ void io_free(void *, void *p) { free(p); }
 
 std::string status_text(const std::string &url, size_t bytes, long long ms) {
   std::string who = "request";
-  for (const vund_service &d : k_vund_services) {
-    const std::string base = vund_base_url(d.svc);
+  for (int s = 0; s < service_count(); s++) {
+    const std::string base = vund_base_url(s);
     if (!base.empty() && url.compare(0, base.size(), base) == 0 &&
         (url.size() == base.size() || url[base.size()] == '/')) {
-      who = d.name;
+      who = service_name(s);
       break;
     }
   }
@@ -327,7 +438,7 @@ std::string size_text(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-bool curl_io_open(kestrune_io *io, const curl_io_opts &opts, std::string *err) {
+bool curl_io_open(curl_io *io, const curl_io_opts &opts, std::string *err) {
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     *err = "libcurl could not be initialised";
     return false;
@@ -341,23 +452,21 @@ bool curl_io_open(kestrune_io *io, const curl_io_opts &opts, std::string *err) {
     *err = "libcurl could not create a handle";
     return false;
   }
-  io->ctx = x;
-  io->http_get = io_get;
-  io->http_post = io_post;
-  io->free_buf = io_free;
+  io->io = {x, io_get, io_post, io_free};
+  io->io2 = {sizeof(kestrune_io2), x, io_request, io_free};
   return true;
 }
 
-void curl_io_close(kestrune_io *io) {
-  curl_io_ctx *x = static_cast<curl_io_ctx *>(io->ctx);
+void curl_io_close(curl_io *io) {
+  curl_io_ctx *x = static_cast<curl_io_ctx *>(io->io.ctx);
   if (!x) return;
   curl_easy_cleanup(x->h);
   delete x;
-  io->ctx = nullptr;
+  *io = curl_io{};
   curl_global_cleanup();
 }
 
-std::string curl_io_last_error(const kestrune_io *io) {
-  const curl_io_ctx *x = static_cast<const curl_io_ctx *>(io->ctx);
+std::string curl_io_last_error(const curl_io *io) {
+  const curl_io_ctx *x = static_cast<const curl_io_ctx *>(io->io.ctx);
   return x ? x->err : std::string();
 }

@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "calls.h"
 #include "report.h"
+#include "services.h"
 
 int grab_choose(const grab_args &a) {
   int n = vund_result_count();
@@ -25,15 +25,15 @@ int grab_choose(const grab_args &a) {
 
 int grab_row(int svc, int row, const grab_output &o) {
   vund_arm_library_writes(1);
-  int rc = k_calls[svc].grab(row);
+  int rc = vund_grab(svc, row);
   vund_arm_library_writes(0);
   o.report(rc);
   if (!o.json && rc == VUND_OK) {
     unsigned long long size = 0;
     std::string sz =
         vund_result_size(row, &size) == VUND_OK ? ", " + human_size(size) : "";
-    printf("grabbed #%d through %s: %s (%s%s)\n", row + 1,
-           k_vund_services[svc].name, screen(vund_result_title(row)).c_str(),
+    printf("grabbed #%d through %s: %s (%s%s)\n", row + 1, service_name(svc),
+           screen(vund_result_title(row)).c_str(),
            screen(vund_result_tracker(row)).c_str(), sz.c_str());
   }
   return rc;

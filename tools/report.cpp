@@ -53,6 +53,35 @@ std::string term_safe(const std::string &s) {
   return out;
 }
 
+std::string json_with_member(std::string_view doc, std::string_view name,
+                             std::string_view value) {
+  const size_t open = doc.find_first_not_of(" \t\r\n");
+  if (open == std::string_view::npos || doc[open] != '{')
+    return std::string(doc);
+  const size_t next = doc.find_first_not_of(" \t\r\n", open + 1);
+  const bool empty = next != std::string_view::npos && doc[next] == '}';
+  return std::string(doc.substr(0, open + 1)) + json_text(name) + ":" +
+         std::string(value) + (empty ? "" : ",") +
+         std::string(doc.substr(open + 1));
+}
+
+std::string json_text(std::string_view s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char b[8];
+      snprintf(b, sizeof b, "\\u%04x", c);
+      o += b;
+    } else {
+      o += static_cast<char>(c);
+    }
+  }
+  return o + "\"";
+}
+
 std::string json_with_rc(std::string_view doc, int rc) {
   int depth = 0;
   for (size_t i = 0; i < doc.size(); i++) {
@@ -182,14 +211,18 @@ void print_queue(FILE *f, int width) {
         queue_state(vund_queue_status(i), vund_queue_tracked_state(i));
     const std::string how = vund_queue_tracked_status(i);
     if (!how.empty() && how != "ok") state += " (" + how + ")";
-    rows.push_back(
-        {std::to_string(i + 1), vund_queue_title(i),
-         progress_bar(vund_queue_permille(i)), done + " / " + bytes(size),
-         duration(vund_queue_time_left_s(i)), state, vund_queue_error(i)});
+    const int id = vund_queue_id(i);
+    rows.push_back({std::to_string(i + 1), id > 0 ? std::to_string(id) : "-",
+                    vund_queue_title(i), progress_bar(vund_queue_permille(i)),
+                    done + " / " + bytes(size),
+                    duration(vund_queue_time_left_s(i)), state,
+                    vund_queue_error(i)});
   }
-  print_table(
-      f, {"#", "Title", "Progress", "Done / Total", "Left", "State", "Error"},
-      rows, {1, 5, 6}, {0, 3, 4}, width);
+  // Id is the entry's id, what queue remove takes.
+  print_table(f,
+              {"#", "Id", "Title", "Progress", "Done / Total", "Left", "State",
+               "Error"},
+              rows, {2, 6, 7}, {0, 1, 4, 5}, width);
 }
 
 int term_width() { return terminal_columns(STDOUT_FILENO); }

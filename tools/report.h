@@ -22,6 +22,12 @@ std::string diag(const std::string &s);
 // The result document with its top-level "rc" member set to rc (unchanged
 // when it has none): for an outcome the tool decided after the library call.
 std::string json_with_rc(std::string_view doc, int rc);
+// The document with member name (value: JSON text) first in its top-level
+// object; unchanged when it is not an object.
+std::string json_with_member(std::string_view doc, std::string_view name,
+                             std::string_view value);
+// A JSON string of s, escaped.
+std::string json_text(std::string_view s);
 
 // "1.4 GiB", "512 B".
 std::string human_size(unsigned long long bytes);

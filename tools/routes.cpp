@@ -11,9 +11,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "calls.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "number.h"
+#include "services.h"
 
 namespace {
 
@@ -34,12 +34,6 @@ std::vector<std::string> words(const std::string &line, size_t max_words) {
     i = e;
   }
   return w;
-}
-
-int svc_index(const std::string &name) {
-  for (const vund_service &d : k_vund_services)
-    if (name == d.word) return d.svc;
-  return -1;
 }
 
 std::string dir_of(const std::string &path) {
@@ -90,7 +84,7 @@ bool load_routes(const std::string &path, scripted_set *out, std::string *err) {
       scripted_service s;
       if (w.size() != 6)
         return bad("expected: service NAME HOST PORT http|https KEY");
-      s.svc = svc_index(w[1]);
+      s.svc = service_of_word(w[1]);
       if (s.svc < 0) return bad("unknown service '" + w[1] + "'");
       s.host = w[2];
       if (!to_int(w[3], 0, 65535, &s.port))
@@ -137,8 +131,8 @@ bool install_routes(const scripted_set &set, std::string *err) {
     }
   }
   for (const scripted_service &s : set.services) {
-    if (k_calls[s.svc].configure(s.host.c_str(), s.port, s.https,
-                                 s.key.c_str()) != VUND_OK) {
+    if (vund_configure(s.svc, s.host.c_str(), s.port, s.https, s.key.c_str()) !=
+        VUND_OK) {
       *err = std::string("scripted service: ") + vund_last_error();
       return false;
     }

@@ -7,6 +7,8 @@ exit codes.
 
 The tool is named by the KI_TOOL environment variable."""
 
+import calendar
+import email.utils
 import json
 import os
 import re
@@ -61,6 +63,23 @@ class Request:
         values = self.query.get(name, [])
         return values[0] if len(values) == 1 else values
 
+    def header(self, name):
+        """The value of a request header, its name in any letter case; None
+        when it was not sent."""
+        for k, v in self.headers.items():
+            if k.lower() == name.lower():
+                return v
+        return None
+
+
+def sent_key(name, req):
+    """The API key of a request as the service reads it: Jackett's API reads
+    only the query; the others take the X-Api-Key header, or the query (as
+    the provider handler's transport, which carries no headers, sends it)."""
+    if name == "jackett":
+        return req.param("apikey")
+    return req.header("X-Api-Key") or req.param("apikey")
+
 
 class Service:
     """One stand-in service. routes maps (method, path) to a fixture name, a
@@ -109,6 +128,8 @@ class Service:
 
             do_GET = _serve
             do_POST = _serve
+            do_PUT = _serve
+            do_DELETE = _serve
 
         class Server(ThreadingHTTPServer):
             daemon_threads = True
@@ -126,7 +147,7 @@ class Service:
         route = self.routes.get((req.method, req.path))
         if callable(route):
             return route(req)
-        if req.param("apikey") != KEYS[self.name]:
+        if sent_key(self.name, req) != KEYS[self.name]:
             return 401, b'{"error": "Unauthorized"}'
         if route is None:
             return 404, b'{"message": "NotFound"}'
@@ -146,6 +167,11 @@ class Service:
         return [f"--{self.name}-host", "127.0.0.1", f"--{self.name}-port",
                 str(self.port), f"--{self.name}-key-env",
                 f"E2E_{self.name.upper()}_KEY"]
+
+    def url_args(self, path=""):
+        """The same service named by its URL, with a path prefix."""
+        return [f"--{self.name}-url", f"http://127.0.0.1:{self.port}{path}",
+                f"--{self.name}-key-env", f"E2E_{self.name.upper()}_KEY"]
 
 
 MEASURE = """import os, sys
@@ -226,10 +252,17 @@ class ToolCase(unittest.TestCase):
         return p, int(peak)
 
     def assert_key(self, svc):
+        """Jackett's key first in the query; the others' in X-Api-Key only,
+        never in the URL (where proxy logs would keep it)."""
         for r in svc.requests:
-            self.assertEqual(r.param("apikey"), KEYS[svc.name], r.path)
-            self.assertTrue(r.raw_query.startswith("apikey=" + enc(KEYS[svc.name])),
-                            r.raw_query)
+            if svc.name == "jackett":
+                self.assertEqual(r.param("apikey"), KEYS[svc.name], r.path)
+                self.assertTrue(r.raw_query.startswith("apikey=" + enc(KEYS[svc.name])),
+                                r.raw_query)
+                continue
+            self.assertEqual(r.header("X-Api-Key"), KEYS[svc.name], r.path)
+            self.assertNotIn("apikey", [k.lower() for k in r.query], r.raw_query)
+            self.assertNotIn(enc(KEYS[svc.name]), r.path + "?" + r.raw_query)
 
 
 class JackettSearch(ToolCase):
@@ -313,7 +346,7 @@ class SonarrWorkflow(ToolCase):
         self.assertEqual(add.headers.get("Content-Type"), "application/json")
         self.assertEqual((episodes.param("seriesId"), episodes.param("seasonNumber")),
                          ("77", "2"))
-        self.assertEqual(sorted(release.query), ["apikey", "episodeId"])
+        self.assertEqual(sorted(release.query), ["episodeId"])
         self.assertEqual(release.param("episodeId"), "5002")
 
         members = post_members(add.body)
@@ -388,7 +421,7 @@ class RadarrWorkflow(ToolCase):
         lookup, find, _, _, add, release = r.requests
         self.assertEqual(lookup.param("imdbId"), "tt1112223")
         self.assertEqual(find.param("tmdbId"), "660022")
-        self.assertEqual(sorted(add.query), ["apikey"])
+        self.assertEqual(sorted(add.query), [])
         self.assertEqual(add.headers.get("Content-Type"), "application/json")
         self.assertEqual(release.param("movieId"), "31")
         body = json.loads(add.body)
@@ -469,7 +502,7 @@ class Https(ToolCase):
         p = self.run_tool(*s.args(), "--sonarr-https", "--cacert", cert,
                           "-v", "test", "sonarr")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        self.assertIn(f"> GET https://127.0.0.1:{s.port}/api/v3/rootfolder?apikey=***",
+        self.assertIn(f"> GET https://127.0.0.1:{s.port}/api/v3/rootfolder\n",
                       p.stderr)
         self.assert_key(s)
         # Without the CA the self-signed service is refused, not trusted.
@@ -501,7 +534,10 @@ class Validate(ToolCase):
         self.assertRegex(answer["ID"], r"^[0-9a-f]{8}-[0-9a-f]{4}-4")
         self.assertEqual(s.calls(), [("GET", "/api/v3/rootfolder"),
                                      ("GET", "/api/v3/qualityprofile")])
-        self.assert_key(s)
+        # The provider handler takes a transport without headers: the key
+        # goes in the query there.
+        for r in s.requests:
+            self.assertEqual(r.param("apikey"), KEYS["sonarr"], r.path)
 
     def test_rejected_settings_map_to_qenta_auth(self):
         s = self.service("radarr", {})
@@ -726,6 +762,9 @@ class KeysOnScreen(ToolCase):
         self.assertIn("--show-links", p.stdout)
         self.assertIn("passkey=", p.stdout)
         self.assertIn("--max-answer SIZE", p.stdout)
+        for opt in ("--SVC-url URL", "--SVC-header 'NAME: VALUE'",
+                    "--SVC-header-env NAME VAR"):
+            self.assertIn(opt, p.stdout)
 
 
 def jackett_answer(title, error, **row):
@@ -878,7 +917,7 @@ class Grab(ToolCase):
         search, grab = s.requests
         self.assertEqual((search.param("seriesId"), search.param("seasonNumber")),
                          ("77", "2"))
-        self.assertEqual(sorted(grab.query), ["apikey"])
+        self.assertEqual(sorted(grab.query), [])
         self.assertEqual(grab.headers.get("Content-Type"), "application/json")
         # both members, with their JSON types: a text and a number
         self.assertEqual(post_members(grab.body),
@@ -956,12 +995,12 @@ class Grab(ToolCase):
     def test_demo_ends_with_a_scripted_grab(self):
         p = self.run_tool("demo")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        tail = p.stdout[p.stdout.index("== 5/6 Radarr grab"):]
+        tail = p.stdout[p.stdout.index("== 5/8 Radarr grab"):]
         self.assertIn("RadarrV3_Release_Grab: Grabbing release "
                       "The.Lantern.Keeper.2021.1080p.BluRay.x264", tail)
         self.assertIn("grabbed #1 through Radarr", tail)
         # and the queue shows it downloading
-        tail = tail[tail.index("== 6/6 Radarr queue"):]
+        tail = tail[tail.index("== 6/8 Radarr queue"):]
         self.assertRegex(tail, r"The\.Lantern\.Keeper\.2021\.1080p\.BluRay\.x264 +"
                                r"\[######----\]  65\.0%  5\.53 GiB / 8\.50 GiB"
                                r" +0:07:12  downloading")
@@ -1026,7 +1065,7 @@ class Prowlarr(ToolCase):
                 prowlarr_release(svc.port, "cedar-12", "Quiet Meridian 2019 2160p",
                                  5, "Cedar", imdbId=0)]
         def answer(req):
-            if req.param("apikey") != KEYS["prowlarr"]:
+            if sent_key("prowlarr", req) != KEYS["prowlarr"]:
                 return 401, b'{"message": "Unauthorized"}'
             if req.path == "/api/v1/indexer":
                 return 200, self.INDEXERS
@@ -1071,18 +1110,16 @@ class Prowlarr(ToolCase):
                           "--query", "qm & co")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
         self.assert_key(p_svc)
-        key = "apikey=" + enc(KEYS["prowlarr"])
         self.assertEqual([r.raw_query for r in p_svc.requests],
-                         [key + "&query=%7Bimdbid%3Att1112223%7D&type=tvsearch",
-                          key + "&query=Quiet%20Meridian&type=tvsearch"])
+                         ["query=%7Bimdbid%3Att1112223%7D&type=tvsearch",
+                          "query=Quiet%20Meridian&type=tvsearch"])
         self.assertIn("Prowlarr search (stage 2: title): 1 release", p.stdout)
         # the free query goes out as type search
         p_svc = self.stand_in(lambda req: (200, b"[]"))
         p = self.run_tool("--json", *p_svc.args(), "search", "--via", "prowlarr",
                           "--query", "qm & co")
         self.assertEqual(p.returncode, 17, p.stdout + p.stderr)
-        self.assertEqual(p_svc.requests[0].raw_query,
-                         key + "&query=qm%20%26%20co&type=search")
+        self.assertEqual(p_svc.requests[0].raw_query, "query=qm%20%26%20co&type=search")
         self.assertEqual(json.loads(p.stdout)["rc"], -7)
 
     def test_unavailable_indexers_and_rate_limit(self):
@@ -1110,7 +1147,7 @@ class Prowlarr(ToolCase):
                                         "?apikey=***&link=bWFn&file=alder-88")
         self.assertEqual((row["category_desc"], row["download_volume_factor"]),
                          ("Movies/HD", 0))
-        self.assertIn("apikey=***&query=%7Bimdbid", p.stderr)  # verbose
+        self.assertIn("/api/v1/search?query=%7Bimdbid", p.stderr)  # verbose
         p = self.run_tool(*args)
         self.assertIn("Quiet.Meridian.2019.1080p", p.stdout)
         # whole for a downloader, and still masked on stderr
@@ -1127,7 +1164,7 @@ class Prowlarr(ToolCase):
         self.assertEqual(p_svc.calls(), [("GET", "/api/v1/search"),
                                          ("POST", "/api/v1/search")])
         grab = p_svc.requests[1]
-        self.assertEqual(sorted(grab.query), ["apikey"])
+        self.assertEqual(sorted(grab.query), [])
         self.assertEqual(grab.headers.get("Content-Type"), "application/json")
         self.assertEqual(post_members(grab.body),
                          [("guid", "cedar-12"), ("indexerId", 5)])
@@ -1162,8 +1199,8 @@ class Prowlarr(ToolCase):
     def test_demo_searches_prowlarr(self):
         p = self.run_tool("demo")
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        part = p.stdout[p.stdout.index("== 2/6 Prowlarr search"):
-                        p.stdout.index("== 3/6")]
+        part = p.stdout[p.stdout.index("== 2/8 Prowlarr search"):
+                        p.stdout.index("== 3/8")]
         self.assertIn("ProwlarrV1_Search_By_IMDbID: Searching by IMDb id:"
                       "{imdbid:tt8765432}...", part)
         self.assertIn("Prowlarr search (stage 1: IMDb id): 2 releases", part)
@@ -1180,15 +1217,16 @@ class Queue(ToolCase):
         self.assert_key(s)
         self.assertEqual(s.calls(), [("GET", "/api/v3/queue")])
         r = s.requests[0]
-        self.assertTrue(r.raw_query.endswith("&page=3&pageSize=7"), r.raw_query)
+        self.assertEqual(r.raw_query, "page=3&pageSize=7")
         lines = p.stdout.splitlines()
         self.assertIn("Sonarr queue: 3 entries", lines)
         head = next(l for l in lines if l.startswith("#"))
         self.assertEqual(head.split(),
-                         ["#", "Title", "Progress", "Done", "/", "Total", "Left",
-                          "State", "Error"])
+                         ["#", "Id", "Title", "Progress", "Done", "/", "Total",
+                          "Left", "State", "Error"])
         rows = {
-            "1": r"\[#######---\]  75\.0% +1\.06 GiB / 1\.42 GiB +0:04:05  downloading$",
+            # the entry's id, what queue remove takes, after the row's number
+            "1": r"1843957265  Harbor.+\[#######---\]  75\.0% +1\.06 GiB / 1\.42 GiB +0:04:05  downloading$",
             "2": r"\[----------\]   0\.0% +0 B / 2\.00 GiB +1d 02:03:04  queued$",
             # the tracked state says more than "completed"
             "3": r"\[##########\] 100\.0% +700\.0 MiB / 700\.0 MiB +-  "
@@ -1200,7 +1238,7 @@ class Queue(ToolCase):
         # the defaults: page 1 of 20
         p = self.run_tool(*s.args(), "queue", "sonarr")
         self.assertEqual(p.returncode, 0, p.stderr)
-        self.assertTrue(s.requests[1].raw_query.endswith("&page=1&pageSize=20"))
+        self.assertEqual(s.requests[1].raw_query, "page=1&pageSize=20")
 
     def test_table_fits_the_terminal_in_cells(self):
         s = self.service("sonarr", {("GET", "/api/v3/queue"): "sonarr-queue.json"})
@@ -1280,11 +1318,11 @@ class SearchNow(ToolCase):
         state from states, one per request, the last one repeated."""
         seen = []
         def post(req):
-            if req.param("apikey") != KEYS[name]:
+            if sent_key(name, req) != KEYS[name]:
                 return 401, b"{}"
             return 201, fixture("command-episode-search.json")
         def get(req):
-            if req.param("apikey") != KEYS[name]:
+            if sent_key(name, req) != KEYS[name]:
                 return 401, b"{}"
             state = states[min(len(seen), len(states) - 1)]
             seen.append(state)
@@ -1435,7 +1473,7 @@ class SearchNow(ToolCase):
 
     def test_help_states_the_wait_limit(self):
         p = self.run_tool("--help")
-        self.assertIn("or 6 hours without it", p.stdout)
+        self.assertIn("or 6 hours without it", " ".join(p.stdout.split()))
         self.assertRegex(p.stdout, r"\n   4 +search-now --wait: the command ended "
                                    r"other than completed, or unsuccessfully\n")
         self.assertRegex(p.stdout, r"\n  11 +also: the --deadline passed")
@@ -1537,6 +1575,472 @@ class LiveStatus(ToolCase):
         p = self.run_tool(*s.args(), "queue", "sonarr")
         self.assertEqual(p.returncode, 0)
         self.assertNotIn("\x1b", p.stderr + p.stdout)
+
+
+def prefixed(routes, prefix):
+    """routes served under a path prefix, as behind a reverse proxy."""
+    return {(method, prefix + path): answer for (method, path), answer in routes.items()}
+
+
+# Header values a proxy wants: secrets that must never be printed.
+PROXY_ID = "cf-id-Quartz7731"
+PROXY_SECRET = "cf-secret-Vellum-0x5e"
+
+
+class Connection(ToolCase):
+    """Services where users keep them: a URL with a path prefix, the key as
+    X-Api-Key, a proxy's headers, rate limits, versions."""
+
+    def assert_secrets_hidden(self, out):
+        for v in (PROXY_ID, PROXY_SECRET):
+            self.assertNotIn(v, out)
+            self.assertNotIn(enc(v), out)
+
+    def test_key_travels_as_a_header_and_only_jackett_keeps_it_in_the_url(self):
+        s = self.service("sonarr", SONARR_TEST)
+        j = self.service("jackett", {("GET", "/api/v2.0/indexers/all/results"):
+                                     "jackett-results.json"})
+        p = self.run_tool(*s.args(), "-v", "test", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(s)  # X-Api-Key, no key anywhere in the URL
+        self.assertIn(f"> GET http://127.0.0.1:{s.port}/api/v3/rootfolder\n", p.stderr)
+        self.assertIn("> X-Api-Key: ***\n", p.stderr)
+        p = self.run_tool(*j.args(), "-v", "search", "--query", "x")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(j)  # apikey= first in the query
+        self.assertIsNone(j.requests[0].header("X-Api-Key"))
+        self.assertIn("?apikey=***&Query=x", p.stderr)
+
+    def test_path_prefix_in_every_request(self):
+        routes = prefixed({**SonarrWorkflow().routes(), **Grab().routes()}, "/tv/sonarr")
+        routes[("GET", "/tv/sonarr/api/v3/release")] = "sonarr-releases.json"
+        s = self.service("sonarr", routes)
+        # the trailing "/" goes; the prefix stays in front of every API path
+        p = self.run_tool(*s.url_args("/tv/sonarr/"), "search-or-add", "sonarr",
+                          "--imdb", "tt2223334", "--season", "2", "--episode", "2",
+                          "--profile", "HD-1080p", "--arm")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        p = self.run_tool(*s.url_args("/tv/sonarr"), "grab", "sonarr", "--series", "77",
+                          "--season", "2", "--episode", "2", "--pick", "1", "--arm")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(s.calls()[-3:], [("GET", "/tv/sonarr/api/v3/episode"),
+                                          ("GET", "/tv/sonarr/api/v3/release"),
+                                          ("POST", "/tv/sonarr/api/v3/release")])
+        for r in s.requests:
+            self.assertTrue(r.path.startswith("/tv/sonarr/api/v3/"), r.path)
+        self.assert_key(s)
+        # the scheme in any letter case, no port: the scheme's own is meant
+        r = self.service("radarr", prefixed(RadarrWorkflow.ROUTES, "/radarr"))
+        p = self.run_tool("--radarr-url", f"HTTP://127.0.0.1:{r.port}/radarr",
+                          "--radarr-key-env", "E2E_RADARR_KEY", "--json",
+                          "lookup", "radarr", "--imdb", "tt1112223")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(r.calls(), [("GET", "/radarr/api/v3/movie/lookup/imdb")])
+
+    def test_url_refusals_send_nothing(self):
+        s = self.service("sonarr", SONARR_TEST)
+        base = f"http://127.0.0.1:{s.port}"
+        cases = [
+            (["--sonarr-url", f"ftp://127.0.0.1:{s.port}"], 20, "scheme"),
+            (["--sonarr-url", base + "/a/../b"], 20, ".."),
+            (["--sonarr-url", base + "/?x=1"], 20, "query"),
+            (["--sonarr-url", f"http://127.0.0.1:99999"], 20, "port"),
+            (["--sonarr-url", base, "--sonarr-host", "127.0.0.1"], 2, "twice"),
+            (["--sonarr-url", base, "--sonarr-port", "1"], 2, "--sonarr-port"),
+            (["--sonarr-url", base, "--sonarr-https"], 2, "--sonarr-https"),
+        ]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                p = self.run_tool(*args, "--sonarr-key-env", "E2E_SONARR_KEY",
+                                  "test", "sonarr")
+                self.assertEqual(p.returncode, code, p.stdout + p.stderr)
+                self.assertIn(text, p.stderr)
+        self.assertEqual(s.requests, [])
+
+    def test_extra_headers_arrive_and_never_show(self):
+        # The stand-in reflects what it received into its answers and errors,
+        # as a misconfigured proxy's error page may.
+        def echo(req):
+            seen = f"{req.header('CF-Access-Client-Id')} {req.header('CF-Access-Client-Secret')}"
+            if req.path.endswith("/qualityprofile"):
+                return 500, json.dumps({"message": "denied " + seen}).encode(), {
+                    "X-Application-Version": seen}
+            return 200, json.dumps([{"id": 1, "path": "/srv/" + seen,
+                                     "freeSpace": 1}]).encode()
+        s = self.service("sonarr", {("GET", "/api/v3/rootfolder"): echo,
+                                    ("GET", "/api/v3/qualityprofile"): echo})
+        args = [*s.args(), "--sonarr-header", f"CF-Access-Client-Id:  {PROXY_ID} ",
+                "--sonarr-header-env", "CF-Access-Client-Secret", "E2E_PROXY_SECRET"]
+        env = {"E2E_PROXY_SECRET": PROXY_SECRET}
+        for extra in ([], ["-v"], ["--json"], ["--json", "-v", "--show-links"]):
+            with self.subTest(extra=extra):
+                n = len(s.requests)
+                p = self.run_tool(*extra, *args, "test", "sonarr", env=env)
+                self.assertEqual(p.returncode, 12, p.stdout + p.stderr)  # ERR_HTTP
+                if "--json" not in extra:
+                    self.assertIn("root folder: /srv/*** ***\n", p.stdout)
+                self.assert_secrets_hidden(p.stdout + p.stderr)
+                for r in s.requests[n:]:
+                    self.assertEqual(r.header("CF-Access-Client-Id"), PROXY_ID)
+                    self.assertEqual(r.header("CF-Access-Client-Secret"), PROXY_SECRET)
+                    self.assertEqual(r.header("X-Api-Key"), KEYS["sonarr"])
+                if "-v" in extra:
+                    self.assertIn("> CF-Access-Client-Secret: ***\n", p.stderr)
+
+    def test_header_refusals_send_nothing(self):
+        s = self.service("sonarr", SONARR_TEST)
+        cases = [
+            (["--sonarr-header", f"CF-Access-Client-Id {PROXY_ID}"], 2, "Name: value"),
+            (["--sonarr-header", f"X-Api-Key: {PROXY_ID}"], 20, "X-Api-Key"),
+            (["--sonarr-header", f"Bad Name: {PROXY_ID}"], 20, "HTTP token"),
+            (["--sonarr-header-env", "CF-Access-Client-Secret", "E2E_UNSET_SECRET"],
+             2, "E2E_UNSET_SECRET"),
+            (["--sonarr-header-env", "CF-Access-Client-Secret"], 2, "variable"),
+        ]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), "test", "sonarr", *args)
+                self.assertEqual(p.returncode, code, p.stdout + p.stderr)
+                self.assertIn(text, p.stderr)
+                self.assert_secrets_hidden(p.stdout + p.stderr)
+        self.assertEqual(s.requests, [])
+        # a header needs the service named
+        p = self.run_tool("--sonarr-header", "A: b", "test", "sonarr")
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("--sonarr-host or --sonarr-url is required", p.stderr)
+
+    def test_rate_limit_names_the_wait(self):
+        when = lambda s: email.utils.formatdate(time.time() + s, usegmt=True)
+        for retry_after, wait in (("30", r"30 s"), (when(120), r"1(19|20|21) s")):
+            with self.subTest(retry_after=retry_after):
+                s = self.service("radarr", {("GET", "/api/v3/queue"): lambda req: (
+                    429, b'{"message": "slow down"}', {"Retry-After": retry_after})})
+                p = self.run_tool(*s.args(), "queue", "radarr")
+                self.assertEqual(p.returncode, 24, p.stdout + p.stderr)
+                self.assertIn("ERR_RATE_LIMITED", p.stderr)
+                self.assertRegex(p.stderr, "retry after " + wait)
+
+    def test_connection_test_prints_the_version(self):
+        versioned = lambda name: lambda req: (200, fixture(name),
+                                              {"X-Application-Version": "4.0.9.2244"})
+        s = self.service("sonarr", {("GET", "/api/v3/rootfolder"): versioned("rootfolder.json"),
+                                    ("GET", "/api/v3/qualityprofile"):
+                                        versioned("qualityprofile.json")})
+        p = self.run_tool(*s.args(), "test", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn("\nversion: 4.0.9.2244\n", p.stdout)
+        p = self.run_tool(*s.args(), "--json", "test", "sonarr")
+        self.assertEqual(json.loads(p.stdout)["version"], "4.0.9.2244")
+        # a service that sends none: no version line
+        s = self.service("sonarr", SONARR_TEST)
+        p = self.run_tool(*s.args(), "test", "sonarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertNotIn("version", p.stdout)
+
+
+def iso_utc(text):
+    """Unix seconds of an ISO 8601 UTC time as the library sends it."""
+    return calendar.timegm(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ"))
+
+
+# POSIX zones, so no zone database is needed: two hours east and five hours
+# west of UTC.
+EAST, WEST = "XST-02", "YST+05"
+
+SONARR_CALENDAR = [
+    {"id": 42, "seriesId": 7, "seasonNumber": 1, "episodeNumber": 5,
+     "title": "The Breakwater", "airDateUtc": "2024-03-06T01:00:00Z",
+     "hasFile": False, "monitored": True, "series": {"title": "Harbor Lights"}},
+    {"id": 43, "seriesId": 7, "seasonNumber": 1, "episodeNumber": 6,
+     "title": "Undertow", "airDateUtc": "2024-03-06T21:30:00Z",
+     "hasFile": True, "monitored": True, "series": {"title": "Harbor Lights"}},
+    # out of order, as services may answer: the table sorts by time
+    {"id": 101, "seriesId": 9, "seasonNumber": 0, "episodeNumber": 2,
+     "title": "Special", "airDateUtc": "2024-03-05T23:15:00.000Z",
+     "hasFile": False, "monitored": False, "series": {"title": "Other Show"}},
+]
+RADARR_CALENDAR = [
+    {"id": 31, "title": "The Lantern Keeper", "inCinemas": "2023-11-01T00:00:00Z",
+     "digitalRelease": "2024-03-08T00:00:00Z", "physicalRelease": "2024-03-10T00:00:00Z",
+     "hasFile": False, "monitored": True},
+]
+
+
+class ItemLists(ToolCase):
+    """Calendar, history, wanted, health and disk space: the request each
+    sends, the table in local time, the item document."""
+
+    def answering(self, name, path, body, status=200):
+        return self.service(name, {("GET", path): lambda req: (
+            status, json.dumps(body).encode())})
+
+    def test_calendar_grouped_by_local_day(self):
+        s = self.answering("sonarr", "/api/v3/calendar", SONARR_CALENDAR)
+        p = self.run_tool(*s.args(), "calendar", "sonarr", "--from", "2024-03-05",
+                          "--days", "3", env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assert_key(s)
+        q = s.requests[0]
+        # local midnight two hours east of UTC, three days on
+        self.assertEqual((q.param("start"), q.param("end"), q.param("includeSeries")),
+                         ("2024-03-04T22:00:00Z", "2024-03-07T22:00:00Z", "true"))
+        self.assertIn("Sonarr calendar, Tue 2024-03-05 to Thu 2024-03-07: 3 entries",
+                      p.stdout)
+        lines = p.stdout.splitlines()
+        head = lines.index(next(l for l in lines if l.startswith("Day ")))
+        self.assertEqual(lines[head].split(),
+                         ["Day", "Time", "Series", "Episode", "Title", "File"])
+        rows = [l.split("  ") for l in lines[head + 1:]]
+        rows = [[c.strip() for c in r if c.strip()] for r in rows]
+        self.assertEqual(rows, [
+            ["Wed 2024-03-06", "01:15", "Other Show", "S00E02", "Special", "no"],
+            ["03:00", "Harbor Lights", "S01E05", "The Breakwater", "no"],
+            ["23:30", "Harbor Lights", "S01E06", "Undertow", "yes"],
+        ])
+
+    def test_release_dates_keep_their_day_west_of_utc(self):
+        r = self.answering("radarr", "/api/v3/calendar", RADARR_CALENDAR)
+        p = self.run_tool(*r.args(), "calendar", "radarr", "--from",
+                          "2024-03-07T00:00Z", "--days", "7", env={"TZ": WEST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(r.requests[0].raw_query,
+                         "start=2024-03-07T00:00:00Z&end=2024-03-14T00:00:00Z")
+        # midnight UTC would be the evening before here; a release date is a day
+        self.assertRegex(p.stdout, r"\nFri 2024-03-08  digital +The Lantern Keeper +no\n")
+        self.assertRegex(p.stdout, r"\nSun 2024-03-10  physical +The Lantern Keeper +no\n")
+        self.assertNotIn("Series", p.stdout)  # a column no item fills
+        p = self.run_tool(*r.args(), "--json", "calendar", "radarr", "--from",
+                          "2024-03-07T00:00Z", env={"TZ": WEST})
+        doc = json.loads(p.stdout)
+        self.assertEqual((doc["service"], doc["list"]), ("radarr", "calendar"))
+        self.assertEqual([(i["kind"], i["date"]) for i in doc["items"]],
+                         [("digital", iso_utc("2024-03-08T00:00:00Z")),
+                          ("physical", iso_utc("2024-03-10T00:00:00Z"))])
+
+    def test_calendar_defaults_to_the_week_from_local_midnight(self):
+        s = self.answering("sonarr", "/api/v3/calendar", [])
+        p = self.run_tool(*s.args(), "calendar", "sonarr", env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn("nothing in that time", p.stdout)
+        start, end = (iso_utc(s.requests[0].param(k)) for k in ("start", "end"))
+        self.assertEqual(end - start, 7 * 86400)
+        self.assertEqual((start + 2 * 3600) % 86400, 0)  # midnight two hours east
+        self.assertLessEqual(start, time.time())
+        self.assertGreater(start + 86400, time.time())
+
+    def test_history_since_a_duration_or_a_date(self):
+        records = json.loads(fixture("history-since.json"))
+        s = self.answering("sonarr", "/api/v3/history/since", records)
+        t0 = time.time()
+        p = self.run_tool(*s.args(), "history", "sonarr", "--since", "2h",
+                          env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        q = s.requests[0]
+        self.assertAlmostEqual(iso_utc(q.param("date")), t0 - 7200, delta=5)
+        self.assertEqual((q.param("includeSeries"), q.param("includeEpisode")),
+                         ("true", "true"))
+        self.assertRegex(p.stdout, r"\n2024-03-04 20:42  grabbed +Harbor Lights +"
+                                   r"S01E05 +Harbor\.Lights\.S01E05\.720p\.HDTV\.x264-GRP +"
+                                   r"HDTV-720p\n")
+        self.assertRegex(p.stdout, r"\n2024-03-04 21:03  downloadFolderImported ")
+        p = self.run_tool(*s.args(), "history", "sonarr", "--since", "2024-03-04T18:00Z")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(s.requests[1].param("date"), "2024-03-04T18:00:00Z")
+        n = len(s.requests)
+        for bad in ([], ["--since", "2 h"], ["--since", "3x"], ["--since", "2024-02-30"],
+                    ["--since", "yesterday"]):
+            with self.subTest(bad=bad):
+                p = self.run_tool(*s.args(), "history", "sonarr", *bad)
+                self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+                self.assertIn("--since", p.stderr)
+        self.assertEqual(len(s.requests), n)
+
+    def test_wanted_page_and_a_service_without_one(self):
+        page = {"page": 2, "pageSize": 5, "totalRecords": 57, "records": [
+            {"id": 42, "seriesId": 7, "seasonNumber": 1, "episodeNumber": 5,
+             "title": "The Breakwater", "airDateUtc": "2024-03-06T01:00:00Z",
+             "monitored": True, "series": {"title": "Harbor Lights"}}]}
+        s = self.answering("sonarr", "/api/v3/wanted/missing", page)
+        p = self.run_tool(*s.args(), "wanted", "sonarr", "--page", "2", "--page-size",
+                          "5", env={"TZ": EAST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(s.requests[0].raw_query, "page=2&pageSize=5&includeSeries=true")
+        self.assertIn("Sonarr wanted: 1 missing of 57 (page 2)", p.stdout)
+        self.assertRegex(p.stdout, r"\nHarbor Lights +S01E05 +The Breakwater +"
+                                   r"2024-03-06 03:00 +yes\n")
+        p = self.run_tool(*s.args(), "--json", "wanted", "sonarr")
+        self.assertEqual(json.loads(p.stdout)["list"], "wanted")
+        self.assertEqual(s.requests[1].raw_query, "page=1&pageSize=20&includeSeries=true")
+        r = self.answering("radarr", "/api/v3/wanted/missing", {"message": "NotFound"}, 404)
+        p = self.run_tool(*r.args(), "--json", "wanted", "radarr")
+        self.assertEqual(p.returncode, 16, p.stdout + p.stderr)  # ERR_NOT_FOUND
+        self.assertIn("Radarr before 5.6 has no wanted list", p.stderr)
+        self.assertEqual(json.loads(p.stdout)["rc"], -6)
+
+    def test_health_of_each_service_that_has_one(self):
+        checks = [{"source": "IndexerStatusCheck", "type": "warning",
+                   "message": "Indexers unavailable: Alder",
+                   "wikiUrl": "https://wiki.example.invalid/health#indexers"},
+                  {"source": "UpdateCheck", "type": "error",
+                   "message": "Startup folder not writable", "wikiUrl": ""}]
+        for name, path in (("sonarr", "/api/v3/health"), ("prowlarr", "/api/v1/health")):
+            with self.subTest(name):
+                s = self.answering(name, path, checks)
+                p = self.run_tool(*s.args(), "health", name)
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assert_key(s)
+                self.assertIn(f"{name.capitalize()} health: 2 issues", p.stdout)
+                self.assertRegex(p.stdout, r"\nwarning +IndexerStatusCheck +Indexers "
+                                           r"unavailable: Alder +https://wiki")
+                self.assertRegex(p.stdout, r"\nerror +UpdateCheck +Startup folder not "
+                                           r"writable\n")
+        p = self.run_tool("--jackett-host", "127.0.0.1", "--jackett-key", "k",
+                          "health", "jackett")
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("expected sonarr|radarr|prowlarr", p.stderr)
+
+    def test_disk_space_as_a_bar(self):
+        disks = [{"path": "/", "label": "", "freeSpace": 23622320128,
+                  "totalSpace": 62725623808},
+                 {"path": "/data/media", "label": "media", "freeSpace": 1759218604441,
+                  "totalSpace": 4398046511104},
+                 {"path": "/mnt/gone", "freeSpace": 5}]
+        s = self.answering("radarr", "/api/v3/diskspace", disks)
+        p = self.run_tool(*s.args(), "disk", "radarr")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn("Radarr disk space: 3 disks", p.stdout)
+        self.assertRegex(p.stdout, r"\n/ +22\.0 GiB +58\.4 GiB  \[###-------\]  37\.7%\n")
+        self.assertRegex(p.stdout, r"\n/data/media +media +1\.60 TiB +4\.00 TiB  "
+                                   r"\[####------\]  40\.0%\n")
+        self.assertRegex(p.stdout, r"\n/mnt/gone +5 B +\? +\[\?{10}\]     -\n")
+        p = self.run_tool(*s.args(), "--json", "disk", "radarr")
+        doc = json.loads(p.stdout)
+        self.assertEqual((doc["list"], doc["items"][1]["free"]), ("disk", 1759218604441))
+
+    def test_tables_fit_the_terminal_in_cells(self):
+        wide = [dict(e, title="\u6e2f\u306e\u706f\u308a" * 12,
+                     series={"title": "Harbor Lights " * 6}) for e in SONARR_CALENDAR]
+        s = self.answering("sonarr", "/api/v3/calendar", wide)
+        for width in (100, 60):
+            with self.subTest(width=width):
+                p = self.run_tool(*s.args(), "calendar", "sonarr", "--from",
+                                  "2024-03-05", env={"COLUMNS": str(width), "TZ": EAST})
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                rows = [l for l in p.stdout.splitlines() if "S0" in l]
+                self.assertEqual(len(rows), 3, p.stdout)
+                for line in rows:
+                    self.assertLessEqual(cells(line), width, line)
+                    self.assertIn("\u2026", line)
+
+    def test_bad_options_and_services_send_nothing(self):
+        s = self.answering("sonarr", "/api/v3/calendar", [])
+        for args in (["calendar", "sonarr", "--days", "0"],
+                     ["calendar", "sonarr", "--days", "367"],
+                     ["calendar", "sonarr", "--from", "2024-13-01"],
+                     ["calendar", "sonarr", "--from", "05.03.2024"],
+                     ["calendar", "prowlarr"],
+                     ["wanted", "sonarr", "--page", "0"],
+                     ["disk", "sonarr", "extra"]):
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), *args)
+                self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+        self.assertEqual(s.requests, [])
+
+    def test_demo_shows_a_calendar_week_and_the_health_checks(self):
+        p = self.run_tool("demo", env={"TZ": WEST})
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        part = p.stdout[p.stdout.index("== 7/8 Sonarr calendar"):]
+        # 01:00 UTC on the 23rd is the evening of the 22nd five hours west
+        self.assertRegex(part, r"\nTue 2019-10-22  20:00  Harbor Lights  S01E04   "
+                               r"The Keeper's Log  no\n")
+        part = part[part.index("== 8/8 Sonarr health"):]
+        self.assertIn("Sonarr health: 2 issues", part)
+        self.assertRegex(part, r"\nwarning +DownloadClientCheck +Download client Harbor")
+
+
+class QueueRemoval(ToolCase):
+    """DELETE /api/v3/queue/<id> with what the flags ask."""
+
+    def stand_in(self, name="sonarr", status=200):
+        return self.service(name, {("DELETE", "/api/v3/queue/1843957265"):
+                                   lambda req: (status, b"{}")})
+
+    def test_flags_become_the_query(self):
+        cases = [
+            ([], "removeFromClient=true&blocklist=false&skipRedownload=false", ""),
+            (["--keep-in-client"],
+             "removeFromClient=false&blocklist=false&skipRedownload=false",
+             " (left in the client)"),
+            (["--blocklist", "--skip-redownload"],
+             "removeFromClient=true&blocklist=true&skipRedownload=true",
+             " (blocklisted, no new search)"),
+        ]
+        for flags, query, said in cases:
+            with self.subTest(flags=flags):
+                s = self.stand_in()
+                p = self.run_tool(*s.args(), "queue", "remove", "sonarr", "1843957265",
+                                  *flags, "--arm")
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assertEqual(s.calls(), [("DELETE", "/api/v3/queue/1843957265")])
+                self.assertEqual(s.requests[0].raw_query, query)
+                self.assert_key(s)
+                self.assertIn(f"Sonarr queue entry 1843957265 removed{said}\n", p.stdout)
+
+    def test_refusals_and_a_gone_entry(self):
+        s = self.stand_in("radarr", status=404)
+        for args, code in ((["1843957265"], 18),  # no --arm
+                           (["0", "--arm"], 2), (["x", "--arm"], 2), ([], 2),
+                           (["1", "2", "--arm"], 2)):
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), "queue", "remove", "radarr", *args)
+                self.assertEqual(p.returncode, code, p.stdout + p.stderr)
+        p = self.run_tool(*s.args(), "--json", "queue", "remove", "radarr", "1843957265")
+        self.assertEqual(json.loads(p.stdout)["rc"], -8)  # the library's refusal
+        self.assertEqual(s.requests, [])
+        p = self.run_tool(*s.args(), "queue", "remove", "prowlarr", "1", "--arm")
+        self.assertEqual(p.returncode, 2)
+        p = self.run_tool(*s.args(), "--json", "queue", "remove", "radarr", "1843957265",
+                          "--arm")
+        self.assertEqual(p.returncode, 16, p.stdout + p.stderr)  # ERR_NOT_FOUND
+        self.assertEqual(json.loads(p.stdout)["rc"], -6)
+
+
+class SeasonSearch(ToolCase):
+    """search-now sonarr --series ID --season N: SeasonSearch, followed."""
+
+    def test_posted_and_followed(self):
+        states = iter(["started", "completed"])
+        def get(req):
+            return 200, json.dumps({"id": 5117, "name": "SeasonSearch",
+                                    "status": next(states, "completed")}).encode()
+        s = self.service("sonarr", {
+            ("POST", "/api/v3/command"): lambda req: (201, b'{"id": 5117, "status": "queued"}'),
+            ("GET", "/api/v3/command/5117"): get})
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--series", "77",
+                          "--season", "2", "--arm", "--wait", "--poll", "10")
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(json.loads(s.requests[0].body),
+                         {"name": "SeasonSearch", "seriesId": 77, "seasonNumber": 2})
+        self.assertIn("Sonarr command 5117: search of season 2 of series 77 started",
+                      p.stdout)
+        self.assertIn("Sonarr command 5117: completed", p.stdout)
+        self.assert_key(s)
+
+    def test_refusals_send_nothing(self):
+        s = self.service("sonarr", {})
+        for args in (["--series", "77", "--arm"],  # no season
+                     ["--series", "77", "--season", "2", "--episode-id", "5", "--arm"],
+                     ["--series", "0", "--season", "2", "--arm"],
+                     ["--arm"]):
+            with self.subTest(args=args):
+                p = self.run_tool(*s.args(), "search-now", "sonarr", *args)
+                self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--arm")
+        self.assertIn("--series ID --season N", p.stderr)
+        p = self.run_tool(*s.args(), "search-now", "sonarr", "--series", "77",
+                          "--season", "2")
+        self.assertEqual(p.returncode, 18)  # not armed
+        self.assertEqual(s.requests, [])
 
 
 if __name__ == "__main__":

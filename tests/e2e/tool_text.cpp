@@ -1,6 +1,7 @@
 // The command-line host's text handling: key masking, terminal safety,
 // widths in terminal cells and the tables measured by them, the result
-// document's outcome and the size option's reader.
+// document's outcome, the size option's reader and the dates and durations
+// of --from and --since.
 #include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -8,6 +9,7 @@
 #include <string.h>
 #include <yyjson.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "mask.h"
 #include "number.h"
 #include "report.h"
+#include "when.h"
 
 namespace {
 
@@ -415,6 +418,22 @@ TEST(JsonWithRc, SetsTheTopLevelMember) {
     EXPECT_EQ(json_with_rc(c.in, c.rc), c.want) << c.in;
 }
 
+TEST(JsonWithMember, AddsTheMemberFirstInTheTopLevelObject) {
+  struct {
+    const char *in, *want;
+  } cases[] = {
+      {"{\"rc\":0,\"x\":{}}",
+       "{\"version\":\"4.0 \\\"b\\\"\",\"rc\":0,\"x\":{}}"},
+      {" { } ", " {\"version\":\"4.0 \\\"b\\\"\" } "},
+      // not an object: left as it is
+      {"[1]", "[1]"},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(json_with_member(c.in, "version", json_text("4.0 \"b\"")), c.want)
+        << c.in;
+}
+
 TEST(TermSafe, ControlsSeparatorsAndBidiBecomeQuestionMarks) {
   struct {
     const char *in, *want;
@@ -669,6 +688,111 @@ TEST(ToSize, SuffixesAndBounds) {
     EXPECT_EQ(to_size(c.in, 1024, SIZE_MAX / 2, &v), c.ok) << c.in;
     EXPECT_EQ(v, c.ok ? c.want : 7) << c.in;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the test in a zone given as a POSIX TZ string (no zone database
+// needed), and back.
+class InZone : public ::testing::Test {
+ protected:
+  void zone(const char *tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  void SetUp() override {
+    const char *tz = getenv("TZ");
+    if (tz) saved_ = std::string(tz);
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(InZone, DatesInLocalTimeOrUtc) {
+  zone("XST-02");  // two hours east of UTC
+  struct {
+    const char *in;
+    long long want;  // -1: refused
+  } cases[] = {
+      {"2024-03-05", 1709589600},  // 2024-03-04T22:00:00Z
+      {"2024-03-05 20:15", 1709662500},
+      {"2024-03-05T20:15:30", 1709662530},
+      {"2024-03-05T20:15Z", 1709669700},
+      {"2024-03-05Z", 1709596800},
+      {"1970-01-01T00:00:00Z", 0},
+      {"9999-12-31T23:59:59Z", 253402300799LL},
+      {"2024-02-29", 1709157600},
+      {"2023-02-29", -1},  // no such day
+      {"2024-13-01", -1},
+      {"2024-03-05T24:00", -1},
+      {"2024-03-05T20:60", -1},
+      {"1969-12-31T23:59:59Z", -1},
+      {"2024-3-5", -1},
+      {"2024-03-05T20", -1},
+      {"2024-03-05 ", -1},
+      {"2024-03-05T20:15+01:00", -1},
+      {"", -1},
+  };
+  for (const auto &c : cases) {
+    long long t = -1;
+    EXPECT_EQ(parse_date(c.in, &t), c.want >= 0) << c.in;
+    if (c.want >= 0) {
+      EXPECT_EQ(t, c.want) << c.in;
+    }
+  }
+}
+
+TEST(Durations, WholeNumbersWithTheirUnit) {
+  struct {
+    const char *in;
+    long long want;  // -1: refused
+  } cases[] = {
+      {"45s", 45},    {"90m", 5400},
+      {"2h", 7200},   {"3d", 259200},
+      {"1w", 604800}, {"0h", 0},
+      {"2", -1},      {"h", -1},
+      {"2H", -1},     {"-2h", -1},
+      {"2 h", -1},    {"1.5h", -1},
+      {"2hh", -1},    {"99999999999999w", -1},
+  };
+  for (const auto &c : cases) {
+    long long s = -1;
+    EXPECT_EQ(parse_duration(c.in, &s), c.want >= 0) << c.in;
+    if (c.want >= 0) {
+      EXPECT_EQ(s, c.want) << c.in;
+    }
+  }
+}
+
+TEST_F(InZone, DaysAddedKeepTheClockAcrossDaylightSavingTime) {
+  zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  long long t = 0;
+  ASSERT_TRUE(parse_date("2024-03-30 12:00", &t));
+  // the night to the 31st is an hour short
+  EXPECT_EQ(add_local_days(t, 1) - t, 23 * 3600);
+  EXPECT_EQ(local_date_time(add_local_days(t, 1)), "2024-03-31 12:00");
+  // a day on, the clock says 13:00; its midnight is still in winter time
+  EXPECT_EQ(local_midnight(t + 86400), t + 12 * 3600);
+  EXPECT_EQ(local_day(t), "Sat 2024-03-30");
+}
+
+TEST_F(InZone, ReleaseDatesKeepTheirDay) {
+  zone("YST+05");  // five hours west of UTC
+  long long t = 0;
+  ASSERT_TRUE(parse_date("2024-03-08T00:00Z", &t));
+  EXPECT_EQ(local_day(t), "Thu 2024-03-07");  // the evening before, locally
+  EXPECT_EQ(utc_day(t), "Fri 2024-03-08");
+  EXPECT_EQ(local_clock(t), "19:00");
 }
 
 }  // namespace
