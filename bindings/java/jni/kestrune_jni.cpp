@@ -3,9 +3,10 @@
 // its session, its transport while a call runs, its last transport failure.
 // A client's natives are called by one thread at a time (the client's lock);
 // different clients' run at once. The few without a handle read static
-// tables. Texts cross as UTF-8 byte arrays: the JNI string functions speak
-// modified UTF-8, which the library's texts and the services' answers are
-// not.
+// tables, but imdbNumeric, which the Java side calls under a lock of its own
+// on the default session. Texts cross as UTF-8 byte arrays: the JNI string
+// functions speak modified UTF-8, which the library's texts and the services'
+// answers are not.
 #include <jni.h>
 #include <stdlib.h>
 #include <string.h>

@@ -9,7 +9,8 @@ import java.util.concurrent.TimeUnit;
  * The JNI surface, one method per library export or accessor group. Texts
  * cross as UTF-8 byte arrays. The methods taking a handle {@code h} act on
  * one client's session (see {@link #open}) and are called by one thread at a
- * time for that client; the others read static tables.
+ * time for that client; the others read static tables, but {@link
+ * #imdbNumeric}, which acts on the library's default session.
  */
 final class Native {
 
