@@ -1960,6 +1960,32 @@ class ItemLists(ToolCase):
         doc = json.loads(p.stdout)
         self.assertEqual((doc["list"], doc["items"][1]["free"]), ("disk", 1759218604441))
 
+    def test_disk_bar_gives_way_to_a_long_path(self):
+        path = "/srv/storage/media/library/movies-4k"
+        disks = [{"path": "/", "label": "", "freeSpace": 23622320128,
+                  "totalSpace": 62725623808},
+                 {"path": path, "label": "media archive",
+                  "freeSpace": 1759218604441, "totalSpace": 4398046511104}]
+        s = self.answering("radarr", "/api/v3/diskspace", disks)
+        # width: the second row's share of free space as shown
+        cases = {200: r"\[####------\]  40\.0%", 80: r"\[####------\]  40\.0%",
+                 76: r"\[##---\]  40\.0%", 70: r"TiB   40\.0%"}
+        for width, share in cases.items():
+            with self.subTest(width=width):
+                p = self.run_tool(*s.args(), "disk", "radarr",
+                                  env={"COLUMNS": str(width)})
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                lines = p.stdout.splitlines()
+                head = next(l for l in lines if l.startswith("Path"))
+                rows = [l for l in lines if l.startswith("/")]
+                for line in [head] + rows:
+                    self.assertLessEqual(cells(line), width, line)
+                self.assertRegex(rows[1], share + "$")
+                if "[" in share:
+                    at = head.index("Free space")
+                    self.assertEqual({l.index("[") for l in rows}, {at}, p.stdout)
+                self.assertGreaterEqual(head.index("Label") - 2, min(24, len(path)), head)
+
     def test_tables_fit_the_terminal_in_cells(self):
         wide = [dict(e, title="\u6e2f\u306e\u706f\u308a" * 12,
                      series={"title": "Harbor Lights " * 6}) for e in SONARR_CALENDAR]
