@@ -39,12 +39,14 @@ struct column {
   bool shrink = false;  // shortened to fit the terminal
   bool right = false;
   bool optional = false;  // left out when no row fills it
+  size_t useful = 0;      // cells kept while a fixed column can give way
 };
 
-// The table of rows under cols, without the optional columns no row fills.
+// The table of rows under cols, without the optional columns no row fills;
+// the forms of give_way name their columns as cols does.
 void print_columns(FILE *f, const std::vector<column> &cols,
-                   const std::vector<std::vector<std::string>> &rows,
-                   int width) {
+                   const std::vector<std::vector<std::string>> &rows, int width,
+                   const std::vector<column_form> &give_way = {}) {
   std::vector<size_t> keep;
   for (size_t c = 0; c < cols.size(); c++) {
     bool filled = !cols[c].optional;
@@ -52,20 +54,26 @@ void print_columns(FILE *f, const std::vector<column> &cols,
       filled = c < rows[r].size() && !rows[r][c].empty();
     if (filled) keep.push_back(c);
   }
-  std::vector<std::string> head;
-  std::vector<int> shrink, right;
+  table t;
   for (size_t k = 0; k < keep.size(); k++) {
-    head.push_back(cols[keep[k]].head);
-    if (cols[keep[k]].shrink) shrink.push_back(static_cast<int>(k));
-    if (cols[keep[k]].right) right.push_back(static_cast<int>(k));
+    const column &c = cols[keep[k]];
+    t.head.push_back(c.head);
+    t.useful.push_back(c.useful);
+    if (c.shrink) t.shrink.push_back(static_cast<int>(k));
+    if (c.right) t.right.push_back(static_cast<int>(k));
   }
-  std::vector<std::vector<std::string>> out;
   for (const auto &r : rows) {
     std::vector<std::string> o;
     for (size_t c : keep) o.push_back(c < r.size() ? r[c] : "");
-    out.push_back(o);
+    t.rows.push_back(o);
   }
-  print_table(f, head, out, shrink, right, width);
+  for (const column_form &g : give_way) {
+    auto at = std::find(keep.begin(), keep.end(), static_cast<size_t>(g.col));
+    if (g.col >= 0 && at != keep.end())
+      t.give_way.push_back(
+          {static_cast<int>(at - keep.begin()), g.head, g.cells});
+  }
+  print_table(f, t, width);
 }
 
 }  // namespace
@@ -189,6 +197,7 @@ void print_disk(FILE *f, int width) {
                  : human_size(static_cast<unsigned long long>(v));
   };
   std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> bar5, pct;
   for (int i = 0; i < n; i++) {
     const long long free = num(i, VUND_ITEM_FREE),
                     total = num(i, VUND_ITEM_TOTAL);
@@ -201,12 +210,16 @@ void print_disk(FILE *f, int width) {
             : -1;
     rows.push_back({text(i, VUND_ITEM_PATH), text(i, VUND_ITEM_LABEL),
                     bytes(free), bytes(total), progress_bar(permille)});
+    bar5.push_back(progress_bar(permille, 5));
+    pct.push_back(progress_bar(permille, 0));
   }
+  // A long path keeps its cells before the bar: a shorter bar first, then
+  // the share alone.
   print_columns(f,
-                {{"Path", true},
-                 {"Label", true, false, true},
+                {{"Path", true, false, false, 24},
+                 {"Label", true, false, true, 10},
                  {"Free", false, true},
                  {"Total", false, true},
                  {"Free space"}},
-                rows, width);
+                rows, width, {{4, "Free space", bar5}, {4, "Free %", pct}});
 }

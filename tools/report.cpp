@@ -170,15 +170,32 @@ std::string queue_state(const std::string &status, const std::string &tracked) {
   return status;
 }
 
-std::string progress_bar(int permille) {
-  constexpr int cells = 10;
+std::string progress_bar(int permille, int cells) {
+  const std::string open = cells > 0 ? "[" : "", close = cells > 0 ? "] " : "";
+  cells = std::max(cells, 0);
   if (permille < 0 || permille > 1000)
-    return "[" + std::string(cells, '?') + "]     -";
+    return open + std::string(cells, '?') + close + "    -";
   const int full = permille * cells / 1000;
   char pct[16];
   snprintf(pct, sizeof pct, "%5.1f%%", permille / 10.0);
-  return "[" + std::string(full, '#') + std::string(cells - full, '-') + "] " +
-         pct;
+  return open + std::string(full, '#') + std::string(cells - full, '-') +
+         close + pct;
+}
+
+std::string size_pair(long long done, long long total) {
+  static const char *const unit[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+  if (total < 0) return "?";
+  double t = static_cast<double>(total), d = static_cast<double>(done);
+  int u = 0;
+  for (; t >= 1024.0 && u < 5; u++) t /= 1024.0, d /= 1024.0;
+  // Bytes are whole; a number of three digits needs no decimal to read.
+  auto num = [&](double v) {
+    char b[32];
+    snprintf(b, sizeof b, u == 0 || v >= 99.95 ? "%.0f" : "%.1f", v);
+    return std::string(b);
+  };
+  return (done < 0 || done > total ? std::string("?") : num(d)) + "/" + num(t) +
+         " " + unit[u];
 }
 
 std::string duration(long long s) {
@@ -202,39 +219,66 @@ void print_queue(FILE *f, int width) {
     return v < 0 ? std::string("?")
                  : human_size(static_cast<unsigned long long>(v));
   };
+  // The fixed columns' narrower forms, in the order they give way on a
+  // narrow terminal: a shorter bar, the sizes in one unit, the percentage
+  // alone, then no sizes and no time left.
   std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> bar5, pct, pair, none(n);
   for (int i = 0; i < n; i++) {
     const long long size = vund_queue_size(i), left = vund_queue_size_left(i);
-    const std::string done =
-        size >= 0 && left >= 0 && left <= size ? bytes(size - left) : "?";
+    const long long done =
+        size >= 0 && left >= 0 && left <= size ? size - left : -1;
     std::string state =
         queue_state(vund_queue_status(i), vund_queue_tracked_state(i));
     const std::string how = vund_queue_tracked_status(i);
     if (!how.empty() && how != "ok") state += " (" + how + ")";
-    const int id = vund_queue_id(i);
+    const int id = vund_queue_id(i), permille = vund_queue_permille(i);
     rows.push_back({std::to_string(i + 1), id > 0 ? std::to_string(id) : "-",
-                    vund_queue_title(i), progress_bar(vund_queue_permille(i)),
-                    done + " / " + bytes(size),
+                    vund_queue_title(i), progress_bar(permille),
+                    bytes(done) + " / " + bytes(size),
                     duration(vund_queue_time_left_s(i)), state,
                     vund_queue_error(i)});
+    bar5.push_back(progress_bar(permille, 5));
+    pct.push_back(progress_bar(permille, 0));
+    pair.push_back(size_pair(done, size));
   }
+  enum { k_title = 2, k_progress, k_sizes, k_left, k_state, k_error };
+  table t;
   // Id is the entry's id, what queue remove takes.
-  print_table(f,
-              {"#", "Id", "Title", "Progress", "Done / Total", "Left", "State",
-               "Error"},
-              rows, {2, 6, 7}, {0, 1, 4, 5}, width);
+  t.head = {"#",    "Id",    "Title", "Progress", "Done / Total",
+            "Left", "State", "Error"};
+  t.rows = std::move(rows);
+  t.shrink = {k_title, k_state, k_error};
+  t.right = {0, 1, k_sizes, k_left};
+  // Cells that still tell entries, states and errors apart.
+  t.useful.resize(t.head.size());
+  t.useful[k_title] = 24;
+  t.useful[k_state] = t.useful[k_error] = 10;
+  t.give_way = {{k_progress, "Progress", bar5},
+                {k_sizes, "Done/Total", pair},
+                {k_progress, "Progress", pct},
+                {k_sizes, "", none},
+                {k_left, "", none}};
+  print_table(f, t, width);
 }
 
 int term_width() { return terminal_columns(STDOUT_FILENO); }
 
 namespace {
 
+// Cells of a line of columns w: two between shown columns; a column of no
+// cells is not shown.
+size_t line_cells(const std::vector<size_t> &w) {
+  size_t total = 0, shown = 0;
+  for (size_t x : w) total += x, shown += x > 0;
+  return total + (shown > 1 ? 2 * (shown - 1) : 0);
+}
+
 // Shrinks the columns in shrink, the widest first, until the line of widths
-// w (two cells between columns) fits width, none below floor[i].
+// w fits width, none below floor[i].
 void shrink_to(std::vector<size_t> *w, const std::vector<int> &shrink,
                const std::vector<size_t> &floor, size_t width) {
-  size_t total = 2 * (w->size() - 1);
-  for (size_t x : *w) total += x;
+  size_t total = line_cells(*w);
   while (total > width) {
     int at = -1;
     for (int i : shrink)
@@ -248,42 +292,67 @@ void shrink_to(std::vector<size_t> *w, const std::vector<int> &shrink,
 }  // namespace
 
 void print_table(FILE *f, const std::vector<std::string> &head,
-                 const std::vector<std::vector<std::string>> &rows_in,
+                 const std::vector<std::vector<std::string>> &rows,
                  const std::vector<int> &shrink, const std::vector<int> &right,
                  int width) {
+  print_table(f, table{head, rows, shrink, right, {}, {}}, width);
+}
+
+void print_table(FILE *f, const table &t, int width) {
+  const size_t n = t.head.size();
+  // The cells as shown, the header first.
   std::vector<std::vector<std::string>> rows;
-  rows.push_back(head);
-  for (const auto &r : rows_in) {
-    std::vector<std::string> s;
-    for (const auto &c : r) s.push_back(screen(c));
+  rows.push_back(t.head);
+  for (const auto &r : t.rows) {
+    std::vector<std::string> s(n);
+    for (size_t i = 0; i < r.size() && i < n; i++) s[i] = screen(r[i]);
     rows.push_back(s);
   }
-  const size_t n = head.size();
-  std::vector<size_t> w(n, 0);
-  for (const auto &r : rows)
-    for (size_t i = 0; i < r.size() && i < n; i++)
-      w[i] = std::max(w[i], text_cells(r[i]));
   std::vector<int> cut;  // the shrinkable columns that exist
-  for (int i : shrink)
+  for (int i : t.shrink)
     if (i >= 0 && static_cast<size_t>(i) < n) cut.push_back(i);
-  if (width > 0 && n > 0) {
-    const size_t limit = static_cast<size_t>(width);
-    for (int i : cut) w[i] = std::min(w[i], limit);  // bounds the loop below
-    // First down to the headers' widths, then, on a narrow terminal, below.
+  const size_t limit = width > 0 ? static_cast<size_t>(width) : 0;
+  std::vector<size_t> w(n, 0);
+  for (size_t step = 0;; step++) {
+    std::fill(w.begin(), w.end(), 0);
+    for (const auto &r : rows)
+      for (size_t i = 0; i < n; i++) w[i] = std::max(w[i], text_cells(r[i]));
+    if (limit == 0 || n == 0) break;
+    for (int i : cut) w[i] = std::min(w[i], limit);  // bounds the loops below
     std::vector<size_t> floor(n, 1);
-    for (int i : cut) floor[i] = std::min(w[i], text_cells(head[i]));
+    for (int i : cut) {
+      const size_t useful = static_cast<size_t>(i) < t.useful.size()
+                                ? t.useful[static_cast<size_t>(i)]
+                                : 0;
+      floor[i] = std::min(w[i], std::max(useful, text_cells(rows[0][i])));
+    }
+    shrink_to(&w, cut, floor, limit);
+    if (line_cells(w) <= limit || step == t.give_way.size()) break;
+    const column_form &g = t.give_way[step];
+    if (g.col < 0 || static_cast<size_t>(g.col) >= n) continue;
+    rows[0][g.col] = g.head;
+    for (size_t r = 1; r < rows.size(); r++)
+      rows[r][g.col] = r - 1 < g.cells.size() ? screen(g.cells[r - 1]) : "";
+  }
+  if (limit > 0 && n > 0) {
+    // Below the useful widths: first down to the headers', then below.
+    std::vector<size_t> floor(n, 1);
+    for (int i : cut) floor[i] = std::min(w[i], text_cells(rows[0][i]));
     shrink_to(&w, cut, floor, limit);
     shrink_to(&w, cut, std::vector<size_t>(n, 1), limit);
   }
   for (const auto &row : rows) {
     std::string line;
+    bool first = true;
     for (size_t i = 0; i < n; i++) {
-      const std::string c = fit_cells(i < row.size() ? row[i] : "", w[i]);
+      if (w[i] == 0) continue;
+      const std::string c = fit_cells(row[i], w[i]);
       const std::string pad(w[i] - text_cells(c), ' ');
-      const bool r = std::find(right.begin(), right.end(),
-                               static_cast<int>(i)) != right.end();
-      if (i) line += "  ";
-      line += r ? pad + c : (i + 1 == n ? c : c + pad);
+      const bool r = std::find(t.right.begin(), t.right.end(),
+                               static_cast<int>(i)) != t.right.end();
+      if (!first) line += "  ";
+      first = false;
+      line += r ? pad + c : c + pad;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     fprintf(f, "%s\n", line.c_str());

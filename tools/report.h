@@ -46,6 +46,30 @@ void print_table(FILE *f, const std::vector<std::string> &head,
                  const std::vector<int> &shrink, const std::vector<int> &right,
                  int width);
 
+// A narrower form of a fixed column: its header and its cells, one a row. A
+// column whose header and cells are all empty is left out.
+struct column_form {
+  int col;
+  std::string head;
+  std::vector<std::string> cells;
+};
+
+// A table whose fixed columns give way before its text columns get too short
+// to read. The text columns (shrink) are shortened as above, but no further
+// than their useful width (by column; 0 or none: the header's width) while
+// a form in give_way is left: those apply one after another, each on top of
+// the ones before, until the table fits. Only then do the text columns go
+// below their useful width. A table whose text columns keep their useful
+// width in the plain print_table prints as that prints it.
+struct table {
+  std::vector<std::string> head;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<int> shrink, right;
+  std::vector<size_t> useful;
+  std::vector<column_form> give_way;
+};
+void print_table(FILE *f, const table &t, int width);
+
 // Columns of the terminal the tables go to: COLUMNS, else the size of the
 // terminal on standard output, else 80.
 int term_width();
@@ -65,8 +89,12 @@ void print_indexers(FILE *f, int width);
 void print_lookup(FILE *f, int width);
 void print_profiles(FILE *f);
 
-// "[#####-----]  50.0%"; question marks when the progress is unknown.
-std::string progress_bar(int permille);
+// "[#####-----]  50.0%" with a bar of cells cells, " 50.0%" alone with none;
+// question marks and a dash when the progress is unknown.
+std::string progress_bar(int permille, int cells = 10);
+// Done and total bytes in the total's unit: "5.5/8.5 GiB", "0.7/1.4 GiB",
+// "350/700 MiB", "?/2.0 GiB"; "?" for a size not known (negative).
+std::string size_pair(long long done, long long total);
 // "0:04:05", "1d 02:03:04", "-" when s is negative.
 std::string duration(long long s);
 // The entries of the last queue call as a table on f.

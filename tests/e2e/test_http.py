@@ -1267,9 +1267,52 @@ class Queue(ToolCase):
                 for line in rows:
                     self.assertLessEqual(cells(line), width, line)
                     self.assertIn("\u2026", line)
-                # the bar starts in the same cell of every row
-                self.assertEqual(len({cells(l[:l.index("[")]) for l in rows}), 1,
-                                 p.stdout)
+                # the bar starts in the same cell of every row, or gives way
+                # in all of them
+                self.assertEqual(len({cells(l[:l.index("[")]) if "[" in l else None
+                                      for l in rows}), 1, p.stdout)
+
+    def test_fixed_columns_give_way_on_narrow_terminals(self):
+        s = self.service("sonarr", {("GET", "/api/v3/queue"): "sonarr-queue.json"})
+        title = "Harbor.Lights.S01E03.720p.HDTV.x264-GRP"
+        # width: the first row's progress and sizes as shown ("" for none)
+        cases = {
+            200: (r"\[#######---\]  75\.0%", r"1\.06 GiB / 1\.42 GiB"),
+            120: (r"\[#######---\]  75\.0%", r"1\.06 GiB / 1\.42 GiB"),
+            100: (r" 75\.0%", r"1\.1/1\.4 GiB"),
+            80: (r" 75\.0%", ""),
+        }
+        for width, (progress, sizes) in cases.items():
+            with self.subTest(width=width):
+                p = self.run_tool(*s.args(), "queue", "sonarr",
+                                  env={"COLUMNS": str(width)})
+                self.assertEqual(p.returncode, 0, p.stderr)
+                lines = p.stdout.splitlines()
+                head = next(l for l in lines if l.startswith("#  "))
+                rows = [l for l in lines if re.match(r"\d  ", l)]
+                self.assertEqual(len(rows), 3, p.stdout)
+                for line in [head] + rows:
+                    self.assertLessEqual(cells(line), width, line)
+                self.assertRegex(rows[0], r"  " + progress + r"  ")
+                if sizes:
+                    self.assertRegex(rows[0], r"  " + sizes + r"  ")
+                else:
+                    self.assertNotIn("Done", head)
+                # a bar shown is whole, in the progress column of every row
+                bars = [re.search(r"\[[-#]*\]", l) for l in rows]
+                if "[" in progress:
+                    at = head.index("Progress")
+                    self.assertEqual({(b.start(), b.end()) for b in bars},
+                                     {(at, at + 12)}, p.stdout)
+                else:
+                    self.assertEqual(bars, [None] * 3, p.stdout)
+                # the title keeps at least 24 cells
+                shown = head.index("Progress") - head.index("Title") - 2
+                self.assertGreaterEqual(shown, 24, head)
+                self.assertIn(title[:min(shown, len(title)) - 1], rows[0])
+        # the error and state give way to the title below the fixed columns
+        p = self.run_tool(*s.args(), "queue", "sonarr", env={"COLUMNS": "200"})
+        self.assertIn(title + "    [#######---]", p.stdout)
 
     def test_json_document_and_empty_queue(self):
         empty = {"page": 1, "pageSize": 20, "totalRecords": 0, "records": []}
@@ -1916,6 +1959,32 @@ class ItemLists(ToolCase):
         p = self.run_tool(*s.args(), "--json", "disk", "radarr")
         doc = json.loads(p.stdout)
         self.assertEqual((doc["list"], doc["items"][1]["free"]), ("disk", 1759218604441))
+
+    def test_disk_bar_gives_way_to_a_long_path(self):
+        path = "/srv/storage/media/library/movies-4k"
+        disks = [{"path": "/", "label": "", "freeSpace": 23622320128,
+                  "totalSpace": 62725623808},
+                 {"path": path, "label": "media archive",
+                  "freeSpace": 1759218604441, "totalSpace": 4398046511104}]
+        s = self.answering("radarr", "/api/v3/diskspace", disks)
+        # width: the second row's share of free space as shown
+        cases = {200: r"\[####------\]  40\.0%", 80: r"\[####------\]  40\.0%",
+                 76: r"\[##---\]  40\.0%", 70: r"TiB   40\.0%"}
+        for width, share in cases.items():
+            with self.subTest(width=width):
+                p = self.run_tool(*s.args(), "disk", "radarr",
+                                  env={"COLUMNS": str(width)})
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                lines = p.stdout.splitlines()
+                head = next(l for l in lines if l.startswith("Path"))
+                rows = [l for l in lines if l.startswith("/")]
+                for line in [head] + rows:
+                    self.assertLessEqual(cells(line), width, line)
+                self.assertRegex(rows[1], share + "$")
+                if "[" in share:
+                    at = head.index("Free space")
+                    self.assertEqual({l.index("[") for l in rows}, {at}, p.stdout)
+                self.assertGreaterEqual(head.index("Label") - 2, min(24, len(path)), head)
 
     def test_tables_fit_the_terminal_in_cells(self):
         wide = [dict(e, title="\u6e2f\u306e\u706f\u308a" * 12,

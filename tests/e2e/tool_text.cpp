@@ -477,6 +477,37 @@ TEST(QueueColumns, ProgressBarAndDuration) {
   };
   for (const auto &b : bars)
     EXPECT_EQ(progress_bar(b.permille), b.want) << b.permille;
+  // The narrower forms keep the percentage where the long bar has it.
+  struct {
+    int permille, cells;
+    const char *want;
+  } narrow[] = {
+      {650, 5, "[###--]  65.0%"}, {1000, 5, "[#####] 100.0%"},
+      {199, 5, "[-----]  19.9%"}, {-1, 5, "[?????]     -"},
+      {650, 0, " 65.0%"},         {1000, 0, "100.0%"},
+      {2000, 0, "    -"},
+  };
+  for (const auto &b : narrow)
+    EXPECT_EQ(progress_bar(b.permille, b.cells), b.want)
+        << b.permille << " in " << b.cells;
+  constexpr long long GiB = 1LL << 30, MiB = 1LL << 20;
+  struct {
+    long long done, total;
+    const char *want;
+  } pairs[] = {
+      {5938650000LL, 9126805504LL, "5.5/8.5 GiB"},
+      // in the total's unit, however small the part done
+      {700 * MiB, 1434 * MiB, "0.7/1.4 GiB"},
+      {0, 2 * GiB, "0.0/2.0 GiB"},
+      {350 * MiB, 700 * MiB, "350/700 MiB"},
+      {512, 1000, "512/1000 B"},
+      {5LL << 50, 1LL << 60, "5.0/1024 PiB"},  // no unit past PiB
+      {-1, 2 * GiB, "?/2.0 GiB"},
+      {3 * GiB, 2 * GiB, "?/2.0 GiB"},
+      {-1, -1, "?"},
+  };
+  for (const auto &p : pairs)
+    EXPECT_EQ(size_pair(p.done, p.total), p.want) << p.done << "/" << p.total;
   struct {
     long long s;
     const char *want;
@@ -588,14 +619,13 @@ TEST(Cells, TerminalColumnsFromColumnsFirst) {
     unsetenv("COLUMNS");
 }
 
-// The lines print_table writes for rows at width.
-std::vector<std::string> table_lines(
-    const std::vector<std::vector<std::string>> &rows, int width) {
+// The lines a table printer writes.
+template <typename Print>
+std::vector<std::string> printed_lines(Print print) {
   char *buf = nullptr;
   size_t len = 0;
   FILE *f = open_memstream(&buf, &len);
-  print_table(f, {"#", "Title", "Progress", "State", "Error"}, rows, {1, 3, 4},
-              {0}, width);
+  print(f);
   fclose(f);
   std::vector<std::string> lines;
   std::string all(buf, len);
@@ -604,6 +634,15 @@ std::vector<std::string> table_lines(
        at = nl + 1)
     lines.push_back(all.substr(at, nl - at));
   return lines;
+}
+
+// The lines print_table writes for rows at width.
+std::vector<std::string> table_lines(
+    const std::vector<std::vector<std::string>> &rows, int width) {
+  return printed_lines([&](FILE *f) {
+    print_table(f, {"#", "Title", "Progress", "State", "Error"}, rows,
+                {1, 3, 4}, {0}, width);
+  });
 }
 
 TEST(Table, FitsTheWidthInCellsAndKeepsTheBarInOneColumn) {
@@ -639,6 +678,110 @@ TEST(Table, FitsTheWidthInCellsAndKeepsTheBarInOneColumn) {
       << at120[3];
   EXPECT_NE(at120[2].find("importPending (warning)"), std::string::npos)
       << at120[2];
+}
+
+// The cell a header's column starts in.
+size_t column_at(const std::string &head, const char *name) {
+  const size_t at = head.find(name);
+  return at == std::string::npos ? std::string::npos
+                                 : text_cells(head.substr(0, at));
+}
+
+TEST(Table, FixedColumnsGiveWayBeforeTextGoesBelowItsUsefulWidth) {
+  // A queue page: fixed id, bar, sizes and time left around a title, a
+  // state and an error that have to stay readable.
+  const int permille[] = {650, 1000, -1};
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "1402739", "The.Lantern.Keeper.2021.1080p.BluRay.x264",
+       progress_bar(650), "5.53 GiB / 8.50 GiB", "0:07:12", "downloading", ""},
+      {"2", "1402740", "\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf.2019.720p.WEB-DL",
+       progress_bar(1000), "4.10 GiB / 4.10 GiB", "-",
+       "importPending (warning)",
+       "No files found are eligible for import in /downloads/Quiet.Tides"},
+      {"3", "17", "Cafe\xcc\x81.Society.2016", progress_bar(-1), "? / ?",
+       "1d 02:03:04", "queued", "x"},
+  };
+  std::vector<std::string> bar5, pct, pair{"5.5/8.5 GiB", "4.1/4.1 GiB", "?"},
+      none(3);
+  for (int p : permille) {
+    bar5.push_back(progress_bar(p, 5));
+    pct.push_back(progress_bar(p, 0));
+  }
+  table t;
+  t.head = {"#",    "Id",    "Title", "Progress", "Done / Total",
+            "Left", "State", "Error"};
+  t.rows = rows;
+  t.shrink = {2, 6, 7};
+  t.right = {0, 1, 4, 5};
+  t.useful = {0, 0, 24, 0, 0, 0, 10, 10};
+  t.give_way = {{3, "Progress", bar5},
+                {4, "Done/Total", pair},
+                {3, "Progress", pct},
+                {4, "", none},
+                {5, "", none}};
+  auto lines_at = [&](const table &tb, int width) {
+    return printed_lines([&](FILE *f) { print_table(f, tb, width); });
+  };
+  const struct {
+    int width;
+    const char *bar;    // the bar's form of the first row; "" for none
+    const char *sizes;  // the sizes' of the first row; "" for none
+  } cases[] = {
+      {200, "[######----]  65.0%", "5.53 GiB / 8.50 GiB"},
+      {120, "[######----]  65.0%", "5.53 GiB / 8.50 GiB"},
+      {110, "[###--]  65.0%", "5.53 GiB / 8.50 GiB"},
+      {100, "", "5.5/8.5 GiB"},
+      {80, "", ""},
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::string> lines = lines_at(t, c.width);
+    ASSERT_EQ(lines.size(), 4u) << c.width;
+    const std::string &head = lines[0];
+    for (const std::string &l : lines)
+      EXPECT_LE(text_cells(l), static_cast<size_t>(c.width))
+          << c.width << ": " << l;
+    if (*c.bar)
+      EXPECT_NE(lines[1].find(std::string("  ") + c.bar + "  "),
+                std::string::npos)
+          << c.width << ": " << lines[1];
+    else  // the percentage alone
+      EXPECT_NE(lines[1].find("   65.0%  "), std::string::npos)
+          << c.width << ": " << lines[1];
+    if (*c.sizes)
+      EXPECT_NE(lines[1].find(c.sizes), std::string::npos)
+          << c.width << ": " << lines[1];
+    else
+      EXPECT_EQ(head.find("Done"), std::string::npos) << c.width << head;
+    // The bar stays whole and in one column.
+    const size_t bar_at = column_at(head, "Progress");
+    ASSERT_NE(bar_at, std::string::npos) << head;
+    for (size_t r = 1; *c.bar && r < lines.size(); r++) {
+      const size_t open = lines[r].find('[');
+      ASSERT_NE(open, std::string::npos) << lines[r];
+      EXPECT_EQ(text_cells(lines[r].substr(0, open)), bar_at) << lines[r];
+      EXPECT_EQ(lines[r].find(']') - open, strlen(c.bar) - 8) << lines[r];
+    }
+    // The title keeps its useful width; so do state and error where the
+    // fixed columns left room for them.
+    const size_t title = bar_at - column_at(head, "Title") - 2;
+    EXPECT_GE(title, 24u) << c.width << ": " << head;
+    EXPECT_GE(column_at(head, "Error") - column_at(head, "State") - 2, 10u)
+        << c.width << ": " << head;
+  }
+  // Wide enough for every useful width: exactly the plain table.
+  table plain = t;
+  plain.useful.clear();
+  plain.give_way.clear();
+  EXPECT_EQ(lines_at(t, 200), lines_at(plain, 200));
+  EXPECT_EQ(lines_at(t, 0), lines_at(plain, 0));
+  // Every form given way and still too narrow: the text columns go below
+  // their useful width, the widest first, and the table still fits.
+  for (int width : {60, 45, 30}) {
+    const std::vector<std::string> lines = lines_at(t, width);
+    EXPECT_EQ(lines[0].find("Left"), std::string::npos) << lines[0];
+    for (const std::string &l : lines)
+      EXPECT_LE(text_cells(l), static_cast<size_t>(width)) << l;
+  }
 }
 
 TEST(Words, IndexerStatusAndQueueState) {
