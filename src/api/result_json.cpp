@@ -78,6 +78,91 @@ size_t escaped_len(const char *s, size_t len) {
   return k;
 }
 
+// The inside of a JSON string for the bytes [u, end) at o, which has room for
+// their worst case; null when they are not well-formed UTF-8.
+char *escape(char *o, const unsigned char *u, const unsigned char *end) {
+  for (;;) {
+    while (end - u >= 8) {  // eight plain bytes at a time
+      uint64_t x;
+      memcpy(&x, u, 8);
+      if (special(x)) break;
+      memcpy(o, &x, 8);
+      o += 8;
+      u += 8;
+    }
+    // the rest of that word, or of the text, up to the byte that needs more
+    const unsigned char *stop = end - u > 8 ? u + 8 : end;
+    while (u < stop && k_esc.kind[*u] == k_plain)
+      *o++ = static_cast<char>(*u++);
+    if (u == end) return o;
+    if (u == stop) continue;
+    const unsigned char c = *u;
+    switch (k_esc.kind[c]) {
+      case k_short:
+        *o++ = '\\';
+        *o++ = k_esc.short_esc[c];
+        u++;
+        break;
+      case k_hex:
+        memcpy(o, "\\u00", 4);
+        o[4] = k_hexdig[c >> 4];
+        o[5] = k_hexdig[c & 15];
+        o += 6;
+        u++;
+        break;
+      default: {
+        size_t sub = 0;
+        const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
+                                        static_cast<size_t>(end - u), &sub);
+        if (!m) return nullptr;
+        memcpy(o, u, m);
+        o += m;
+        u += m;
+      }
+    }
+  }
+}
+
+// Bytes a text of the row takes inside its quotes at most: a plain one its
+// length, a short one its worst case, a long one measured (so that its worst
+// case is never the block refused where the real size would be granted);
+// SIZE_MAX when it is not well-formed UTF-8.
+size_t text_bound(const char *s, uint32_t len) {
+  const size_t n = vund_text_len(s, len);
+  if (vund_text_plain(len)) return n;
+  return n <= k_measure_above ? n * 6 : escaped_len(s, n);
+}
+
+// Decimal digits of v at o (room for 20); returns their end.
+inline char *put_u64(char *o, uint64_t v) { return o + vund_u64_digits(v, o); }
+
+// The same for a signed number (room for 20).
+inline char *put_i64(char *o, int64_t v) {
+  if (v >= 0) return put_u64(o, static_cast<uint64_t>(v));
+  *o++ = '-';
+  return put_u64(o, 0 - static_cast<uint64_t>(v));
+}
+
+template <size_t N>
+inline char *lit(char *o, const char (&s)[N]) {
+  memcpy(o, s, N - 1);
+  return o + N - 1;
+}
+
+// What a row takes beyond its texts and categories, at most: its braces and
+// separator, the members' names and every number at its longest.
+#define BOUND_TEXT 2
+#define BOUND_SIZE 20
+#define BOUND_INT 11
+#define BOUND_TIME 20
+#define BOUND_CATS 2
+#define BOUND_FLAG 5
+#define BOUND_(name, kind, m, java) \
+  +sizeof(",\"" #name "\":") - 1 + BOUND_##kind
+constexpr size_t k_row_fixed = 3 VUND_ROW_FIELDS(BOUND_);
+#undef BOUND_
+constexpr size_t k_cat_bound = 12;  // ",-2147483647"
+
 // Writes the outcome in one pass into one growing buffer. bad turns on for
 // good on exhausted memory or a text that is not well-formed UTF-8 (which
 // yyjson's writer refuses): the caller then gives "" and nothing partial.
@@ -129,56 +214,17 @@ struct json_writer : vund_buf {
     char *o = p + n;
     *o++ = '"';
     const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
-    const unsigned char *end = u + len;
-    for (;;) {
-      while (end - u >= 8) {  // eight plain bytes at a time
-        uint64_t x;
-        memcpy(&x, u, 8);
-        if (special(x)) break;
-        memcpy(o, &x, 8);
-        o += 8;
-        u += 8;
-      }
-      // the rest of that word, or of the text, up to the byte that needs more
-      const unsigned char *stop = end - u > 8 ? u + 8 : end;
-      while (u < stop && k_esc.kind[*u] == k_plain)
-        *o++ = static_cast<char>(*u++);
-      if (u == end) break;
-      if (u == stop) continue;
-      const unsigned char c = *u;
-      switch (k_esc.kind[c]) {
-        case k_short:
-          *o++ = '\\';
-          *o++ = k_esc.short_esc[c];
-          u++;
-          break;
-        case k_hex:
-          memcpy(o, "\\u00", 4);
-          o[4] = k_hexdig[c >> 4];
-          o[5] = k_hexdig[c & 15];
-          o += 6;
-          u++;
-          break;
-        default: {
-          size_t sub = 0;
-          const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
-                                          static_cast<size_t>(end - u), &sub);
-          if (!m) {
-            bad = 1;
-            return;
-          }
-          memcpy(o, u, m);
-          o += m;
-          u += m;
-        }
-      }
+    o = escape(o, u, u + len);
+    if (!o) {
+      bad = 1;
+      return;
     }
     *o++ = '"';
     n = static_cast<size_t>(o - p);
   }
 
   void put_uint(uint64_t v) {
-    if (room(20)) n += vund_u64_digits(v, p + n);
+    if (room(20)) n = static_cast<size_t>(put_u64(p + n, v) - p);
   }
 
   void put_int(int64_t v) {
@@ -202,53 +248,75 @@ struct json_writer : vund_buf {
     put_int(v);
   }
 
-  // One field of the list, as its kind is written.
-  template <size_t N>
-  void text(const char (&k)[N], const char *s, uint32_t len) {
-    put_key(k);
-    put_str(s, vund_text_len(s, len));
-  }
-  template <size_t N>
-  void size(const char (&k)[N], const vund_row &w) {
-    put_key(k);
-    if (w.has_size)
-      put_uint(w.size);
-    else
-      raw("null");
-  }
-  template <size_t N>
-  void cats(const char (&k)[N], const vund_row &w) {
-    put_key(k);
-    raw("[");
-    for (int i = 0; ok() && i < w.ncats; i++) {
-      if (i) raw(",");
-      put_int(w.cats[i]);
+  // One row, after a separator unless it is the first: room for all of it
+  // at its longest is taken once, then every member is written straight.
+  void row(const vund_row &w, bool first) {
+    size_t need = k_row_fixed + static_cast<size_t>(w.ncats) * k_cat_bound;
+    for (const vund_row_text &t : k_vund_row_texts) {
+      const size_t b = text_bound(w.*t.p, w.*t.len);
+      if (b > SIZE_MAX / 2 - need) {  // not UTF-8, or beyond any block
+        bad = 1;
+        return;
+      }
+      need += b;
     }
-    raw("]");
+    if (!room(need)) {
+      bad = 1;
+      return;
+    }
+    char *o = p + n;
+    if (!first) *o++ = ',';
+    // every member opens with a comma; the first one's becomes the brace
+    char *const open = o;
+#define JSON_NAME_(name) o = lit(o, ",\"" #name "\":");
+#define JSON_TEXT(name, m)                                                 \
+  JSON_NAME_(name) {                                                       \
+    const size_t len = vund_text_len(w.m, w.m##_len); /* null: "" */       \
+    const char *s = w.m ? w.m : vund_empty;                                \
+    *o++ = '"';                                                            \
+    if (vund_text_plain(w.m##_len)) {                                      \
+      memcpy(o, s, len);                                                   \
+      o += len;                                                            \
+    } else {                                                               \
+      const unsigned char *u = reinterpret_cast<const unsigned char *>(s); \
+      if (!(o = escape(o, u, u + len))) {                                  \
+        bad = 1;                                                           \
+        return;                                                            \
+      }                                                                    \
+    }                                                                      \
+    *o++ = '"';                                                            \
   }
-  template <size_t N>
-  void flag(const char (&k)[N], int v) {
-    put_key(k);
-    if (v)
-      raw("true");
-    else
-      raw("false");
+#define JSON_SIZE(name, m) \
+  JSON_NAME_(name)         \
+  o = w.has_size ? put_u64(o, w.m) : lit(o, "null");
+#define JSON_INT(name, m) JSON_NAME_(name) o = put_i64(o, w.m);
+#define JSON_TIME(name, m) JSON_NAME_(name) o = put_i64(o, w.m);
+#define JSON_CATS(name, m)              \
+  JSON_NAME_(name) {                    \
+    *o++ = '[';                         \
+    for (int i = 0; i < w.ncats; i++) { \
+      if (i) *o++ = ',';                \
+      o = put_i64(o, w.m[i]);           \
+    }                                   \
+    *o++ = ']';                         \
   }
-
-#define JSON_TEXT(name, m) text(#name, w.m, w.m##_len);
-#define JSON_SIZE(name, m) size(#name, w);
-#define JSON_INT(name, m) member(#name, w.m);
-#define JSON_TIME(name, m) member(#name, w.m);
-#define JSON_CATS(name, m) cats(#name, w);
-#define JSON_FLAG(name, m) flag(#name, w.m);
+#define JSON_FLAG(name, m) \
+  JSON_NAME_(name)         \
+  o = w.m ? lit(o, "true") : lit(o, "false");
 #define JSON_FIELD_(name, kind, m, java) JSON_##kind(name, m)
-  void row(const vund_row &w) {
-    sep();
-    raw("{");
     VUND_ROW_FIELDS(JSON_FIELD_)
-    raw("}");
-  }
 #undef JSON_FIELD_
+#undef JSON_NAME_
+#undef JSON_TEXT
+#undef JSON_SIZE
+#undef JSON_INT
+#undef JSON_TIME
+#undef JSON_CATS
+#undef JSON_FLAG
+    *open = '{';
+    *o++ = '}';
+    n = static_cast<size_t>(o - p);
+  }
 };
 
 // The texts of a row are scattered over the kept document, so that reading
@@ -281,7 +349,7 @@ const char *vund_rset_json(vund_ctx *c) {
   w.raw("[");
   for (int i = 0; w.ok() && i < r.n; i++) {
     if (i + k_ahead < r.n) prefetch_texts(r.rows[i + k_ahead]);
-    w.row(r.rows[i]);
+    w.row(r.rows[i], i == 0);
   }
   w.raw("]");
   w.put_key("indexers");

@@ -123,12 +123,36 @@ char *vund_buf_take(vund_buf *b);
 void vund_buf_free(vund_buf *b);
 char *vund_enc(const char *s);
 
+// Two decimal digits for each number below 100.
+struct vund_digit_pairs {
+  char d[200];
+};
+constexpr vund_digit_pairs vund_make_digit_pairs() {
+  vund_digit_pairs t{};
+  for (int i = 0; i < 100; i++) {
+    t.d[2 * i] = static_cast<char>('0' + i / 10);
+    t.d[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}
+inline constexpr vund_digit_pairs k_vund_digit_pairs = vund_make_digit_pairs();
+
 // Decimal digits of v at out (room for 20), no NUL; returns their number.
+// Counted by comparison, written two at a time from the end.
 inline size_t vund_u64_digits(uint64_t v, char *out) {
   size_t digits = 1;
-  for (uint64_t t = v; t >= 10; t /= 10) digits++;
-  for (char *o = out + digits; o != out; v /= 10)
-    *--o = static_cast<char>('0' + v % 10);
+  for (uint64_t t = 10; digits < 20 && v >= t; t *= 10) digits++;
+  char *o = out + digits;
+  while (v >= 100) {
+    const size_t r = static_cast<size_t>(v % 100);
+    v /= 100;
+    o -= 2;
+    __builtin_memcpy(o, k_vund_digit_pairs.d + 2 * r, 2);
+  }
+  if (v >= 10)
+    __builtin_memcpy(o - 2, k_vund_digit_pairs.d + 2 * v, 2);
+  else
+    o[-1] = static_cast<char>('0' + v);
   return digits;
 }
 

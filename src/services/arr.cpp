@@ -53,7 +53,8 @@ static int first_episode(yyjson_val *v) {
 
 // A service that knows no id sends 0.
 static void zero_is_none(const char *&s, uint32_t &len) {
-  if (s && s[0] == '0' && s[1] == '\0') vund_text_set(s, len, vund_empty, 0);
+  if (s && s[0] == '0' && s[1] == '\0')
+    vund_text_set(s, len, vund_empty, 0, true);
 }
 
 enum {
@@ -105,7 +106,7 @@ static void release_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   TEXT_(details, R_INFO_URL);
   TEXT_(magnet, R_MAGNET_URL);
   TEXT_(info_hash, R_INFO_HASH);
-  vund_text_set(w->category_desc, w->category_desc_len, vund_empty, 0);
+  vund_text_set(w->category_desc, w->category_desc_len, vund_empty, 0, true);
   TEXT_(tmdb, R_TMDB);
   TEXT_(tvdb, R_TVDB);
   zero_is_none(w->tmdb, w->tmdb_len);

@@ -217,7 +217,8 @@ constexpr vund_key_set<P_COUNT> k_keys(k_names);
 
 // A service that knows no id sends 0.
 void zero_is_none(const char *&p, uint32_t &len) {
-  if (p && p[0] == '0' && p[1] == '\0') vund_text_set(p, len, vund_empty, 0);
+  if (p && p[0] == '0' && p[1] == '\0')
+    vund_text_set(p, len, vund_empty, 0, true);
 }
 
 #define TEXT_(f, j) \
