@@ -420,6 +420,14 @@ int vund_parse_jackett(const char *json);
 int vund_parse_arr_releases(const char *json);
 int vund_parse_torznab_indexers(const char *xml);
 
+/* Since 1.3. The same for the len bytes at json, which need no NUL: a host
+ * that holds an answer and its length hands it over without another copy
+ * (the library makes its one copy, as the forms above do). NULL, with len 0
+ * or any other, is the "NULL input" refusal; a NUL byte among the len is
+ * read as the JSON reader reads any other byte there. */
+int vund_parse_jackett_n(const char *json, size_t len);
+int vund_parse_arr_releases_n(const char *json, size_t len);
+
 /* Rows of the current result set. Out of range: strings "", integers -1
  * (vund_result_category_count and vund_result_full_season: 0). Strings stay
  * valid until the next call that replaces the result set (search, release
@@ -452,6 +460,30 @@ int vund_result_download_volume_factor(int i);
 int vund_result_season(int i);
 int vund_result_episode(int i);
 int vund_result_full_season(int i);
+
+/* Since 1.3. The text fields of a row by number, in the order of the
+ * accessors above: VUND_TEXT_TITLE is vund_result_title(), VUND_TEXT_TVDB
+ * vund_result_tvdb(). */
+#define VUND_TEXT_TITLE 0
+#define VUND_TEXT_TRACKER 1
+#define VUND_TEXT_TRACKER_ID 2
+#define VUND_TEXT_GUID 3
+#define VUND_TEXT_LINK 4
+#define VUND_TEXT_DETAILS 5
+#define VUND_TEXT_MAGNET 6
+#define VUND_TEXT_INFO_HASH 7
+#define VUND_TEXT_CATEGORY_DESC 8
+#define VUND_TEXT_IMDB 9
+#define VUND_TEXT_TMDB 10
+#define VUND_TEXT_TVDB 11
+#define VUND_TEXT_COUNT 12
+/* Since 1.3. Text field `field` (VUND_TEXT_*) of row i, the very text its
+ * accessor gives, and its length in bytes in *len when len is not NULL (the
+ * bytes before its NUL, which the library knows: a binding need not measure
+ * it). Out of range, row or field: "" and 0. Valid as long as the
+ * accessor's text. */
+const char *vund_result_field_text(int i, int field, size_t *len);
+
 /* Text of any member of the row's own answer object (exact name first, then
  * ignoring case); "" when absent, an array or an object. Valid until the next
  * vund_result_field() or vund_reset(). */

@@ -107,6 +107,43 @@ VUND_API int vund_result_count(void) { return g_vund.rs.n; }
 VUND_ROW_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 
+// The public numbers of the text fields are their places in the list.
+#define TEXT_NUMBER_TEXT(name, m) k_text_##name,
+#define TEXT_NUMBER_SIZE(name, m)
+#define TEXT_NUMBER_INT(name, m)
+#define TEXT_NUMBER_FLAG(name, m)
+#define TEXT_NUMBER_TIME(name, m)
+#define TEXT_NUMBER_CATS(name, m)
+#define TEXT_NUMBER_(name, kind, m, java) TEXT_NUMBER_##kind(name, m)
+enum { VUND_ROW_FIELDS(TEXT_NUMBER_) k_text_count };
+#undef TEXT_NUMBER_
+static_assert(
+    k_text_title == VUND_TEXT_TITLE && k_text_tracker == VUND_TEXT_TRACKER &&
+        k_text_tracker_id == VUND_TEXT_TRACKER_ID &&
+        k_text_guid == VUND_TEXT_GUID && k_text_link == VUND_TEXT_LINK &&
+        k_text_details == VUND_TEXT_DETAILS &&
+        k_text_magnet == VUND_TEXT_MAGNET &&
+        k_text_info_hash == VUND_TEXT_INFO_HASH &&
+        k_text_category_desc == VUND_TEXT_CATEGORY_DESC &&
+        k_text_imdb == VUND_TEXT_IMDB && k_text_tmdb == VUND_TEXT_TMDB &&
+        k_text_tvdb == VUND_TEXT_TVDB && k_text_count == VUND_TEXT_COUNT,
+    "VUND_TEXT_* follow the list of row fields");
+
+VUND_API const char *vund_result_field_text(int i, int field, size_t *len) {
+  const vund_row *w = row(i);
+  const char *s = "";
+  size_t n = 0;
+  if (w && field >= 0 && field < k_text_count) {
+    const vund_row_text &t = k_vund_row_texts[field];
+    if (w->*t.p) {
+      s = w->*t.p;
+      n = vund_text_len(s, w->*t.len);
+    }
+  }
+  if (len) *len = n;
+  return s;
+}
+
 VUND_API const char *vund_result_field(int i, const char *name) {
   // The previous answer ends here, whatever follows, but only once name (which
   // may be that answer) has been read.
