@@ -1,6 +1,7 @@
 // report.cpp - tables and diagnostics of the command-line host.
 #include "report.h"
 
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -143,13 +144,21 @@ std::string queue_state(const std::string &status, const std::string &tracked) {
 
 std::string progress_bar(int permille) {
   constexpr int cells = 10;
-  if (permille < 0 || permille > 1000)
-    return "[" + std::string(cells, '?') + "]     -";
+  // one snprintf: GCC 12 at -O3 warns falsely on "[" + std::string(...)
+  char bar[cells + 1];
+  char out[32];
+  if (permille < 0 || permille > 1000) {
+    memset(bar, '?', cells);
+    bar[cells] = '\0';
+    snprintf(out, sizeof out, "[%s]     -", bar);
+    return out;
+  }
   const int full = permille * cells / 1000;
-  char pct[16];
-  snprintf(pct, sizeof pct, "%5.1f%%", permille / 10.0);
-  return "[" + std::string(full, '#') + std::string(cells - full, '-') + "] " +
-         pct;
+  memset(bar, '#', static_cast<size_t>(full));
+  memset(bar + full, '-', static_cast<size_t>(cells - full));
+  bar[cells] = '\0';
+  snprintf(out, sizeof out, "[%s] %5.1f%%", bar, permille / 10.0);
+  return out;
 }
 
 std::string duration(long long s) {

@@ -164,9 +164,8 @@ VUND_API int vund_library_writes_armed(void) { return g_vund.armed; }
 // is copied before anything is released, since it may be a text the library
 // handed out; the set then reads that copy in place and keeps it, so the
 // copy costs no more memory than the reader's own would.
-static int parse_into(int arr, const char *json) {
+static int parse_into(int arr, const char *json, size_t len) {
   if (vund_in_transport()) return vund_refuse_op();
-  const size_t len = json ? strlen(json) : 0;
   vund_heap<> text(json ? vund_answer_copy(json, len) : nullptr);
   if (!vund_enter_op()) return vund_refuse_op();
   return vund_op_body<OP_PARSE>([&](vund_ctx *c) -> int {
@@ -183,11 +182,19 @@ static int parse_into(int arr, const char *json) {
 }
 
 VUND_API int vund_parse_jackett(const char *json) {
-  return parse_into(0, json);
+  return parse_into(0, json, json ? strlen(json) : 0);
 }
 
 VUND_API int vund_parse_arr_releases(const char *json) {
-  return parse_into(1, json);
+  return parse_into(1, json, json ? strlen(json) : 0);
+}
+
+VUND_API int vund_parse_jackett_n(const char *json, size_t len) {
+  return parse_into(0, json, len);
+}
+
+VUND_API int vund_parse_arr_releases_n(const char *json, size_t len) {
+  return parse_into(1, json, len);
 }
 
 VUND_API int vund_parse_torznab_indexers(const char *xml) {

@@ -37,6 +37,15 @@ vund_row *vund_rset_add_row(vund_rset *r) {
   return w;
 }
 
+void vund_rset_reserve_rows(vund_rset *r, size_t n) {
+  if (n > static_cast<size_t>(k_vund_max_rows)) n = k_vund_max_rows;
+  if (n <= static_cast<size_t>(r->cap)) return;
+  if (void *p = realloc(r->rows, n * sizeof(vund_row))) {
+    r->rows = static_cast<vund_row *>(p);
+    r->cap = static_cast<int>(n);
+  }
+}
+
 // A zero-filled entry after the last one, not yet counted; null when memory
 // is exhausted. Entries grow 16, 32, 64, ...
 vund_indexer *vund_rset_idx_slot(vund_rset *r) {

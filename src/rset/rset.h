@@ -38,8 +38,12 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
 
 // A text's length beside its pointer: the bytes up to its first NUL, as a
 // copy would end there too. A text too long for it holds k_vund_len_unknown
-// and is measured where it is read.
+// and is measured where it is read. The top bit marks a plain text: known
+// well-formed UTF-8 with nothing JSON escapes (a string the reader found
+// without escapes, a number's text, a constant), which the result JSON
+// copies as it stands instead of scanning it.
 inline constexpr uint32_t k_vund_len_unknown = UINT32_MAX;
+inline constexpr uint32_t k_vund_len_plain = 1u << 31;
 
 // One release. Texts are never owned by the row: each is the member's own
 // bytes inside the set's doc, a text the set made in its arena, or a
@@ -51,17 +55,24 @@ struct vund_row {
   yyjson_val *raw;  // the row's object inside the set's doc; not owned
 };
 
-// Sets a text field and its length (n bytes up to the first NUL).
+// Sets a text field and its length (n bytes up to the first NUL); plain as
+// above, only where the caller knows it.
 inline void vund_text_set(const char *&p, uint32_t &len, const char *s,
-                          size_t n) {
+                          size_t n, bool plain = false) {
   p = s;
-  len = n < k_vund_len_unknown ? static_cast<uint32_t>(n) : k_vund_len_unknown;
+  if (n >= k_vund_len_plain)
+    len = k_vund_len_unknown;
+  else
+    len = static_cast<uint32_t>(n) | (plain ? k_vund_len_plain : 0);
 }
 struct vund_view;
 void vund_text_set(const char *&p, uint32_t &len, const vund_view &v);
 inline size_t vund_text_len(const char *p, uint32_t len) {
   if (!p) return 0;
-  return len != k_vund_len_unknown ? len : strlen(p);
+  return len != k_vund_len_unknown ? len & ~k_vund_len_plain : strlen(p);
+}
+inline bool vund_text_plain(uint32_t len) {
+  return len != k_vund_len_unknown && (len & k_vund_len_plain);
 }
 
 // The text fields, in list order, for those that walk them all.
@@ -117,6 +128,8 @@ struct vund_rset {
 // ---- Slots, arena, release -------------------------------------------------
 
 vund_row *vund_rset_add_row(vund_rset *r);
+// Room for n rows in all, taken at once where it can be had: only a hint.
+void vund_rset_reserve_rows(vund_rset *r, size_t n);
 vund_indexer *vund_rset_idx_slot(vund_rset *r);
 void *vund_rset_alloc(vund_rset *r, size_t n, size_t align);
 void vund_rset_trim(vund_rset *r, void *p, size_t keep);
@@ -148,12 +161,14 @@ struct vund_rset_guard {
 int vund_rset_read(vund_rset *r, const char *body, size_t len, char **own);
 
 // A text of the set and its length; p null only when memory is exhausted.
+// plain as for a row's text.
 struct vund_view {
   const char *p;
   size_t n;
+  bool plain = false;
 };
 inline void vund_text_set(const char *&p, uint32_t &len, const vund_view &v) {
-  vund_text_set(p, len, v.p, v.n);
+  vund_text_set(p, len, v.p, v.n, v.plain);
 }
 // A number's text, made in r's arena; p null only when memory is exhausted.
 vund_view vund_number_text(vund_rset *r, yyjson_val *v);
@@ -170,17 +185,18 @@ inline vund_view vund_val_view(vund_rset *r, yyjson_val *v, int *weird) {
   switch (yyjson_get_type(v)) {
     case YYJSON_TYPE_STR: {
       const char *s = unsafe_yyjson_get_str(v);
-      // a string read without escapes holds no NUL: its length is the text's
+      // a string read without escapes holds no NUL, so its length is the
+      // text's; nor anything to escape, and the reader checked its UTF-8
       if (yyjson_get_subtype(v) == YYJSON_SUBTYPE_NOESC)
-        return {s, unsafe_yyjson_get_len(v)};
+        return {s, unsafe_yyjson_get_len(v), true};
       return {s, strlen(s)};
     }
     case YYJSON_TYPE_NONE:
     case YYJSON_TYPE_NULL:
-      return {vund_empty, 0};
+      return {vund_empty, 0, true};
     case YYJSON_TYPE_BOOL:
-      return unsafe_yyjson_get_bool(v) ? vund_view{"true", 4}
-                                       : vund_view{"false", 5};
+      return unsafe_yyjson_get_bool(v) ? vund_view{"true", 4, true}
+                                       : vund_view{"false", 5, true};
     case YYJSON_TYPE_NUM:
       return vund_number_text(r, v);
     default:
@@ -245,6 +261,8 @@ size_t vund_walk_rows(Ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
                       int *oom, Capped capped) {
   size_t skipped = 0, idx, max;
   yyjson_val *e;
+  // one block of the right size, instead of doublings copied and left unused
+  vund_rset_reserve_rows(r, static_cast<size_t>(r->n) + yyjson_arr_size(arr));
   yyjson_arr_foreach(arr, idx, max, e) {
     if (*oom) break;
     if (!yyjson_is_obj(e)) {
@@ -324,7 +342,7 @@ inline void vund_fill_text(vund_frame *c, vund_rset *r, const char *&p,
                            uint32_t &len, yyjson_val *v, const char *k,
                            int *oom) {
   if constexpr (C == VUND_NONE) {
-    vund_text_set(p, len, vund_empty, 0);
+    vund_text_set(p, len, vund_empty, 0, true);
   } else if constexpr (C == VUND_TEXT || C == VUND_ID_TEXT ||
                        C == VUND_INT_ID) {
     if (C == VUND_INT_ID && yyjson_is_num(v) && vund_json_id(v) == 0)
@@ -332,14 +350,14 @@ inline void vund_fill_text(vund_frame *c, vund_rset *r, const char *&p,
     vund_text_set(p, len, vund_field_text(c, r, v, k, oom));
     // a service that knows no id sends 0
     if (C != VUND_TEXT && p && p[0] == '0' && p[1] == '\0')
-      vund_text_set(p, len, vund_empty, 0);
+      vund_text_set(p, len, vund_empty, 0, true);
   } else if constexpr (C == VUND_IMDB) {
     vund_imdb_field(r, p, len, v, oom);
   } else {
     static_assert(C == VUND_CAT_NAME, "no such text conversion");
-    vund_text_set(
-        p, len,
-        yyjson_is_arr(v) ? vund_first_cat_name(v) : vund_view{vund_empty, 0});
+    vund_text_set(p, len,
+                  yyjson_is_arr(v) ? vund_first_cat_name(v)
+                                   : vund_view{vund_empty, 0, true});
   }
 }
 
