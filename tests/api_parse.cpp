@@ -1138,16 +1138,41 @@ TEST_F(Parse, FieldTextIsTheAccessorsTextWithItsLength) {
   // a text with an escaped NUL ends there, its length too
   const std::string nul =
       R"({"Results":[{"Title":"a\u0000b","Guid":"\u00e9\"x","Size":7}]})";
+  // texts too long for the length a row keeps beside them, with and
+  // without escapes, around that bound
+  std::string longer = R"({"Results":[)";
+  for (size_t n : {size_t{32766}, size_t{32767}, size_t{32768}, size_t{70000}})
+    longer += R"({"Title":")" + std::string(n, 't') + R"(","Guid":")" +
+              std::string(n, 'g') + R"(\"x","Link":")" +
+              std::string(n - 1, 'l') + "\\u00e9" + R"("},)";
+  longer.back() = ']';
+  longer += "}";
   const struct {
     std::string body;
     int (*parse)(const char *);
   } cases[] = {
       {fixture("parse/jackett_search.json"), vund_parse_jackett},
       {nul, vund_parse_jackett},
+      {longer, vund_parse_jackett},
       {fixture("parse/radarr_releases.json"), vund_parse_arr_releases}};
   for (const auto &[body, parse] : cases) {
     parse(body.c_str());
     ASSERT_GT(vund_result_count(), 0) << body.substr(0, 60);
+    // the result JSON gives every text whole, as the accessor does
+    yyjson_doc *d = yyjson_read(vund_result_json(), strlen(vund_result_json()),
+                                YYJSON_READ_NOFLAG);
+    ASSERT_NE(d, nullptr);
+    yyjson_val *rows = yyjson_obj_get(yyjson_doc_get_root(d), "results");
+    for (int i = 0; i < vund_result_count(); i++) {
+      yyjson_val *row = yyjson_arr_get(rows, static_cast<size_t>(i));
+      EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(row, "title")),
+                   vund_result_title(i));
+      EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(row, "guid")),
+                   vund_result_guid(i));
+      EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(row, "link")),
+                   vund_result_link(i));
+    }
+    yyjson_doc_free(d);
     for (int i = 0; i < vund_result_count(); i++)
       for (const auto &a : accessors) {
         SCOPED_TRACE(std::to_string(i) + "/" + std::to_string(a.field));

@@ -11,7 +11,7 @@ namespace {
 // Bytes a text of a row takes inside its quotes at most: a plain one its
 // length, another the writer's bound; SIZE_MAX when a long one is not
 // well-formed UTF-8.
-size_t text_bound(const char *s, uint32_t len) {
+size_t text_bound(const char *s, vund_len len) {
   const size_t n = vund_text_len(s, len);
   return vund_text_plain(len) ? n : vund_json_bound(s, n);
 }

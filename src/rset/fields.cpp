@@ -38,7 +38,7 @@ void vund_warn_weird(vund_frame *c, const char *k) {
 
 // The normalised IMDb number; a zero id is no id. When the number is the end
 // of the member's own text (no blanks after it) the row points there.
-void vund_imdb_field(vund_rset *r, const char *&p, uint32_t &plen,
+void vund_imdb_field(vund_rset *r, const char *&p, vund_len &plen,
                      yyjson_val *v, int *oom) {
   char buf[64], num[64];
   size_t len;
