@@ -414,6 +414,30 @@ jint n_parse(JNIEnv *env, jclass, jint kind, jbyteArray text) {
   return kind >= 0 && kind < n ? k_parsers[kind](t.p) : VUND_ERR_INVALID_ARG;
 }
 
+// Offline parsers of an answer's bytes and length, in the order of
+// Native.parseBytes (Torznab has none).
+constexpr int (*k_parsers_n[])(const char *, size_t) = {
+    vund_parse_jackett_n, vund_parse_arr_releases_n};
+
+// The bytes [0, len) of text straight from the Java array: the library makes
+// its one copy of them and calls nothing back, so the array is held only
+// for that copy and the parse.
+jint n_parse_bytes(JNIEnv *env, jclass, jint kind, jbyteArray text, jint len) {
+  constexpr jint n = sizeof k_parsers_n / sizeof k_parsers_n[0];
+  if (kind < 0 || kind >= n) return VUND_ERR_INVALID_ARG;
+  if (!text) return k_parsers_n[kind](nullptr, 0);
+  if (len < 0 || len > env->GetArrayLength(text)) return VUND_ERR_INVALID_ARG;
+  void *p = env->GetPrimitiveArrayCritical(text, nullptr);
+  if (!p) {
+    env->ExceptionClear();
+    return VUND_ERR_OOM;
+  }
+  const jint rc =
+      k_parsers_n[kind](static_cast<const char *>(p), static_cast<size_t>(len));
+  env->ReleasePrimitiveArrayCritical(text, p, JNI_ABORT);
+  return rc;
+}
+
 jint n_result_count(JNIEnv *, jclass) { return vund_result_count(); }
 
 // The row fields the binding reads, in the positions Release keeps them,
@@ -421,7 +445,7 @@ jint n_result_count(JNIEnv *, jclass) { return vund_result_count(); }
 // names to these. The categories have an array of their own.
 struct text_field {
   const char *name;
-  const char *(*get)(int);
+  int field;  // VUND_TEXT_*: read with its length
 };
 
 struct number_field {
@@ -437,7 +461,7 @@ jlong size_of_row(int i) {
              : -1;
 }
 
-#define TEXT_FIELD_TEXT(name, java) {java, vund_result_##name},
+#define TEXT_FIELD_TEXT(name, java) {java, VUND_TEXT_##name},
 #define TEXT_FIELD_SIZE(name, java)
 #define TEXT_FIELD_INT(name, java)
 #define TEXT_FIELD_CATS(name, java)
@@ -503,8 +527,9 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
   size_t total = 0;
   for (size_t c = 0; c < cells; c++) {
     const int row = from + static_cast<int>(c / k_ntexts);
-    sp[c].p = k_row_texts[c % k_ntexts].get(row);
-    sp[c].n = strlen(sp[c].p);
+    // the library knows each text's length: no strlen of every one
+    sp[c].p =
+        vund_result_field_text(row, k_row_texts[c % k_ntexts].field, &sp[c].n);
     total += sp[c].n;
     if (total > 0x7fffffff) break;
     off[c] = static_cast<jint>(total);
@@ -783,6 +808,7 @@ const JNINativeMethod k_methods[] = {
     M("sonarrSearchOrAdd", "(" B B "II" B ")I", n_sonarr_soa),
     M("radarrSearchOrAdd", "(" B B ")I", n_radarr_soa),
     M("parse", "(I" B ")I", n_parse),
+    M("parseBytes", "(I" B "I)I", n_parse_bytes),
     M("resultCount", "()I", n_result_count),
     M("rowFieldNames", "(I)" BB, n_row_field_names),
     M("resultTexts", "(II[I)" B, n_result_texts),

@@ -190,6 +190,9 @@ final class Native {
   /** kind 0 Jackett JSON, 1 release list, 2 Torznab indexers. */
   static native int parse(int kind, byte[] text);
 
+  /** kind 0 Jackett JSON, 1 release list: the first len bytes of text, as they are. */
+  static native int parseBytes(int kind, byte[] text, int len);
+
   static native int resultCount();
 
   /** Names of the row fields the glue reads: kind 0 texts, 1 numbers, in their positions. */
