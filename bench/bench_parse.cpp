@@ -1,6 +1,6 @@
-// Parsing benchmarks: a Jackett answer and a Sonarr release list of 1,000,
-// 10,000 and 200,000 rows with the members those services send, each
-// measured in one run:
+// Parsing benchmarks: a Jackett answer, a Sonarr and a Radarr release list
+// of 1,000, 10,000 and 200,000 rows with the members those services send,
+// each measured in one run:
 //   floor     yyjson_read of the same text, a walk reading every member's
 //             name and value once, and the document's release;
 //   parse     vund_parse_jackett / vund_parse_arr_releases (which also
@@ -14,22 +14,25 @@
 //             mutable document of what the accessors give, written by yyjson
 //             (test-support/json_ref.h; the library's writer gives the same
 //             bytes);
-//   write     yyjson_write of the input document, the speed to compare the
-//             result JSON with (output bytes per second).
+//   write     yyjson_write of the input document (output bytes per second);
+//   same      yyjson_write of the very document vund_result_json gives, read
+//             back with yyjson once: the same bytes out, the floor of json.
 // Each figure is the time per row, the fastest of five repetitions (the
 // machine is shared). Freed memory is kept by the process (no mmap, no
 // trimming), so that page faults on fresh memory do not swamp the work
 // measured.
 //
-// After the runs a summary table gives the ratios, and the heap bytes per
-// row of one parse of the largest set, counted by a malloc replacement in
-// this executable: "peak" is the high-water mark of bytes held
-// (malloc_usable_size of every live block) from the call's start to its end,
-// "kept" what the set still holds afterwards, "doc" what yyjson_read of the
-// same text holds on its own; none includes the input text, which the host
-// owns. A last table gives the same per byte of the answer for an operation
-// that receives it through the scripted transport (a Jackett search, a
-// Radarr release search), the copy the transport hands out included.
+// After the runs a summary table sets each figure beside its floor (parse
+// and floor, json and same, the heap a parse takes and the yyjson document),
+// a second one the other figures, and the heap bytes per row of one parse of
+// each set, counted by a malloc replacement in this executable: "peak" is the
+// high-water mark of bytes held (malloc_usable_size of every live block) from
+// the call's start to its end, "kept" what the set still holds afterwards,
+// "doc" what yyjson_read of the same text holds on its own; none includes the
+// input text, which the host owns. A last table gives the same per byte of the
+// answer for an operation that receives it through the scripted transport (a
+// Jackett search, a Radarr release search), the copy the transport hands out
+// included.
 // --no_memory leaves the heap figures out.
 #include <benchmark/benchmark.h>
 #include <errno.h>
@@ -269,18 +272,59 @@ void release_row(std::string &s, int i) {
       i % 4);
 }
 
-std::string release_list(int rows) {
+// One Radarr release with the members its release endpoint sends.
+void movie_row(std::string &s, int i) {
+  const char *tr = k_trackers[i % 8];
+  const char *grp = k_groups[(i / 8) % 8];
+  char hash[41];
+  hexid(hash, static_cast<unsigned long long>(i) + 991);
+  const int year = 1990 + i % 35;
+  add(s,
+      "{\"guid\":\"https://tracker.example/torrent/%d\",\"quality\":{"
+      "\"quality\":{\"id\":7,\"name\":\"Bluray-1080p\",\"source\":\"bluray\","
+      "\"resolution\":1080,\"modifier\":\"none\"},\"revision\":{\"version\":1,"
+      "\"real\":0,\"isRepack\":false}},\"customFormats\":[],"
+      "\"customFormatScore\":0,\"qualityWeight\":1501,\"age\":%d,"
+      "\"ageHours\":%d.75,\"ageMinutes\":%d.25,\"size\":%llu,\"indexerId\":%d,"
+      "\"indexer\":\"%s (Relay)\",\"releaseGroup\":\"%s\","
+      "\"releaseHash\":\"\",\"title\":\"Quorvane.Drift.%d.1080p.BluRay.x264-%"
+      "s\","
+      "\"sceneSource\":false,\"movieTitles\":[\"Quorvane Drift\"],"
+      "\"languages\":[{\"id\":1,\"name\":\"English\"}],\"mappedMovieId\":%d,"
+      "\"approved\":%s,\"temporarilyRejected\":false,\"rejected\":%s,"
+      "\"tmdbId\":%d,\"imdbId\":%d,\"rejections\":[%s],"
+      "\"publishDate\":\"2024-%02d-%02dT%02d:%02d:%02dZ\","
+      "\"commentUrl\":\"https://tracker.example/torrent/%d#comments\","
+      "\"downloadUrl\":\"http://127.0.0.1:9696/%d/download?apikey=0123abcd"
+      "&link=bXlsaW5r%d\",\"infoUrl\":\"https://tracker.example/torrent/%d\","
+      "\"movieRequested\":false,\"downloadAllowed\":true,"
+      "\"releaseWeight\":%d,\"edition\":\"\",\"magnetUrl\":"
+      "\"magnet:?xt=urn:btih:%s&dn=Quorvane.Drift\",\"infoHash\":\"%s\","
+      "\"seeders\":%d,\"leechers\":%d,\"protocol\":\"torrent\","
+      "\"indexerFlags\":%d}",
+      4000000 + i, i % 400, i % 9000, i % 500000,
+      8000000000ULL + 6007ULL * static_cast<unsigned>(i), 1 + i % 8, tr, grp,
+      year, grp, 100 + i % 900, i % 5 ? "true" : "false",
+      i % 5 ? "false" : "true", 60000 + i % 1000, 1234567 + i % 1000,
+      i % 5 ? "" : "\"Existing file on disk is of equal or higher preference\"",
+      1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60, 4000000 + i,
+      1 + i % 8, 5000000 + i, 4000000 + i, i % 700, hash, hash, i % 500, i % 90,
+      i % 4);
+}
+
+std::string release_list(int rows, void (*row)(std::string &, int)) {
   std::string s = "[";
   for (int i = 0; i < rows; i++) {
     if (i) s += ',';
-    release_row(s, i);
+    row(s, i);
   }
   s += "]";
   return s;
 }
 
-enum kind { JACKETT = 0, RELEASES = 1 };
-const char *const k_kind_name[] = {"jackett", "releases"};
+enum kind { JACKETT = 0, SONARR = 1, RADARR = 2 };
+const char *const k_kind_name[] = {"jackett", "sonarr", "radarr"};
+constexpr int k_kinds[] = {JACKETT, SONARR, RADARR};
 
 const std::string &answer(int k, int rows) {
   static std::map<std::pair<int, int>, std::string> cache;
@@ -288,8 +332,9 @@ const std::string &answer(int k, int rows) {
   auto it = cache.find(key);
   if (it == cache.end())
     it = cache
-             .emplace(key,
-                      k == JACKETT ? jackett_answer(rows) : release_list(rows))
+             .emplace(key, k == JACKETT  ? jackett_answer(rows)
+                           : k == SONARR ? release_list(rows, release_row)
+                                         : release_list(rows, movie_row))
              .first;
   return it->second;
 }
@@ -698,6 +743,36 @@ void bm_write(benchmark::State &st, int k) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * out));
 }
 
+void bm_same(benchmark::State &st, int k) {
+  const int rows = static_cast<int>(st.range(0));
+  vund_reset();
+  parse(k, answer(k, rows));
+  const std::string j = vund_result_json();
+  vund_reset();
+  yyjson_doc *d = yyjson_read(j.data(), j.size(), YYJSON_READ_NOFLAG);
+  size_t out = 0;
+  char *first = d ? yyjson_write(d, YYJSON_WRITE_NOFLAG, &out) : nullptr;
+  const bool same =
+      first && out == j.size() && memcmp(first, j.data(), out) == 0;
+  free(first);
+  for (auto _ : st) {
+    if (!same) {
+      st.SkipWithError("yyjson does not write the same bytes");
+      break;
+    }
+    char *w = yyjson_write(d, YYJSON_WRITE_NOFLAG, &out);
+    if (!w) {
+      st.SkipWithError("yyjson_write failed");
+      break;
+    }
+    free(w);
+  }
+  yyjson_doc_free(d);
+  per_row(st, rows);
+  st.counters["out_bytes_per_row"] = static_cast<double>(out) / rows;
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * out));
+}
+
 // ---- Summary
 // -----------------------------------------------------------------
 
@@ -818,11 +893,11 @@ int main(int argc, char **argv) {
   const struct {
     const char *measure;
     void (*fn)(benchmark::State &, int);
-  } measures[] = {{"floor", bm_floor},   {"parse", bm_parse},
-                  {"peer", bm_peer},     {"free", bm_free},
-                  {"access", bm_access}, {"json", bm_json},
-                  {"mutdoc", bm_mutdoc}, {"write", bm_write}};
-  for (int k : {JACKETT, RELEASES})
+  } measures[] = {
+      {"floor", bm_floor},   {"parse", bm_parse},   {"peer", bm_peer},
+      {"free", bm_free},     {"access", bm_access}, {"json", bm_json},
+      {"mutdoc", bm_mutdoc}, {"write", bm_write},   {"same", bm_same}};
+  for (int k : k_kinds)
     for (const auto &m : measures) {
       std::string name = std::string(k_kind_name[k]) + "/" + m.measure;
       // the release is timed alone, so its runs have a fixed number of
@@ -850,37 +925,64 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();
 
-  // ns per row; MB/s of output for the result JSON and yyjson's own writer
-  printf("\n%-8s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s\n",
-         "answer", "rows", "floor", "parse", "p/fl", "peer", "pe/fl", "free",
-         "fr/pa", "access", "json", "jMB/s", "wMB/s", "j/w", "mMB/s", "m/w");
-  for (int k : {JACKETT, RELEASES})
+  auto get = [&](int k, const char *m, int s) {
+    auto it = rep.ns.find({k_kind_name[k], m, s});
+    return it == rep.ns.end() ? -1.0 : it->second;
+  };
+  auto mbs = [&](int k, const char *m, int s) {  // MB/s of output
+    auto it = rep.out_bytes.find({k_kind_name[k], m, s});
+    const double t = get(k, m, s);
+    return it == rep.out_bytes.end() || t <= 0 ? -1.0 : it->second / t * 1e3;
+  };
+  auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1; };
+#ifndef VUND_BENCH_NO_MALLOC_COUNT
+  std::map<std::pair<int, int>, mem_figure> mem;
+  if (memory)
+    for (int k : k_kinds)
+      for (int s : sizes) mem[{k, s}] = measure_memory(k, s);
+#endif
+
+  // Each figure beside its floor: parse in ns per row against yyjson reading
+  // the same text, the result JSON in MB/s of output against yyjson writing
+  // the same document, a parse's peak heap against the yyjson document.
+  printf("\n%-8s %6s | %6s %6s %5s | %6s %6s %5s | %6s %6s %5s\n", "answer",
+         "rows", "parse", "floor", "p/fl", "json", "same", "j/s", "peak", "doc",
+         "pk/dc");
+  for (int k : k_kinds)
     for (int s : sizes) {
-      auto get = [&](const char *m) {
-        auto it = rep.ns.find({k_kind_name[k], m, s});
-        return it == rep.ns.end() ? -1.0 : it->second;
-      };
-      auto mbs = [&](const char *m) {
-        auto it = rep.out_bytes.find({k_kind_name[k], m, s});
-        const double t = get(m);
-        return it == rep.out_bytes.end() || t <= 0 ? -1.0
-                                                   : it->second / t * 1e3;
-      };
-      auto ratio = [](double a, double b) {
-        return a > 0 && b > 0 ? a / b : -1;
-      };
-      const double fl = get("floor"), pa = get("parse"), pe = get("peer"),
-                   fr = get("free"), jm = mbs("json"), wm = mbs("write"),
-                   mm = mbs("mutdoc");
+      double pk = -1, dc = -1;
+#ifndef VUND_BENCH_NO_MALLOC_COUNT
+      if (memory) {
+        pk = mem[{k, s}].peak_per_row;
+        dc = mem[{k, s}].doc_per_row;
+      }
+#endif
+      const double pa = get(k, "parse", s), fl = get(k, "floor", s),
+                   jm = mbs(k, "json", s), sm = mbs(k, "same", s);
       printf(
-          "%-8s %6d %6.0f %6.0f %6.2f %6.0f %6.2f %6.2f %6.4f %6.1f %6.0f "
-          "%6.0f %6.0f %6.2f %6.0f %6.2f\n",
-          k_kind_name[k], s, fl, pa, ratio(pa, fl), pe, ratio(pe, fl), fr,
-          ratio(fr, pa), get("access"), get("json"), jm, wm, ratio(jm, wm), mm,
-          ratio(mm, wm));
+          "%-8s %6d | %6.0f %6.0f %5.2f | %6.0f %6.0f %5.2f | %6.0f %6.0f "
+          "%5.3f\n",
+          k_kind_name[k], s, pa, fl, ratio(pa, fl), jm, sm, ratio(jm, sm), pk,
+          dc, ratio(pk, dc));
+    }
+
+  // The rest: the peer, release, access (ns per row), and the result JSON
+  // against yyjson writing the input document and against the long way.
+  printf("\n%-8s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s\n", "answer", "rows",
+         "peer", "pe/fl", "free", "fr/pa", "access", "wMB/s", "j/w", "mMB/s",
+         "m/w");
+  for (int k : k_kinds)
+    for (int s : sizes) {
+      const double fl = get(k, "floor", s), pa = get(k, "parse", s),
+                   pe = get(k, "peer", s), fr = get(k, "free", s),
+                   jm = mbs(k, "json", s), wm = mbs(k, "write", s),
+                   mm = mbs(k, "mutdoc", s);
+      printf("%-8s %6d %6.0f %6.2f %6.2f %6.4f %6.1f %6.0f %6.2f %6.0f %6.2f\n",
+             k_kind_name[k], s, pe, ratio(pe, fl), fr, ratio(fr, pa),
+             get(k, "access", s), wm, ratio(jm, wm), mm, ratio(mm, wm));
     }
   printf("\nlinearity, ns per row at 200,000 / at 1,000:\n");
-  for (int k : {JACKETT, RELEASES})
+  for (int k : k_kinds)
     for (const char *m : {"floor", "parse", "peer", "free", "json"}) {
       auto a = rep.ns.find({k_kind_name[k], m, sizes[0]});
       auto b = rep.ns.find({k_kind_name[k], m, sizes[2]});
@@ -889,18 +991,19 @@ int main(int argc, char **argv) {
     }
 #ifndef VUND_BENCH_NO_MALLOC_COUNT
   if (memory) {
-    printf("\nheap per row, one parse of %d rows (bytes):\n", sizes[2]);
-    printf("%-9s %10s %10s %10s %10s %10s\n", "answer", "text", "doc", "peak",
-           "kept", "peak/doc");
-    for (int k : {JACKETT, RELEASES}) {
-      mem_figure f = measure_memory(k, sizes[2]);
-      printf("%-9s %10.0f %10.0f %10.0f %10.0f %10.3f\n", k_kind_name[k],
-             f.text_per_row, f.doc_per_row, f.peak_per_row, f.kept_per_row,
-             f.doc_per_row > 0 ? f.peak_per_row / f.doc_per_row : -1.0);
-    }
+    printf("\nheap per row, one parse (bytes):\n");
+    printf("%-9s %7s %10s %10s %10s %10s %10s\n", "answer", "rows", "text",
+           "doc", "peak", "kept", "peak/doc");
+    for (int k : k_kinds)
+      for (int s : sizes) {
+        const mem_figure &f = mem[{k, s}];
+        printf("%-9s %7d %10.0f %10.0f %10.0f %10.0f %10.3f\n", k_kind_name[k],
+               s, f.text_per_row, f.doc_per_row, f.peak_per_row, f.kept_per_row,
+               f.doc_per_row > 0 ? f.peak_per_row / f.doc_per_row : -1.0);
+      }
     printf("\nheap per answer byte, one operation on %d rows:\n", sizes[2]);
     printf("%-9s %10s %10s\n", "answer", "peak", "kept");
-    for (int k : {JACKETT, RELEASES}) {
+    for (int k : {JACKETT, RADARR}) {
       op_figure f = measure_operation(k, sizes[2]);
       printf("%-9s %10.2f %10.2f\n", k_kind_name[k], f.peak_per_byte,
              f.kept_per_byte);

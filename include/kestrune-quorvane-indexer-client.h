@@ -734,6 +734,14 @@ int vund_parse_jackett(const char *json);
 int vund_parse_arr_releases(const char *json);
 int vund_parse_torznab_indexers(const char *xml);
 
+/* Since 1.3. The same for the len bytes at json, which need no NUL: a host
+ * that holds an answer and its length hands it over without another copy
+ * (the library makes its one copy, as the forms above do). NULL, with len 0
+ * or any other, is the "NULL input" refusal; a NUL byte among the len is
+ * read as the JSON reader reads any other byte there. */
+int vund_parse_jackett_n(const char *json, size_t len);
+int vund_parse_arr_releases_n(const char *json, size_t len);
+
 /* The fields of a release row, one line each: X(name, KIND, camel), in the
  * order of vund_result_json()'s members. name is the accessor's suffix
  * (vund_result_<name>) and the result JSON's member, camel the name in
@@ -809,6 +817,26 @@ int vund_result_download_volume_factor(int i);
 int vund_result_season(int i);
 int vund_result_episode(int i);
 int vund_result_full_season(int i);
+
+/* Since 1.3. The text fields of a row by number: VUND_TEXT_<name> for each
+ * TEXT field of VUND_ROW_FIELDS, its place among them (VUND_TEXT_title 0 ..
+ * VUND_TEXT_tvdb), so that a host's table generated from the list names
+ * them as VUND_TEXT_##name; VUND_TEXT_COUNT of them. */
+#define VUND_TEXT_NUMBER_(name, kind, camel) VUND_TEXT_NUMBER_##kind(name)
+#define VUND_TEXT_NUMBER_TEXT(name) VUND_TEXT_##name,
+#define VUND_TEXT_NUMBER_SIZE(name)
+#define VUND_TEXT_NUMBER_INT(name)
+#define VUND_TEXT_NUMBER_CATS(name)
+#define VUND_TEXT_NUMBER_TIME(name)
+#define VUND_TEXT_NUMBER_FLAG(name)
+enum vund_text_field { VUND_ROW_FIELDS(VUND_TEXT_NUMBER_) VUND_TEXT_COUNT };
+/* Since 1.3. Text field `field` (VUND_TEXT_*) of row i, the very text its
+ * accessor gives, and its length in bytes in *len when len is not NULL (the
+ * bytes before its NUL, which the library knows: a binding need not measure
+ * it). Out of range, row or field: "" and 0. Valid as long as the
+ * accessor's text. */
+const char *vund_result_field_text(int i, int field, size_t *len);
+
 /* Text of any member of the row's own answer object (exact name first, then
  * ignoring case); "" when absent, an array or an object. Valid until the next
  * vund_result_field() or vund_reset(). */
@@ -1206,6 +1234,8 @@ int vund_s_search_stage(vund_session *s);
 int vund_s_parse_jackett(vund_session *s, const char *json);
 int vund_s_parse_arr_releases(vund_session *s, const char *json);
 int vund_s_parse_torznab_indexers(vund_session *s, const char *xml);
+int vund_s_parse_jackett_n(vund_session *s, const char *json, size_t len);
+int vund_s_parse_arr_releases_n(vund_session *s, const char *json, size_t len);
 
 /* Since 1.3. Lookup rows of s. */
 int vund_s_lookup_count(vund_session *s);
@@ -1245,6 +1275,8 @@ int vund_s_result_season(vund_session *s, int i);
 int vund_s_result_episode(vund_session *s, int i);
 int vund_s_result_full_season(vund_session *s, int i);
 const char *vund_s_result_field(vund_session *s, int i, const char *name);
+const char *vund_s_result_field_text(vund_session *s, int i, int field,
+                                     size_t *len);
 int vund_s_indexer_count(vund_session *s);
 const char *vund_s_indexer_id(vund_session *s, int i);
 const char *vund_s_indexer_name(vund_session *s, int i);

@@ -2,8 +2,10 @@
 // lists and Torznab listings, read back through the accessors, the row's own
 // members and the result JSON.
 #include <gtest/gtest.h>
+#include <string.h>
 #include <yyjson.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1072,6 +1074,124 @@ TEST_F(Parse, ResultJsonExactText) {
       R"(["Jackett: 1 non-object rows in Results ignored"]})";
   EXPECT_EQ(vund_result_json(), want);
   EXPECT_EQ(vund_result_json(), want);  // the same again, in a new buffer
+}
+
+// The length-taking forms read exactly the bytes given: what follows them is
+// never read, a NUL among them is a byte like any other, and the outcome is
+// the NUL-terminated form's for the same text.
+TEST_F(Parse, LengthTakingFormsReadExactlyTheBytesGiven) {
+  const struct {
+    const char *file;
+    int (*parse)(const char *);
+    int (*parse_n)(const char *, size_t);
+  } cases[] = {
+      {"parse/jackett_search.json", vund_parse_jackett, vund_parse_jackett_n},
+      {"ops/jackett_results.json", vund_parse_jackett, vund_parse_jackett_n},
+      {"parse/hostile_utf8.json", vund_parse_jackett, vund_parse_jackett_n},
+      {"parse/sonarr_releases.json", vund_parse_arr_releases,
+       vund_parse_arr_releases_n},
+      {"parse/radarr_releases.json", vund_parse_arr_releases,
+       vund_parse_arr_releases_n},
+  };
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.file);
+    const std::string body = fixture(t.file);
+    const int rc = t.parse(body.c_str());
+    const std::string json = vund_result_json();
+    // the bytes after len are not the answer's: a second document, no NUL
+    const std::string more = body + "{\"Results\":[]} garbage";
+    EXPECT_EQ(t.parse_n(more.data(), body.size()), rc);
+    EXPECT_EQ(vund_result_json(), json);
+    // a NUL within the length is read, and is no JSON after a document
+    const std::string nul = body + std::string(1, '\0') + "x";
+    EXPECT_EQ(t.parse_n(nul.data(), nul.size()), VUND_ERR_JSON);
+    EXPECT_EQ(vund_result_count(), 0);
+  }
+  // no input at all, with or without a length, and an empty one
+  for (size_t len : {size_t{0}, size_t{5}}) {
+    EXPECT_EQ(vund_parse_jackett_n(nullptr, len), VUND_ERR_INVALID_ARG);
+    EXPECT_STREQ(vund_last_error(), "NULL input");
+    EXPECT_EQ(vund_parse_arr_releases_n(nullptr, len), VUND_ERR_INVALID_ARG);
+    EXPECT_STREQ(vund_last_error(), "NULL input");
+  }
+  EXPECT_EQ(vund_parse_jackett_n("{}", 0), VUND_ERR_JSON);
+  EXPECT_STREQ(vund_last_error(), "Jackett: response is not JSON");
+}
+
+// The numbered text of every row is its accessor's own text with its length;
+// out of range, "" and 0.
+TEST_F(Parse, FieldTextIsTheAccessorsTextWithItsLength) {
+  // each TEXT field's number, as a host's table names it, and its accessor
+#define ACC_TEXT(name) {VUND_TEXT_##name, vund_result_##name},
+#define ACC_SIZE(name)
+#define ACC_INT(name)
+#define ACC_CATS(name)
+#define ACC_TIME(name)
+#define ACC_FLAG(name)
+#define ACC_(name, kind, camel) ACC_##kind(name)
+  const struct {
+    int field;
+    const char *(*get)(int);
+  } accessors[] = {VUND_ROW_FIELDS(ACC_)};
+#undef ACC_
+  ASSERT_EQ(std::size(accessors), size_t{VUND_TEXT_COUNT});
+  // a text with an escaped NUL ends there, its length too
+  const std::string nul =
+      R"({"Results":[{"Title":"a\u0000b","Guid":"\u00e9\"x","Size":7}]})";
+  // texts too long for the length a row keeps beside them, with and
+  // without escapes, around that bound
+  std::string longer = R"({"Results":[)";
+  for (size_t n : {size_t{32766}, size_t{32767}, size_t{32768}, size_t{70000}})
+    longer += R"({"Title":")" + std::string(n, 't') + R"(","Guid":")" +
+              std::string(n, 'g') + R"(\"x","Link":")" +
+              std::string(n - 1, 'l') + "\\u00e9" + R"("},)";
+  longer.back() = ']';
+  longer += "}";
+  const struct {
+    std::string body;
+    int (*parse)(const char *);
+  } cases[] = {
+      {fixture("parse/jackett_search.json"), vund_parse_jackett},
+      {nul, vund_parse_jackett},
+      {longer, vund_parse_jackett},
+      {fixture("parse/radarr_releases.json"), vund_parse_arr_releases}};
+  for (const auto &[body, parse] : cases) {
+    parse(body.c_str());
+    ASSERT_GT(vund_result_count(), 0) << body.substr(0, 60);
+    // the result JSON gives every text whole, as the accessor does
+    yyjson_doc *d = yyjson_read(vund_result_json(), strlen(vund_result_json()),
+                                YYJSON_READ_NOFLAG);
+    ASSERT_NE(d, nullptr);
+    yyjson_val *rows = yyjson_obj_get(yyjson_doc_get_root(d), "results");
+    for (int i = 0; i < vund_result_count(); i++) {
+      yyjson_val *row = yyjson_arr_get(rows, static_cast<size_t>(i));
+      EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(row, "title")),
+                   vund_result_title(i));
+      EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(row, "guid")),
+                   vund_result_guid(i));
+      EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(row, "link")),
+                   vund_result_link(i));
+    }
+    yyjson_doc_free(d);
+    for (int i = 0; i < vund_result_count(); i++)
+      for (const auto &a : accessors) {
+        SCOPED_TRACE(std::to_string(i) + "/" + std::to_string(a.field));
+        size_t len = 99;
+        const char *s = vund_result_field_text(i, a.field, &len);
+        EXPECT_EQ(s, a.get(i));
+        EXPECT_EQ(len, strlen(s));
+        EXPECT_EQ(vund_result_field_text(i, a.field, nullptr), s);
+      }
+  }
+  const int n = vund_result_count();
+  const struct {
+    int i, field;
+  } outside[] = {{-1, 0}, {n, 0}, {0, -1}, {0, VUND_TEXT_COUNT}, {0, 1 << 30}};
+  for (const auto &o : outside) {
+    size_t len = 99;
+    EXPECT_STREQ(vund_result_field_text(o.i, o.field, &len), "");
+    EXPECT_EQ(len, 0u);
+  }
 }
 
 }  // namespace

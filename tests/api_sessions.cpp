@@ -156,6 +156,11 @@ TEST_F(Sessions, NewAndNullSessions) {
   vund_s_set_timeout_ms(none, 5);
   vund_s_use_fake(none);
   EXPECT_EQ(null_dump, "0100000-6-1-1 -10 -10 -10 -10");
+  // A text read with its length sets the length to 0 on the empty answer too.
+  size_t len = 99;
+  EXPECT_STREQ(vund_s_result_field_text(none, 0, 0, &len), "");
+  EXPECT_EQ(len, 0u);
+  EXPECT_EQ(vund_s_parse_jackett_n(none, "{}", 2), VUND_ERR_INVALID_ARG);
   EXPECT_EQ(vund_session_close(nullptr), VUND_OK);
 }
 

@@ -1,6 +1,7 @@
 // report.cpp - tables and diagnostics of the command-line host.
 #include "report.h"
 
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -171,15 +172,25 @@ std::string queue_state(const std::string &status, const std::string &tracked) {
 }
 
 std::string progress_bar(int permille, int cells) {
-  const std::string open = cells > 0 ? "[" : "", close = cells > 0 ? "] " : "";
-  cells = std::max(cells, 0);
-  if (permille < 0 || permille > 1000)
-    return open + std::string(cells, '?') + close + "    -";
-  const int full = permille * cells / 1000;
+  cells = std::clamp(cells, 0, 64);
+  // One snprintf: GCC 12 at -O3 warns falsely on "[" + std::string(...).
+  char bar[65];
+  char out[96];
+  const bool known = permille >= 0 && permille <= 1000;
+  const int full = known ? permille * cells / 1000 : 0;
+  memset(bar, known ? '#' : '?', static_cast<size_t>(known ? full : cells));
+  if (known) memset(bar + full, '-', static_cast<size_t>(cells - full));
+  bar[cells] = '\0';
   char pct[16];
-  snprintf(pct, sizeof pct, "%5.1f%%", permille / 10.0);
-  return open + std::string(full, '#') + std::string(cells - full, '-') +
-         close + pct;
+  if (known)
+    snprintf(pct, sizeof pct, "%5.1f%%", permille / 10.0);
+  else
+    snprintf(pct, sizeof pct, "    -");
+  if (cells > 0)
+    snprintf(out, sizeof out, "[%s] %s", bar, pct);
+  else
+    snprintf(out, sizeof out, "%s", pct);
+  return out;
 }
 
 std::string size_pair(long long done, long long total) {

@@ -11,10 +11,11 @@ import kestrune.indexer.ResultCode;
 import kestrune.indexer.Transport;
 
 /**
- * The Java binding against the C path on one answer of many Jackett rows:
- * a search (host transport against the scripted one) and an offline parse,
- * each followed by reading every row accessor, with and without the result
- * JSON; then the Java heap a result holds against the answer's size.
+ * The Java binding against the C path on an answer of many Jackett rows and
+ * on a dense one (short rows, non-Latin titles): a search (host transport
+ * against the scripted one) and an offline parse of the text and of its
+ * bytes, each followed by reading every row accessor, with and without the
+ * result JSON; then the Java heap a result holds against the answer's size.
  *   BindingBench [ROWS [ROUNDS]]
  */
 public final class BindingBench {
@@ -67,6 +68,18 @@ public final class BindingBench {
     return s.append("]}").toString();
   }
 
+  /** A dense answer: short rows whose titles end in a non-Latin "é🎬". */
+  static String dense(int rows) {
+    StringBuilder s = new StringBuilder(rows * 80);
+    s.append("{\"Results\":[");
+    for (int i = 0; i < rows; i++) {
+      if (i > 0) s.append(',');
+      s.append("{\"Title\":\"Kestrel S01E").append(i % 100).append(" \u00e9\ud83c\udfac\",\"Guid\":\"g")
+          .append(i).append("\",\"Size\":").append(1000 + i).append(",\"Seeders\":").append(i % 50).append('}');
+    }
+    return s.append("],\"Indexers\":[]}").toString();
+  }
+
   static long sink;
 
   /** Every accessor of every row, as the C path reads them. */
@@ -102,11 +115,7 @@ public final class BindingBench {
     return rt.totalMemory() - rt.freeMemory();
   }
 
-  public static void main(String[] args) {
-    System.loadLibrary("kestrune-bench-jni");
-    final int rows = args.length > 0 ? Integer.parseInt(args[0]) : 50000;
-    final int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 15;
-    final String text = answer(rows);
+  static void run(String what, String text, int rows, int rounds) {
     final byte[] bytes = text.getBytes(StandardCharsets.UTF_8);
     Transport memory = new Transport() {
       @Override
@@ -122,25 +131,31 @@ public final class BindingBench {
     IndexerClient client = new IndexerClient(memory);
     client.jackettConfigure("127.0.0.1", 9117, false, "bench-key");
 
-    System.out.printf(Locale.ROOT, "%d rows, answer %.1f MB; median of %d rounds%n", rows,
+    System.out.printf(Locale.ROOT, "%n%s answer: %d rows, %.1f MB; median of %d rounds%n", what, rows,
         bytes.length / 1e6, rounds);
-    System.out.printf(Locale.ROOT, "%-26s %10s %10s %7s%n", "", "Java ms", "C ms", "Java/C");
-    String[] names = {"parse + read", "parse + read + JSON", "search + read", "search + read + JSON"};
-    for (int mode = 0; mode < 4; mode++) {
-      client.setResultJson((mode & 1) != 0);
+    System.out.printf(Locale.ROOT, "%-30s %10s %10s %7s%n", "", "Java ms", "C ms", "Java/C");
+    // Java side: 0 parse of the text, 1 parse of the bytes, 2 search; bit 2 adds the JSON
+    String[] names = {"parse String + read", "parse byte[] + read", "search + read",
+        "parse String + read + JSON", "parse byte[] + read + JSON", "search + read + JSON"};
+    for (int m = 0; m < names.length; m++) {
+      final int kind = m % 3;
+      final boolean json = m >= 3;
+      final int cMode = (kind == 2 ? 2 : 0) | (json ? 1 : 0);
+      client.setResultJson(json);
       long[] java = new long[rounds];
       long[] c = new long[rounds];
       for (int k = -3; k < rounds; k++) {
         long t0 = System.nanoTime();
-        Result r = (mode & 2) != 0 ? client.jackettSearchQuery("kestrel") : client.parseJackett(text);
+        Result r = kind == 2 ? client.jackettSearchQuery("kestrel")
+            : kind == 1 ? client.parseJackettBytes(bytes) : client.parseJackett(text);
         read(r.releases());
         sink += r.json().length();
         long t1 = System.nanoTime();
         if (r.code() != ResultCode.OK || r.releases().size() != rows) {
-          throw new IllegalStateException(names[mode] + ": " + r);
+          throw new IllegalStateException(names[m] + ": " + r);
         }
-        long cn = cRun(bytes, mode, rows);
-        if (cn < 0) throw new IllegalStateException(names[mode] + ": the C path failed");
+        long cn = cRun(bytes, cMode, rows);
+        if (cn < 0) throw new IllegalStateException(names[m] + ": the C path failed");
         if (k >= 0) {
           java[k] = t1 - t0;
           c[k] = cn;
@@ -148,18 +163,28 @@ public final class BindingBench {
       }
       double jm = median(java) / 1e6;
       double cm = median(c) / 1e6;
-      System.out.printf(Locale.ROOT, "%-26s %10.1f %10.1f %7.2f%n", names[mode], jm, cm, jm / cm);
+      System.out.printf(Locale.ROOT, "%-30s %10.1f %10.1f %7.2f%n", names[m], jm, cm, jm / cm);
     }
 
     for (boolean json : new boolean[] {false, true}) {
       client.setResultJson(json);
       long before = used();
-      Result held = client.parseJackett(text);
+      Result held = client.parseJackettBytes(bytes);
       long after = used();
       System.out.printf(Locale.ROOT, "heap held by a %d-row result%s: %.1f MB (%.2f x the answer)%n",
           held.releases().size(), json ? " with its JSON" : "", (after - before) / 1e6,
           (after - before) / (double) bytes.length);
       sink += held.releases().size();
+    }
+  }
+
+  public static void main(String[] args) {
+    System.loadLibrary("kestrune-bench-jni");
+    final int rows = args.length > 0 ? Integer.parseInt(args[0]) : 50000;
+    final int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 15;
+    for (boolean isDense : new boolean[] {false, true}) {
+      final String text = isDense ? dense(rows) : answer(rows);
+      run(isDense ? "dense" : "benchmark", text, rows, rounds);
     }
     if (sink == 42) System.out.println();
   }

@@ -98,6 +98,38 @@ static const vund_indexer *ixr(const vund_ctx *c, int i) {
 VUND_ROW_FIELDS(ACCESSOR_)
 #undef ACCESSOR_
 
+// The public numbers of the text fields name their places in the walk.
+#define TEXT_NUMBER_TEXT(m)                                        \
+  static_assert(k_vund_row_texts[VUND_TEXT_##m].p == &vund_row::m, \
+                "VUND_TEXT_" #m " is the place of its field");
+#define TEXT_NUMBER_SIZE(m)
+#define TEXT_NUMBER_INT(m)
+#define TEXT_NUMBER_FLAG(m)
+#define TEXT_NUMBER_TIME(m)
+#define TEXT_NUMBER_CATS(m)
+#define TEXT_NUMBER_(name, kind, camel) TEXT_NUMBER_##kind(name)
+VUND_ROW_FIELDS(TEXT_NUMBER_)
+#undef TEXT_NUMBER_
+static_assert(sizeof k_vund_row_texts / sizeof k_vund_row_texts[0] ==
+                  VUND_TEXT_COUNT,
+              "one number per text field");
+
+static const char *result_field_text_of(vund_ctx *c, int i, int field,
+                                        size_t *len) {
+  const vund_row *w = row(c, i);
+  const char *s = "";
+  size_t n = 0;
+  if (w && field >= 0 && field < VUND_TEXT_COUNT) {
+    const vund_row_text &t = k_vund_row_texts[field];
+    if (w->*t.p) {
+      s = w->*t.p;
+      n = vund_text_len(s, w->*t.len);
+    }
+  }
+  if (len) *len = n;
+  return s;
+}
+
 static int result_count_of(vund_ctx *c) { return c->rs.n; }
 
 static const char *result_field_of(vund_ctx *c, int i, const char *name) {

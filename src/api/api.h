@@ -79,10 +79,15 @@ auto vund_setting(vund_session *s, Body body, Empty empty) {
 #define VUND_S_PARAMS(...) (vund_session * s __VA_OPT__(, ) __VA_ARGS__)
 #define VUND_C_ARGS(...) (c __VA_OPT__(, ) __VA_ARGS__)
 #define VUND_S_ARGS(...) (s __VA_OPT__(, ) __VA_ARGS__)
+// The empty answer of a text read that also gives its length.
+inline const char *vund_no_text(size_t *len) {
+  if (len) *len = 0;
+  return vund_empty;
+}
 #define VUND_FORM_(how, suffix, ret, name, args, empty)                     \
   how(                                                                      \
       s, [&](vund_ctx *c) -> ret { return name##suffix VUND_C_ARGS args; }, \
-      []() -> ret { return empty; })
+      [&]() -> ret { return empty; })
 #define VUND_PAIR_(how, suffix, ret, name, params, args, empty) \
   VUND_API ret vund_##name params {                             \
     vund_session *s = &g_vund;                                  \

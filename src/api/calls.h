@@ -56,10 +56,14 @@
 
 // ---- Offline parses (exports.cpp) ------------------------------------------
 
-#define VUND_PARSES(X)                                                    \
-  X(int, parse_jackett, (const char *json), (json), ERR_INVALID_ARG)      \
-  X(int, parse_arr_releases, (const char *json), (json), ERR_INVALID_ARG) \
-  X(int, parse_torznab_indexers, (const char *xml), (xml), ERR_INVALID_ARG)
+#define VUND_PARSES(X)                                                      \
+  X(int, parse_jackett, (const char *json), (json), ERR_INVALID_ARG)        \
+  X(int, parse_arr_releases, (const char *json), (json), ERR_INVALID_ARG)   \
+  X(int, parse_torznab_indexers, (const char *xml), (xml), ERR_INVALID_ARG) \
+  X(int, parse_jackett_n, (const char *json, size_t len), (json, len),      \
+    ERR_INVALID_ARG)                                                        \
+  X(int, parse_arr_releases_n, (const char *json, size_t len), (json, len), \
+    ERR_INVALID_ARG)
 
 // ---- Lookup rows, the result set (accessors.cpp) ---------------------------
 // The fields of rows and lookup rows are read by functions generated from
@@ -72,6 +76,8 @@
   X(int, result_count, (), (), 0)                                     \
   X(const char *, result_field, (int i, const char *name), (i, name), \
     vund_empty)                                                       \
+  X(const char *, result_field_text, (int i, int field, size_t *len), \
+    (i, field, len), vund_no_text(len))                               \
   X(int, indexer_count, (), (), 0)                                    \
   X(const char *, indexer_id, (int i), (i), vund_empty)               \
   X(const char *, indexer_name, (int i), (i), vund_empty)             \

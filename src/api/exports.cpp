@@ -49,10 +49,9 @@ VUND_API void vund_fake_reset(void) { vund_io_fake_reset(); }
 // is copied before anything is released, since it may be a text the library
 // handed out; the set then reads that copy in place and keeps it, so the
 // copy costs no more memory than the reader's own would.
-static int parse_into(vund_session *s, int arr, const char *json) {
+static int parse_into(vund_session *s, int arr, const char *json, size_t len) {
   vund_hold h(s);
   if (h.turn != vund_turn::own) return vund_turned_away(s, h.turn, 1);
-  const size_t len = json ? strlen(json) : 0;
   vund_heap<> text(json ? vund_answer_copy(json, len) : nullptr);
   vund_begin(s);
   return vund_op_body<OP_PARSE>(s, [&](vund_ctx *c) -> int {
@@ -69,11 +68,20 @@ static int parse_into(vund_session *s, int arr, const char *json) {
 }
 
 static int parse_jackett_run(vund_session *s, const char *json) {
-  return parse_into(s, 0, json);
+  return parse_into(s, 0, json, json ? strlen(json) : 0);
 }
 
 static int parse_arr_releases_run(vund_session *s, const char *json) {
-  return parse_into(s, 1, json);
+  return parse_into(s, 1, json, json ? strlen(json) : 0);
+}
+
+static int parse_jackett_n_run(vund_session *s, const char *json, size_t len) {
+  return parse_into(s, 0, json, len);
+}
+
+static int parse_arr_releases_n_run(vund_session *s, const char *json,
+                                    size_t len) {
+  return parse_into(s, 1, json, len);
 }
 
 static int parse_torznab_indexers_run(vund_session *s, const char *xml) {

@@ -8,53 +8,94 @@
 
 namespace {
 
-// A row's fields, each as its kind is written.
-template <size_t N>
-void text(vund_json &w, const char (&k)[N], const char *s, uint32_t len) {
-  w.put_key(k);
-  w.put_str(s, vund_text_len(s, len));
-}
-template <size_t N>
-void size(vund_json &w, const char (&k)[N], const vund_row &r) {
-  w.put_key(k);
-  if (r.has_size)
-    w.put_uint(r.size);
-  else
-    w.raw("null");
-}
-template <size_t N>
-void cats(vund_json &w, const char (&k)[N], const int *v, int n) {
-  w.put_key(k);
-  w.raw("[");
-  for (int i = 0; w.ok() && i < n; i++) {
-    if (i) w.raw(",");
-    w.put_int(v[i]);
-  }
-  w.raw("]");
-}
-template <size_t N>
-void flag(vund_json &w, const char (&k)[N], int v) {
-  w.put_key(k);
-  if (v)
-    w.raw("true");
-  else
-    w.raw("false");
+// Bytes a text of a row takes inside its quotes at most: a plain one its
+// length, another the writer's bound; SIZE_MAX when a long one is not
+// well-formed UTF-8.
+size_t text_bound(const char *s, vund_len len) {
+  const size_t n = vund_text_len(s, len);
+  return vund_text_plain(len) ? n : vund_json_bound(s, n);
 }
 
-#define JSON_TEXT(f) text(w, #f, r.f, r.f##_len);
-#define JSON_SIZE(f) size(w, #f, r);
-#define JSON_INT(f) w.member(#f, int64_t{r.f});
-#define JSON_TIME(f) w.member(#f, int64_t{r.f});
-#define JSON_CATS(f) cats(w, #f, r.f, r.ncats);
-#define JSON_FLAG(f) flag(w, #f, r.f);
+// What a row takes beyond its texts and categories, at most: its braces and
+// separator, the members' names and every number at its longest.
+#define BOUND_TEXT 2
+#define BOUND_SIZE 20
+#define BOUND_INT 11
+#define BOUND_TIME 20
+#define BOUND_CATS 2
+#define BOUND_FLAG 5
+#define BOUND_(f, kind, camel) +sizeof(",\"" #f "\":") - 1 + BOUND_##kind
+constexpr size_t k_row_fixed = 3 VUND_ROW_FIELDS(BOUND_);
+#undef BOUND_
+constexpr size_t k_cat_bound = 12;  // ",-2147483647"
+
+// One row, after a separator unless it is the first: room for all of it at
+// its longest is taken once, then every member is written straight, a
+// plain text copied as it stands.
+#define JSON_NAME_(f) o = vund_put_lit(o, ",\"" #f "\":");
+#define JSON_TEXT(f)                                                 \
+  JSON_NAME_(f) {                                                    \
+    const size_t len = vund_text_len(r.f, r.f##_len); /* null: "" */ \
+    const char *s = r.f ? r.f : vund_empty;                          \
+    *o++ = '"';                                                      \
+    if (vund_text_plain(r.f##_len)) {                                \
+      memcpy(o, s, len);                                             \
+      o += len;                                                      \
+    } else if (!(o = vund_json_escape(o, s, len))) {                 \
+      w.bad = 1;                                                     \
+      return;                                                        \
+    }                                                                \
+    *o++ = '"';                                                      \
+  }
+#define JSON_SIZE(f) \
+  JSON_NAME_(f)      \
+  o = r.has_size ? vund_put_u64(o, r.f) : vund_put_lit(o, "null");
+#define JSON_INT(f) JSON_NAME_(f) o = vund_put_i64(o, r.f);
+#define JSON_TIME(f) JSON_NAME_(f) o = vund_put_i64(o, r.f);
+#define JSON_CATS(f)                    \
+  JSON_NAME_(f) {                       \
+    *o++ = '[';                         \
+    for (int i = 0; i < r.ncats; i++) { \
+      if (i) *o++ = ',';                \
+      o = vund_put_i64(o, r.f[i]);      \
+    }                                   \
+    *o++ = ']';                         \
+  }
+#define JSON_FLAG(f) \
+  JSON_NAME_(f)      \
+  o = r.f ? vund_put_lit(o, "true") : vund_put_lit(o, "false");
 #define JSON_FIELD_(f, kind, camel) JSON_##kind(f)
-void put_row(vund_json &w, const vund_row &r) {
-  w.sep();
-  w.raw("{");
+void put_row(vund_json &w, const vund_row &r, bool first) {
+  size_t need = k_row_fixed + static_cast<size_t>(r.ncats) * k_cat_bound;
+  for (const vund_row_text &t : k_vund_row_texts) {
+    const size_t b = text_bound(r.*t.p, r.*t.len);
+    if (b > SIZE_MAX / 2 - need) {  // not UTF-8, or beyond any block
+      w.bad = 1;
+      return;
+    }
+    need += b;
+  }
+  if (!w.room(need)) {
+    w.bad = 1;
+    return;
+  }
+  char *o = w.p + w.n;
+  if (!first) *o++ = ',';
+  // every member opens with a comma; the first one's becomes the brace
+  char *const open = o;
   VUND_ROW_FIELDS(JSON_FIELD_)
-  w.raw("}");
+  *open = '{';
+  *o++ = '}';
+  w.n = static_cast<size_t>(o - w.p);
 }
 #undef JSON_FIELD_
+#undef JSON_NAME_
+#undef JSON_TEXT
+#undef JSON_SIZE
+#undef JSON_INT
+#undef JSON_TIME
+#undef JSON_CATS
+#undef JSON_FLAG
 
 #define QJSON_TEXT(f) w.member(#f, e.f);
 #define QJSON_INT(f) w.member(#f, int64_t{e.f});
@@ -98,7 +139,7 @@ const char *vund_rset_json(vund_ctx *c) {
   w.raw("[");
   for (int i = 0; w.ok() && i < r.n; i++) {
     if (i + k_ahead < r.n) prefetch_texts(r.rows[i + k_ahead]);
-    put_row(w, r.rows[i]);
+    put_row(w, r.rows[i], i == 0);
   }
   w.raw("]");
   w.put_key("indexers");

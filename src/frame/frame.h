@@ -146,12 +146,36 @@ char *vund_buf_take(vund_buf *b);
 void vund_buf_free(vund_buf *b);
 char *vund_enc(const char *s);
 
+// Two decimal digits for each number below 100.
+struct vund_digit_pairs {
+  char d[200];
+};
+constexpr vund_digit_pairs vund_make_digit_pairs() {
+  vund_digit_pairs t{};
+  for (int i = 0; i < 100; i++) {
+    t.d[2 * i] = static_cast<char>('0' + i / 10);
+    t.d[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}
+inline constexpr vund_digit_pairs k_vund_digit_pairs = vund_make_digit_pairs();
+
 // Decimal digits of v at out (room for 20), no NUL; returns their number.
+// Counted by comparison, written two at a time from the end.
 inline size_t vund_u64_digits(uint64_t v, char *out) {
   size_t digits = 1;
-  for (uint64_t t = v; t >= 10; t /= 10) digits++;
-  for (char *o = out + digits; o != out; v /= 10)
-    *--o = static_cast<char>('0' + v % 10);
+  for (uint64_t t = 10; digits < 20 && v >= t; t *= 10) digits++;
+  char *o = out + digits;
+  while (v >= 100) {
+    const size_t r = static_cast<size_t>(v % 100);
+    v /= 100;
+    o -= 2;
+    __builtin_memcpy(o, k_vund_digit_pairs.d + 2 * r, 2);
+  }
+  if (v >= 10)
+    __builtin_memcpy(o - 2, k_vund_digit_pairs.d + 2 * v, 2);
+  else
+    o[-1] = static_cast<char>('0' + v);
   return digits;
 }
 
@@ -177,6 +201,31 @@ constexpr const char *vund_cap_what(unsigned cap) {
 }
 
 // ---- Writing JSON ----------------------------------------------------------
+
+// The inside of a JSON string for the len bytes of s, at o, which has room
+// for vund_json_bound(s, len); returns its end, or null when the bytes are
+// not well-formed UTF-8.
+char *vund_json_escape(char *o, const char *s, size_t len);
+// What vund_json_escape may write for them at most; SIZE_MAX when a long
+// text (which is measured) is not well-formed UTF-8.
+size_t vund_json_bound(const char *s, size_t len);
+
+// Decimal digits of v at o (room for 20); returns their end.
+inline char *vund_put_u64(char *o, uint64_t v) {
+  return o + vund_u64_digits(v, o);
+}
+// The same for a signed number (room for 20).
+inline char *vund_put_i64(char *o, int64_t v) {
+  if (v >= 0) return vund_put_u64(o, static_cast<uint64_t>(v));
+  *o++ = '-';
+  return vund_put_u64(o, 0 - static_cast<uint64_t>(v));
+}
+// The bytes of a literal at o; returns their end.
+template <size_t N>
+inline char *vund_put_lit(char *o, const char (&s)[N]) {
+  memcpy(o, s, N - 1);
+  return o + N - 1;
+}
 
 // The one JSON writer, of the result JSON and of every request body: one
 // growing buffer, written in one pass. bad turns on for good on exhausted

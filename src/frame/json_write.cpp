@@ -80,18 +80,14 @@ size_t escaped_len(const char *s, size_t len) {
 
 }  // namespace
 
-void vund_json::put_str(const char *s, size_t len) {
-  if (!s) s = vund_empty;
+size_t vund_json_bound(const char *s, size_t len) {
   // Room for the worst case (every byte as \u00XX) is cheap for a short
-  // text; a long one is measured, so that its worst case is never the
-  // block refused where the real size would be granted.
-  const size_t need = len <= k_measure_above ? len * 6 : escaped_len(s, len);
-  if (need > SIZE_MAX - 8 || !room(need + 3)) {
-    bad = 1;
-    return;
-  }
-  char *o = p + n;
-  *o++ = '"';
+  // text; a long one is measured, so that its worst case is never the block
+  // refused where the real size would be granted.
+  return len <= k_measure_above ? len * 6 : escaped_len(s, len);
+}
+
+char *vund_json_escape(char *o, const char *s, size_t len) {
   const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
   const unsigned char *end = u + len;
   for (;;) {
@@ -107,7 +103,7 @@ void vund_json::put_str(const char *s, size_t len) {
     const unsigned char *stop = end - u > 8 ? u + 8 : end;
     while (u < stop && k_esc.kind[*u] == k_plain)
       *o++ = static_cast<char>(*u++);
-    if (u == end) break;
+    if (u == end) return o;
     if (u == stop) continue;
     const unsigned char c = *u;
     switch (k_esc.kind[c]) {
@@ -127,15 +123,28 @@ void vund_json::put_str(const char *s, size_t len) {
         size_t sub = 0;
         const size_t m = vund_utf8_char(reinterpret_cast<const char *>(u),
                                         static_cast<size_t>(end - u), &sub);
-        if (!m) {
-          bad = 1;
-          return;
-        }
+        if (!m) return nullptr;
         memcpy(o, u, m);
         o += m;
         u += m;
       }
     }
+  }
+}
+
+void vund_json::put_str(const char *s, size_t len) {
+  if (!s) s = vund_empty;
+  const size_t need = vund_json_bound(s, len);
+  if (need > SIZE_MAX - 8 || !room(need + 3)) {
+    bad = 1;
+    return;
+  }
+  char *o = p + n;
+  *o++ = '"';
+  o = vund_json_escape(o, s, len);
+  if (!o) {
+    bad = 1;
+    return;
   }
   *o++ = '"';
   n = static_cast<size_t>(o - p);

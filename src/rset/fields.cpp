@@ -25,7 +25,8 @@ vund_view vund_number_text(vund_rset *r, yyjson_val *v) {
   char buf[64];
   size_t len = 0;
   const char *t = vund_scalar_text(v, buf, &len);
-  return {vund_rset_text(r, t, len), len};
+  // digits, sign, point and exponent: plain
+  return {vund_rset_text(r, t, len), len, true};
 }
 
 void vund_warn_weird(vund_frame *c, const char *k) {
@@ -37,25 +38,25 @@ void vund_warn_weird(vund_frame *c, const char *k) {
 
 // The normalised IMDb number; a zero id is no id. When the number is the end
 // of the member's own text (no blanks after it) the row points there.
-void vund_imdb_field(vund_rset *r, const char *&p, uint32_t &plen,
+void vund_imdb_field(vund_rset *r, const char *&p, vund_len &plen,
                      yyjson_val *v, int *oom) {
   char buf[64], num[64];
   size_t len;
   const char *t = vund_scalar_text(v, buf, &len);
   vund_imdb_norm(t ? t : "", num, sizeof num);
   if (num[0] == '\0' || (num[0] == '0' && num[1] == '\0')) {
-    vund_text_set(p, plen, vund_empty, 0);
+    vund_text_set(p, plen, vund_empty, 0, true);
     return;
   }
   const size_t n = strlen(num);
   if (t != buf && t) {
     const size_t tl = strlen(t);  // a copy would end at an embedded NUL too
     if (tl >= n && memcmp(t + tl - n, num, n) == 0) {
-      vund_text_set(p, plen, t + tl - n, n);
+      vund_text_set(p, plen, t + tl - n, n, true);
       return;
     }
   }
-  vund_text_set(p, plen, vund_rset_text(r, num, n), n);
+  vund_text_set(p, plen, vund_rset_text(r, num, n), n, true);
   if (!p) *oom = 1;
 }
 
@@ -155,7 +156,7 @@ vund_view vund_first_cat_name(yyjson_val *cats) {
     int weird;
     if (yyjson_is_str(name)) return vund_val_view(nullptr, name, &weird);
   }
-  return {vund_empty, 0};
+  return {vund_empty, 0, true};
 }
 
 // ---- The release list ------------------------------------------------------

@@ -37,6 +37,15 @@ vund_row *vund_rset_add_row(vund_rset *r) {
   return w;
 }
 
+void vund_rset_reserve_rows(vund_rset *r, size_t n) {
+  if (n > static_cast<size_t>(k_vund_max_rows)) n = k_vund_max_rows;
+  if (n <= static_cast<size_t>(r->cap)) return;
+  if (void *p = realloc(r->rows, n * sizeof(vund_row))) {
+    r->rows = static_cast<vund_row *>(p);
+    r->cap = static_cast<int>(n);
+  }
+}
+
 // A zero-filled entry after the last one, not yet counted; null when memory
 // is exhausted. Entries grow 16, 32, 64, ...
 vund_indexer *vund_rset_idx_slot(vund_rset *r) {
@@ -67,8 +76,9 @@ char *block_data(vund_arena_block *b) {
 }  // namespace
 
 // n bytes aligned to align (a power of two, at most that of a pointer) from
-// the set's arena; null when memory is exhausted. Blocks double from 4 KiB up
-// to 1 MiB; a larger request gets a block of its own.
+// the set's arena; null when memory is exhausted. Blocks grow by a quarter
+// from 4 KiB up to 1 MiB (the last one's unused end is what a set holds in
+// vain); a larger request gets a block of its own.
 void *vund_rset_alloc(vund_rset *r, size_t n, size_t align) {
   vund_arena_block *b = r->arena.head;
   if (b) {
@@ -78,7 +88,7 @@ void *vund_rset_alloc(vund_rset *r, size_t n, size_t align) {
       return block_data(b) + at;
     }
   }
-  size_t cap = b ? b->cap * 2 : k_block_first;
+  size_t cap = b ? b->cap + b->cap / 4 : k_block_first;
   if (cap > k_block_max) cap = k_block_max;
   if (cap < n) cap = n;
   if (cap > SIZE_MAX - sizeof(vund_arena_block)) return nullptr;

@@ -16,58 +16,87 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
 // ---- The row's fields ------------------------------------------------------
 
 // The list of a row's fields, VUND_ROW_FIELDS, is the public header's: each
-// field is the row record's member of the same name.
-#define VUND_ROW_MEMBER_TEXT(m) const char *m;
-#define VUND_ROW_MEMBER_SIZE(m) \
-  uint64_t m;                   \
-  int has_size;
-#define VUND_ROW_MEMBER_INT(m) int m;
-#define VUND_ROW_MEMBER_CATS(m) \
-  int *m;                       \
-  int ncats;  // at most VUND_MAX_CATEGORIES
-#define VUND_ROW_MEMBER_TIME(m) int64_t m;
-#define VUND_ROW_MEMBER_FLAG(m) int m;
-#define VUND_ROW_MEMBER_(name, kind, camel) VUND_ROW_MEMBER_##kind(name)
-#define VUND_ROW_LENGTH_(name, kind, camel) VUND_ROW_LENGTH_##kind(name)
-#define VUND_ROW_LENGTH_TEXT(m) uint32_t m##_len;
-#define VUND_ROW_LENGTH_SIZE(m)
-#define VUND_ROW_LENGTH_INT(m)
-#define VUND_ROW_LENGTH_CATS(m)
-#define VUND_ROW_LENGTH_TIME(m)
-#define VUND_ROW_LENGTH_FLAG(m)
+// field is the row record's member of the same name. The record is laid out
+// widest first, as every row of a set is held at once: pointers and 64-bit
+// numbers, then the integers, then the texts' lengths and the category
+// count, then the flags.
+#define VUND_ROW_WIDE_TEXT(m) const char *m;
+#define VUND_ROW_WIDE_SIZE(m) uint64_t m;
+#define VUND_ROW_WIDE_INT(m)
+#define VUND_ROW_WIDE_CATS(m) int *m;
+#define VUND_ROW_WIDE_TIME(m) int64_t m;
+#define VUND_ROW_WIDE_FLAG(m)
+#define VUND_ROW_INT_TEXT(m)
+#define VUND_ROW_INT_SIZE(m)
+#define VUND_ROW_INT_INT(m) int m;
+#define VUND_ROW_INT_CATS(m)
+#define VUND_ROW_INT_TIME(m)
+#define VUND_ROW_INT_FLAG(m)
+#define VUND_ROW_SHORT_TEXT(m) vund_len m##_len;
+#define VUND_ROW_SHORT_SIZE(m)
+#define VUND_ROW_SHORT_INT(m)
+#define VUND_ROW_SHORT_CATS(m) uint16_t ncats;  // at most VUND_MAX_CATEGORIES
+#define VUND_ROW_SHORT_TIME(m)
+#define VUND_ROW_SHORT_FLAG(m)
+#define VUND_ROW_BYTE_TEXT(m)
+#define VUND_ROW_BYTE_SIZE(m) uint8_t has_size;
+#define VUND_ROW_BYTE_INT(m)
+#define VUND_ROW_BYTE_CATS(m)
+#define VUND_ROW_BYTE_TIME(m)
+#define VUND_ROW_BYTE_FLAG(m) uint8_t m;
+#define VUND_ROW_WIDE_(name, kind, camel) VUND_ROW_WIDE_##kind(name)
+#define VUND_ROW_INT_(name, kind, camel) VUND_ROW_INT_##kind(name)
+#define VUND_ROW_SHORT_(name, kind, camel) VUND_ROW_SHORT_##kind(name)
+#define VUND_ROW_BYTE_(name, kind, camel) VUND_ROW_BYTE_##kind(name)
+static_assert(VUND_MAX_CATEGORIES <= UINT16_MAX, "a row's category count");
 
 // A text's length beside its pointer: the bytes up to its first NUL, as a
-// copy would end there too. A text too long for it holds k_vund_len_unknown
-// and is measured where it is read.
-inline constexpr uint32_t k_vund_len_unknown = UINT32_MAX;
+// copy would end there too. A text too long for it (32 KiB or more, rare
+// in a row) holds k_vund_len_unknown and is measured where it is read. The
+// top bit marks a plain text: known well-formed UTF-8 with nothing JSON
+// escapes (a string the reader found without escapes, a number's text, a
+// constant), which the result JSON copies as it stands instead of scanning
+// it.
+using vund_len = uint16_t;
+inline constexpr vund_len k_vund_len_unknown = UINT16_MAX;
+inline constexpr vund_len k_vund_len_plain = 1u << 15;
 
 // One release. Texts are never owned by the row: each is the member's own
 // bytes inside the set's doc, a text the set made in its arena, or a
 // constant; all stay valid as long as the set. imdb holds the normalised
 // number (digits only, no leading zeros), "" when absent.
 struct vund_row {
-  VUND_ROW_FIELDS(VUND_ROW_MEMBER_)
-  VUND_ROW_FIELDS(VUND_ROW_LENGTH_)
+  VUND_ROW_FIELDS(VUND_ROW_WIDE_)
   yyjson_val *raw;  // the row's object inside the set's doc; not owned
+  VUND_ROW_FIELDS(VUND_ROW_INT_)
+  VUND_ROW_FIELDS(VUND_ROW_SHORT_)
+  VUND_ROW_FIELDS(VUND_ROW_BYTE_)
 };
 
-// Sets a text field and its length (n bytes up to the first NUL).
-inline void vund_text_set(const char *&p, uint32_t &len, const char *s,
-                          size_t n) {
+// Sets a text field and its length (n bytes up to the first NUL); plain as
+// above, only where the caller knows it.
+inline void vund_text_set(const char *&p, vund_len &len, const char *s,
+                          size_t n, bool plain = false) {
   p = s;
-  len = n < k_vund_len_unknown ? static_cast<uint32_t>(n) : k_vund_len_unknown;
+  if (n >= k_vund_len_plain - 1)
+    len = k_vund_len_unknown;
+  else
+    len = static_cast<vund_len>(n | (plain ? k_vund_len_plain : 0));
 }
 struct vund_view;
-void vund_text_set(const char *&p, uint32_t &len, const vund_view &v);
-inline size_t vund_text_len(const char *p, uint32_t len) {
+void vund_text_set(const char *&p, vund_len &len, const vund_view &v);
+inline size_t vund_text_len(const char *p, vund_len len) {
   if (!p) return 0;
-  return len != k_vund_len_unknown ? len : strlen(p);
+  return len != k_vund_len_unknown ? len & ~k_vund_len_plain : strlen(p);
+}
+inline bool vund_text_plain(vund_len len) {
+  return len != k_vund_len_unknown && (len & k_vund_len_plain);
 }
 
 // The text fields, in list order, for those that walk them all.
 struct vund_row_text {
   const char *vund_row::*p;
-  uint32_t vund_row::*len;
+  vund_len vund_row::*len;
 };
 #define VUND_ROW_TEXT_(name, kind, camel) VUND_ROW_TEXT_##kind(name)
 #define VUND_ROW_TEXT_TEXT(m) {&vund_row::m, &vund_row::m##_len},
@@ -117,6 +146,8 @@ struct vund_rset {
 // ---- Slots, arena, release -------------------------------------------------
 
 vund_row *vund_rset_add_row(vund_rset *r);
+// Room for n rows in all, taken at once where it can be had: only a hint.
+void vund_rset_reserve_rows(vund_rset *r, size_t n);
 vund_indexer *vund_rset_idx_slot(vund_rset *r);
 void *vund_rset_alloc(vund_rset *r, size_t n, size_t align);
 void vund_rset_trim(vund_rset *r, void *p, size_t keep);
@@ -148,12 +179,14 @@ struct vund_rset_guard {
 int vund_rset_read(vund_rset *r, const char *body, size_t len, char **own);
 
 // A text of the set and its length; p null only when memory is exhausted.
+// plain as for a row's text.
 struct vund_view {
   const char *p;
   size_t n;
+  bool plain = false;
 };
-inline void vund_text_set(const char *&p, uint32_t &len, const vund_view &v) {
-  vund_text_set(p, len, v.p, v.n);
+inline void vund_text_set(const char *&p, vund_len &len, const vund_view &v) {
+  vund_text_set(p, len, v.p, v.n, v.plain);
 }
 // A number's text, made in r's arena; p null only when memory is exhausted.
 vund_view vund_number_text(vund_rset *r, yyjson_val *v);
@@ -170,17 +203,18 @@ inline vund_view vund_val_view(vund_rset *r, yyjson_val *v, int *weird) {
   switch (yyjson_get_type(v)) {
     case YYJSON_TYPE_STR: {
       const char *s = unsafe_yyjson_get_str(v);
-      // a string read without escapes holds no NUL: its length is the text's
+      // a string read without escapes holds no NUL, so its length is the
+      // text's; nor anything to escape, and the reader checked its UTF-8
       if (yyjson_get_subtype(v) == YYJSON_SUBTYPE_NOESC)
-        return {s, unsafe_yyjson_get_len(v)};
+        return {s, unsafe_yyjson_get_len(v), true};
       return {s, strlen(s)};
     }
     case YYJSON_TYPE_NONE:
     case YYJSON_TYPE_NULL:
-      return {vund_empty, 0};
+      return {vund_empty, 0, true};
     case YYJSON_TYPE_BOOL:
-      return unsafe_yyjson_get_bool(v) ? vund_view{"true", 4}
-                                       : vund_view{"false", 5};
+      return unsafe_yyjson_get_bool(v) ? vund_view{"true", 4, true}
+                                       : vund_view{"false", 5, true};
     case YYJSON_TYPE_NUM:
       return vund_number_text(r, v);
     default:
@@ -216,7 +250,7 @@ inline int vund_opt_int(yyjson_val *v, int unknown) {
   long long n;
   return vund_val_int(v, &n) ? vund_clamp_int(n) : unknown;
 }
-void vund_imdb_field(vund_rset *r, const char *&p, uint32_t &plen,
+void vund_imdb_field(vund_rset *r, const char *&p, vund_len &plen,
                      yyjson_val *v, int *oom);
 // Returns 0 only when memory is exhausted.
 int vund_cats_field(vund_rset *r, vund_row *w, yyjson_val *cv);
@@ -245,6 +279,8 @@ size_t vund_walk_rows(Ctx *c, vund_rset *r, yyjson_val *arr, Fill fill,
                       int *oom, Capped capped) {
   size_t skipped = 0, idx, max;
   yyjson_val *e;
+  // one block of the right size, instead of doublings copied and left unused
+  vund_rset_reserve_rows(r, static_cast<size_t>(r->n) + yyjson_arr_size(arr));
   yyjson_arr_foreach(arr, idx, max, e) {
     if (*oom) break;
     if (!yyjson_is_obj(e)) {
@@ -321,10 +357,10 @@ vund_view vund_first_cat_name(yyjson_val *cats);
 
 template <vund_conv C>
 inline void vund_fill_text(vund_frame *c, vund_rset *r, const char *&p,
-                           uint32_t &len, yyjson_val *v, const char *k,
+                           vund_len &len, yyjson_val *v, const char *k,
                            int *oom) {
   if constexpr (C == VUND_NONE) {
-    vund_text_set(p, len, vund_empty, 0);
+    vund_text_set(p, len, vund_empty, 0, true);
   } else if constexpr (C == VUND_TEXT || C == VUND_ID_TEXT ||
                        C == VUND_INT_ID) {
     if (C == VUND_INT_ID && yyjson_is_num(v) && vund_json_id(v) == 0)
@@ -332,14 +368,14 @@ inline void vund_fill_text(vund_frame *c, vund_rset *r, const char *&p,
     vund_text_set(p, len, vund_field_text(c, r, v, k, oom));
     // a service that knows no id sends 0
     if (C != VUND_TEXT && p && p[0] == '0' && p[1] == '\0')
-      vund_text_set(p, len, vund_empty, 0);
+      vund_text_set(p, len, vund_empty, 0, true);
   } else if constexpr (C == VUND_IMDB) {
     vund_imdb_field(r, p, len, v, oom);
   } else {
     static_assert(C == VUND_CAT_NAME, "no such text conversion");
-    vund_text_set(
-        p, len,
-        yyjson_is_arr(v) ? vund_first_cat_name(v) : vund_view{vund_empty, 0});
+    vund_text_set(p, len,
+                  yyjson_is_arr(v) ? vund_first_cat_name(v)
+                                   : vund_view{vund_empty, 0, true});
   }
 }
 

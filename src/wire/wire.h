@@ -61,6 +61,37 @@ struct vund_key_set {
   }
 };
 
+// Whether the n bytes at a and b are the same, for the short names of a row:
+// inline, with word loads that stay within both (two overlapping ones cover
+// any length from 8 to 16), since a call to memcmp costs more than the
+// comparison itself.
+inline bool vund_same_bytes(const char *a, const char *b, size_t n) {
+  uint64_t x, y, u, v;
+  if (n >= 8) {
+    for (; n > 16; a += 8, b += 8, n -= 8) {
+      memcpy(&x, a, 8);
+      memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    memcpy(&u, a + n - 8, 8);
+    memcpy(&v, b + n - 8, 8);
+    return ((x ^ y) | (u ^ v)) == 0;
+  }
+  if (n >= 4) {
+    uint32_t p, q, r, t;
+    memcpy(&p, a, 4);
+    memcpy(&q, b, 4);
+    memcpy(&r, a + n - 4, 4);
+    memcpy(&t, b + n - 4, 4);
+    return ((p ^ q) | (r ^ t)) == 0;
+  }
+  for (size_t i = 0; i < n; i++)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The members of o named by ks, null where absent.
 template <int N>
 void vund_pick(yyjson_val *o, const vund_key_set<N> &ks,
@@ -77,7 +108,7 @@ void vund_pick(yyjson_val *o, const vund_key_set<N> &ks,
     for (uint32_t m = ks.cand[len][first]; m; m &= m - 1) {
       const int i = __builtin_ctz(m);
       // names usually match exactly; the folded walk is the rare case
-      const int how = memcmp(name, ks.name[i], len) == 0
+      const int how = vund_same_bytes(name, ks.name[i], len)
                           ? 2
                           : vund_name_match(name, ks.name[i], len);
       if (how == 2 && !out[i])

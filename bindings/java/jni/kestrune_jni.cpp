@@ -567,6 +567,31 @@ jint n_parse(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text) {
                                : VUND_ERR_INVALID_ARG;
 }
 
+// Offline parsers of an answer's bytes and length, in the order of
+// Native.parseBytes (Torznab has none).
+constexpr int (*k_parsers_n[])(vund_session *, const char *, size_t) = {
+    vund_s_parse_jackett_n, vund_s_parse_arr_releases_n};
+
+// The bytes [0, len) of text straight from the Java array: the library makes
+// its one copy of them and calls nothing back, so the array is held only
+// for that copy and the parse.
+jint n_parse_bytes(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text,
+                   jint len) {
+  constexpr jint n = sizeof k_parsers_n / sizeof k_parsers_n[0];
+  if (kind < 0 || kind >= n) return VUND_ERR_INVALID_ARG;
+  if (!text) return k_parsers_n[kind](S(h), nullptr, 0);
+  if (len < 0 || len > env->GetArrayLength(text)) return VUND_ERR_INVALID_ARG;
+  void *p = env->GetPrimitiveArrayCritical(text, nullptr);
+  if (!p) {
+    env->ExceptionClear();
+    return VUND_ERR_OOM;
+  }
+  const jint rc = k_parsers_n[kind](S(h), static_cast<const char *>(p),
+                                    static_cast<size_t>(len));
+  env->ReleasePrimitiveArrayCritical(text, p, JNI_ABORT);
+  return rc;
+}
+
 jint n_result_count(JNIEnv *, jclass, jlong h) {
   return vund_s_result_count(S(h));
 }
@@ -576,7 +601,7 @@ jint n_result_count(JNIEnv *, jclass, jlong h) {
 // names to these. The categories have an array of their own.
 struct text_field {
   const char *name;
-  const char *(*get)(vund_session *, int);
+  int field;  // VUND_TEXT_*: read with its length
 };
 
 struct number_field {
@@ -592,7 +617,7 @@ jlong size_of_row(vund_session *s, int i) {
              : -1;
 }
 
-#define TEXT_FIELD_TEXT(name, java) {java, vund_s_result_##name},
+#define TEXT_FIELD_TEXT(name, java) {java, VUND_TEXT_##name},
 #define TEXT_FIELD_SIZE(name, java)
 #define TEXT_FIELD_INT(name, java)
 #define TEXT_FIELD_CATS(name, java)
@@ -614,6 +639,7 @@ constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
 constexpr number_field k_row_numbers[] = {VUND_ROW_FIELDS(NUMBER_FIELD_)};
 
 constexpr jsize k_ntexts = sizeof k_row_texts / sizeof k_row_texts[0];
+static_assert(k_ntexts == VUND_TEXT_COUNT, "one number per text field");
 constexpr jsize k_nnumbers = sizeof k_row_numbers / sizeof k_row_numbers[0];
 
 // The names of a list's fields in the positions the glue reads them: list 0
@@ -709,8 +735,9 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
   size_t total = 0;
   for (size_t c = 0; c < cells; c++) {
     const int row = from + static_cast<int>(c / k_ntexts);
-    sp[c].p = k_row_texts[c % k_ntexts].get(S(h), row);
-    sp[c].n = strlen(sp[c].p);
+    // the library knows each text's length: no strlen of every one
+    sp[c].p = vund_s_result_field_text(
+        S(h), row, k_row_texts[c % k_ntexts].field, &sp[c].n);
     total += sp[c].n;
     if (total > 0x7fffffff) break;
     off[c] = static_cast<jint>(total);
@@ -1054,6 +1081,7 @@ const JNINativeMethod k_methods[] = {
     M("add", "(JII" B "I)I", n_add),
     M("searchOrAdd", "(JI" B B "II" B ")I", n_search_or_add),
     M("parse", "(JI" B ")I", n_parse),
+    M("parseBytes", "(JI" B "I)I", n_parse_bytes),
     M("resultCount", "(J)I", n_result_count),
     M("fieldNames", "(II)" BB, n_field_names),
     M("resultTexts", "(JII[I)" B, n_result_texts),

@@ -1042,6 +1042,30 @@ public final class IndexerClient implements AutoCloseable {
   }
 
   /**
+   * Parses a stored Jackett answer given as its UTF-8 bytes, which go to the
+   * library without another copy on the way.
+   *
+   * @param json the answer's bytes; null is refused as a null text is
+   * @return the outcome with the rows and indexers
+   */
+  @Nonnull
+  public Result parseJackettBytes(@Nullable byte[] json) {
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parseBytes(h, 0, json, json == null ? 0 : json.length));
+  }
+
+  /**
+   * Parses a stored Sonarr or Radarr release list given as its UTF-8 bytes,
+   * which go to the library without another copy on the way.
+   *
+   * @param json the answer's bytes; null is refused as a null text is
+   * @return the outcome with the rows
+   */
+  @Nonnull
+  public Result parseArrReleasesBytes(@Nullable byte[] json) {
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parseBytes(h, 1, json, json == null ? 0 : json.length));
+  }
+
+  /**
    * Parses a stored Sonarr or Radarr release list.
    *
    * @param json the answer

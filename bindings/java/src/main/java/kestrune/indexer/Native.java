@@ -262,6 +262,9 @@ final class Native {
   /** kind 0 Jackett JSON, 1 release list, 2 Torznab indexers. */
   static native int parse(long h, int kind, byte[] text);
 
+  /** kind 0 Jackett JSON, 1 release list: the first len bytes of text, as they are. */
+  static native int parseBytes(long h, int kind, byte[] text, int len);
+
   static native int resultCount(long h);
 
   /**

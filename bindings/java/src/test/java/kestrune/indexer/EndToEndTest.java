@@ -4,6 +4,7 @@ import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
 
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import org.junit.Test;
@@ -223,6 +224,31 @@ public class EndToEndTest extends LoopbackFixture {
     assertTrue(bad.releases().isEmpty());
     assertEquals(ResultCode.ERR_INVALID_ARG, client.parseJackett(null).code());
     assertEquals(ResultCode.ERR_JSON, client.parseTorznabIndexers("<nope").code());
+  }
+
+  @Test
+  public void offlineParsesOfBytesReadAsTheTextDoes() throws Exception {
+    String[] jackett = {TestServer.fixture("jackett-search-title.json"),
+        "{\"Results\":[{\"Title\":\"Caf\u00e9 \ud83c\udfac\",\"Guid\":\"\u0444\"}],\"Indexers\":[]}",
+        "{\"Results\": 7}"};
+    for (String t : jackett) {
+      Result a = client.parseJackett(t);
+      Result b = client.parseJackettBytes(t.getBytes(StandardCharsets.UTF_8));
+      assertEquals(a.code(), b.code());
+      assertEquals(a.releases().size(), b.releases().size());
+      for (int i = 0; i < a.releases().size(); i++) {
+        assertEquals(a.releases().get(i).title(), b.releases().get(i).title());
+        assertEquals(a.releases().get(i).guid(), b.releases().get(i).guid());
+      }
+    }
+    assertEquals("Caf\u00e9 \ud83c\udfac",
+        client.parseJackettBytes(jackett[1].getBytes(StandardCharsets.UTF_8)).releases().get(0).title());
+    String rel = TestServer.fixture("sonarr-releases-season.json");
+    assertEquals(client.parseArrReleases(rel).releases().size(),
+        client.parseArrReleasesBytes(rel.getBytes(StandardCharsets.UTF_8)).releases().size());
+    assertEquals(ResultCode.ERR_INVALID_ARG, client.parseJackettBytes(null).code());
+    assertEquals(ResultCode.ERR_INVALID_ARG, client.parseArrReleasesBytes(null).code());
+    assertEquals(ResultCode.ERR_JSON, client.parseJackettBytes(new byte[0]).code());
   }
 
   @Test
