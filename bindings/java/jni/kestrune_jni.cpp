@@ -1,8 +1,12 @@
 // kestrune_jni.cpp - JNI glue between kestrune.indexer.Native and the
-// library. Every entry point is called with the Java lock held, so the
-// library sees one caller at a time. Texts cross as UTF-8 byte arrays: the
-// JNI string functions speak modified UTF-8, which the library's texts and
-// the services' answers are not.
+// library. Each IndexerClient owns a client record here (a jlong handle):
+// its session, its transport while a call runs, its last transport failure.
+// A client's natives are called by one thread at a time (the client's lock);
+// different clients' run at once. The few without a handle read static
+// tables, but imdbNumeric, which the Java side calls under a lock of its own
+// on the default session. Texts cross as UTF-8 byte arrays: the JNI string
+// functions speak modified UTF-8, which the library's texts and the services'
+// answers are not.
 #include <jni.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,11 +20,25 @@ jclass g_native = nullptr;     // kestrune.indexer.Native
 jclass g_answer = nullptr;     // kestrune.indexer.Native$Answer
 jclass g_bytes_cls = nullptr;  // byte[]
 jmethodID g_dispatch = nullptr;
+jmethodID g_exchange = nullptr;
 jmethodID g_describe = nullptr;
 jfieldID g_ans_status = nullptr;
 jfieldID g_ans_body = nullptr;
-jobject g_transport = nullptr;  // global ref of the host's Transport
-char *g_terr = nullptr;         // last transport failure text of this call
+jfieldID g_ans_headers = nullptr;
+
+// What the glue keeps for one IndexerClient.
+struct jclient {
+  vund_session *s;
+  jobject transport;  // global ref of the host's transport during a call
+  char *terr;         // last transport failure text
+  int sent;           // requests handed to the transport since the last take
+  kestrune_io io;     // both with ctx = this record
+  kestrune_io2 io2;
+};
+
+jclient *client_of(void *ctx) { return static_cast<jclient *>(ctx); }
+jclient *C(jlong h) { return reinterpret_cast<jclient *>(h); }
+vund_session *S(jlong h) { return C(h)->s; }
 
 // NUL-terminated heap copy of a Java byte array; NULL for a null array.
 struct cstr {
@@ -55,43 +73,41 @@ jbyteArray bytes(JNIEnv *env, const char *s) {
   return bytes(env, s, strlen(s));
 }
 
-void set_terr(const char *s, size_t n) {
-  free(g_terr);
-  g_terr = static_cast<char *>(malloc(n + 1));
-  if (!g_terr) return;
-  memcpy(g_terr, s, n);
-  g_terr[n] = '\0';
+void set_terr(jclient *c, const char *s) {
+  const size_t n = strlen(s);
+  free(c->terr);
+  c->terr = static_cast<char *>(malloc(n + 1));
+  if (c->terr) memcpy(c->terr, s, n + 1);
 }
-
-void set_terr(const char *s) { set_terr(s, strlen(s)); }
 
 // Takes the failure text from the masked description the Java side made.
-void set_terr(JNIEnv *env, jbyteArray msg, const char *fallback) {
+void set_terr(jclient *c, JNIEnv *env, jbyteArray msg, const char *fallback) {
   if (!msg) {
-    set_terr(fallback);
+    set_terr(c, fallback);
     return;
   }
-  jsize n = env->GetArrayLength(msg);
-  free(g_terr);
-  g_terr = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
-  if (!g_terr) return;
-  env->GetByteArrayRegion(msg, 0, n, reinterpret_cast<jbyte *>(g_terr));
-  g_terr[n] = '\0';
+  cstr copy(env, msg);
+  free(c->terr);
+  c->terr = copy.p;
+  copy.p = nullptr;
 }
 
-int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
-              long *code) {
-  jbyteArray ju = bytes(env, url);
-  jbyteArray jb = nullptr;
-  if (ju && body) jb = bytes(env, body);
-  if (!ju || (body && !jb)) {
-    env->ExceptionClear();
-    set_terr("out of memory");
-    return 1;
-  }
-  jobject ans = env->CallStaticObjectMethod(
-      g_native, g_dispatch, g_transport, static_cast<jboolean>(body != nullptr),
-      ju, jb, static_cast<jint>(vund_timeout_ms()));
+// Heap copy of an answer's byte array into *out (left alone for null);
+// false on exhausted memory.
+bool take(JNIEnv *env, jobject ans, jfieldID f, char **out) {
+  jbyteArray a = static_cast<jbyteArray>(env->GetObjectField(ans, f));
+  if (!a) return true;
+  cstr copy(env, a);
+  if (copy.oom) return false;
+  *out = copy.p;
+  copy.p = nullptr;
+  return true;
+}
+
+// The answer of Native.dispatch or Native.exchange, or the failure the
+// host's exception becomes; ju is the URL as sent, for the failure's text.
+int answer_of(jclient *c, JNIEnv *env, jobject ans, jbyteArray ju, char **ob,
+              long *code, char **oh) {
   jthrowable ex = env->ExceptionOccurred();
   if (ex) {
     // The host's exception ends here: it becomes this request's failure.
@@ -101,63 +117,127 @@ int call_java(JNIEnv *env, const char *url, const char *body, char **ob,
       env->ExceptionClear();
       msg = nullptr;
     }
-    set_terr(env, static_cast<jbyteArray>(msg), "transport failure");
+    set_terr(c, env, static_cast<jbyteArray>(msg), "transport failure");
     return 1;
   }
   if (!ans) {
-    set_terr("transport returned no answer");
+    set_terr(c, "transport returned no answer");
     return 1;
   }
   *code = static_cast<long>(env->GetIntField(ans, g_ans_status));
-  jbyteArray jbody =
-      static_cast<jbyteArray>(env->GetObjectField(ans, g_ans_body));
-  if (jbody) {
-    cstr copy(env, jbody);
-    if (copy.oom) {
-      set_terr("out of memory");
-      return 1;
-    }
-    *ob = copy.p;
-    copy.p = nullptr;
+  if (!take(env, ans, g_ans_body, ob) ||
+      (oh && !take(env, ans, g_ans_headers, oh))) {
+    free(*ob);
+    *ob = nullptr;
+    set_terr(c, "out of memory");
+    return 1;
   }
   return 0;
 }
 
-int io_call(const char *url, const char *body, char **ob, long *code) {
-  JNIEnv *env = nullptr;
-  if (!g_vm ||
-      g_vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) !=
-          JNI_OK ||
-      !env) {
-    set_terr("no Java environment on this thread");
-    return 1;
-  }
-  if (!g_transport) {
-    set_terr("no transport");
-    return 1;
-  }
-  if (env->PushLocalFrame(8) != 0) {
+int call_java(jclient *c, JNIEnv *env, const char *url, const char *body,
+              char **ob, long *code) {
+  jbyteArray ju = bytes(env, url);
+  jbyteArray jb = nullptr;
+  if (ju && body) jb = bytes(env, body);
+  if (!ju || (body && !jb)) {
     env->ExceptionClear();
-    set_terr("out of memory");
+    set_terr(c, "out of memory");
     return 1;
   }
-  int rc = call_java(env, url, body, ob, code);
-  env->PopLocalFrame(nullptr);
-  return rc;
+  jobject ans = env->CallStaticObjectMethod(
+      g_native, g_dispatch, c->transport,
+      static_cast<jboolean>(body != nullptr), ju, jb,
+      static_cast<jint>(vund_s_timeout_ms(c->s)));
+  return answer_of(c, env, ans, ju, ob, code, nullptr);
 }
 
-int io_get(void *, const char *url, char **ob, long *code, char **) {
-  return io_call(url, nullptr, ob, code);
+// A request through the header-carrying record, as Native.exchange takes
+// it (a null body and content type stay null); 1 with the failure set.
+int call_java2(jclient *c, JNIEnv *env, const kestrune_request *req, char **ob,
+               long *code, char **oh) {
+  const int nh = req->headers && req->header_count > 0 ? req->header_count : 0;
+  jbyteArray jm = bytes(env, req->method ? req->method : "GET");
+  jbyteArray ju = jm ? bytes(env, req->url) : nullptr;
+  jobjectArray jh =
+      ju ? env->NewObjectArray(2 * nh, g_bytes_cls, nullptr) : nullptr;
+  bool ok = jh != nullptr;
+  for (int i = 0; ok && i < nh; i++) {
+    jbyteArray n = bytes(env, req->headers[i].name);
+    jbyteArray v = n ? bytes(env, req->headers[i].value) : nullptr;
+    ok = v != nullptr;
+    if (ok) {
+      env->SetObjectArrayElement(jh, 2 * i, n);
+      env->SetObjectArrayElement(jh, 2 * i + 1, v);
+    }
+    if (n) env->DeleteLocalRef(n);
+    if (v) env->DeleteLocalRef(v);
+  }
+  jbyteArray jb = ok && req->body ? bytes(env, req->body) : nullptr;
+  jbyteArray jt =
+      ok && req->content_type ? bytes(env, req->content_type) : nullptr;
+  if (!ok || (req->body && !jb) || (req->content_type && !jt)) {
+    env->ExceptionClear();
+    set_terr(c, "out of memory");
+    return 1;
+  }
+  jobject ans = env->CallStaticObjectMethod(g_native, g_exchange, c->transport,
+                                            jm, ju, jh, jb, jt,
+                                            static_cast<jint>(req->timeout_ms));
+  return answer_of(c, env, ans, ju, ob, code, oh);
 }
 
-int io_post(void *, const char *url, const char *body, const char *, char **ob,
-            long *code, char **) {
-  return io_call(url, body ? body : "", ob, code);
+// The calling thread's JNI environment in a local frame of its own.
+struct java_frame {
+  JNIEnv *env = nullptr;
+  java_frame(jclient *c, int refs) {
+    if (!g_vm ||
+        g_vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) !=
+            JNI_OK ||
+        !env) {
+      env = nullptr;
+      set_terr(c, "no Java environment on this thread");
+    } else if (!c->transport) {
+      env = nullptr;
+      set_terr(c, "no transport");
+    } else if (env->PushLocalFrame(refs) != 0) {
+      env->ExceptionClear();
+      env = nullptr;
+      set_terr(c, "out of memory");
+    }
+  }
+  ~java_frame() {
+    if (env) env->PopLocalFrame(nullptr);
+  }
+  java_frame(const java_frame &) = delete;
+  java_frame &operator=(const java_frame &) = delete;
+};
+
+int io_call(jclient *c, const char *url, const char *body, char **ob,
+            long *code) {
+  c->sent++;
+  java_frame f(c, 8);
+  return f.env ? call_java(c, f.env, url, body, ob, code) : 1;
+}
+
+int io_get(void *ctx, const char *url, char **ob, long *code, char **) {
+  return io_call(client_of(ctx), url, nullptr, ob, code);
+}
+
+int io_post(void *ctx, const char *url, const char *body, const char *,
+            char **ob, long *code, char **) {
+  return io_call(client_of(ctx), url, body ? body : "", ob, code);
+}
+
+int io_request(void *ctx, const kestrune_request *req, char **ob, long *code,
+               char **oh) {
+  jclient *c = client_of(ctx);
+  c->sent++;
+  java_frame f(c, 16);
+  return f.env ? call_java2(c, f.env, req, ob, code, oh) : 1;
 }
 
 void io_free(void *, void *p) { free(p); }
-
-const kestrune_io k_io = {nullptr, io_get, io_post, io_free};
 
 // ---- Native methods -------------------------------------------------------
 
@@ -169,10 +249,12 @@ jbyteArray n_version(JNIEnv *env, jclass) { return bytes(env, vund_version()); }
 jbyteArray n_strerror(JNIEnv *env, jclass, jint rc) {
   return bytes(env, vund_strerror(rc));
 }
-jint n_last_rc(JNIEnv *, jclass) { return vund_last_rc(); }
-jint n_last_http(JNIEnv *, jclass) { return vund_last_http_code(); }
-jbyteArray n_last_error(JNIEnv *env, jclass) {
-  return bytes(env, vund_last_error());
+jint n_last_rc(JNIEnv *, jclass, jlong h) { return vund_s_last_rc(S(h)); }
+jint n_last_http(JNIEnv *, jclass, jlong h) {
+  return vund_s_last_http_code(S(h));
+}
+jbyteArray n_last_error(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_last_error(S(h)));
 }
 
 jobjectArray str_array(JNIEnv *env, jsize n) {
@@ -188,96 +270,136 @@ bool put(JNIEnv *env, jobjectArray a, jsize i, const char *s) {
   return true;
 }
 
-jobjectArray n_warnings(JNIEnv *env, jclass) {
-  int n = vund_warning_count();
+jobjectArray n_warnings(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_warning_count(S(h));
   jobjectArray a = str_array(env, n);
   for (int i = 0; a && i < n; i++)
-    if (!put(env, a, i, vund_warning(i))) return nullptr;
+    if (!put(env, a, i, vund_s_warning(S(h), i))) return nullptr;
   return a;
 }
 
-jobjectArray n_test_log(JNIEnv *env, jclass) {
-  int n = vund_test_log_count();
+jobjectArray n_test_log(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_test_log_count(S(h));
   jobjectArray a = str_array(env, 2 * n);
   for (int i = 0; a && i < n; i++)
-    if (!put(env, a, 2 * i, vund_test_log_key(i)) ||
-        !put(env, a, 2 * i + 1, vund_test_log_text(i)))
+    if (!put(env, a, 2 * i, vund_s_test_log_key(S(h), i)) ||
+        !put(env, a, 2 * i + 1, vund_s_test_log_text(S(h), i)))
       return nullptr;
   return a;
 }
 
-void n_reset(JNIEnv *, jclass) { vund_reset(); }
+void n_reset(JNIEnv *, jclass, jlong h) { vund_s_reset(S(h)); }
 
-// One row per service, in the library's order: what the per-service
-// native methods call. Jackett has no library, releases or grab; Prowlarr
-// has a grab but no library.
-struct svc_row {
-  int (*configure)(const char *, int, int, const char *);
-  int (*test)();
-  int (*library_find)(int);
-  int (*add)(int, const char *, int);
-  int (*grab)(int);
-  int (*queue)(int, int);
-  int (*search_now)(const int *, int);
-  int (*command_status)(int);
-};
-
-constexpr svc_row k_svc[] = {
-    {vund_jackett_configure, vund_jackett_test, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr},
-    {vund_sonarr_configure, vund_sonarr_test, vund_sonarr_library_find,
-     vund_sonarr_add_series, vund_sonarr_grab, vund_sonarr_queue,
-     vund_sonarr_search_episodes, vund_sonarr_command_status},
-    {vund_radarr_configure, vund_radarr_test, vund_radarr_library_find,
-     vund_radarr_add_movie, vund_radarr_grab, vund_radarr_queue,
-     vund_radarr_search_movies, vund_radarr_command_status},
-    {vund_prowlarr_configure, vund_prowlarr_test, nullptr, nullptr,
-     vund_prowlarr_grab, nullptr, nullptr, nullptr},
-};
-static_assert(sizeof k_svc / sizeof k_svc[0] == VUND_SVC_COUNT,
-              "one row per service");
-
-const svc_row *svc_at(jint svc) {
-  return svc >= 0 && svc < VUND_SVC_COUNT ? &k_svc[svc] : nullptr;
+jint n_svc_count(JNIEnv *, jclass) { return vund_service_count(); }
+jbyteArray n_svc_name(JNIEnv *env, jclass, jint svc) {
+  return bytes(env, vund_service_name(svc));
+}
+jint n_svc_caps(JNIEnv *, jclass, jint svc) {
+  return static_cast<jint>(vund_service_caps(svc));
 }
 
-jint n_svc_count(JNIEnv *, jclass) { return VUND_SVC_COUNT; }
-
-jint n_configure(JNIEnv *env, jclass, jint svc, jbyteArray h, jint p,
+// One native per call by service index: the library refuses a service
+// without the call's capability, nothing sent.
+jint n_configure(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray hb, jint p,
                  jboolean s, jbyteArray k) {
-  CS(host, h);
+  CS(host, hb);
   CS(key, k);
-  const svc_row *r = svc_at(svc);
-  return r ? r->configure(host.p, p, s, key.p) : VUND_ERR_INVALID_ARG;
+  return vund_s_configure(S(h), svc, host.p, p, s, key.p);
 }
 
-jbyteArray n_base_url(JNIEnv *env, jclass, jint svc) {
-  return bytes(env, vund_base_url(svc));
+jbyteArray n_base_url(JNIEnv *env, jclass, jlong h, jint svc) {
+  return bytes(env, vund_s_base_url(S(h), svc));
 }
 jint n_default_port(JNIEnv *, jclass, jint svc) {
   return vund_default_port(svc);
 }
 
-void n_set_transport(JNIEnv *env, jclass, jobject t) {
-  if (!g_transport || !env->IsSameObject(g_transport, t)) {
-    jobject ref = t ? env->NewGlobalRef(t) : nullptr;
-    if (g_transport) env->DeleteGlobalRef(g_transport);
-    g_transport = ref;
+// A client's record and session; 0 when memory is exhausted.
+jlong n_open(JNIEnv *, jclass) {
+  jclient *c = static_cast<jclient *>(calloc(1, sizeof(jclient)));
+  if (!c) return 0;
+  c->s = vund_session_open();
+  if (!c->s) {
+    free(c);
+    return 0;
   }
-  vund_set_io(g_transport ? &k_io : nullptr);
+  c->io = kestrune_io{c, io_get, io_post, io_free};
+  c->io2 = kestrune_io2{sizeof(kestrune_io2), c, io_request, io_free};
+  return reinterpret_cast<jlong>(c);
 }
 
-void n_set_timeout(JNIEnv *, jclass, jint ms) { vund_set_timeout_ms(ms); }
-jint n_timeout(JNIEnv *, jclass) { return vund_timeout_ms(); }
+// VUND_OK and the record released, or the session's refusal (a call runs).
+jint n_close(JNIEnv *env, jclass, jlong h) {
+  jclient *c = C(h);
+  int rc = vund_session_close(c->s);
+  if (rc != VUND_OK) return rc;
+  if (c->transport) env->DeleteGlobalRef(c->transport);
+  free(c->terr);
+  free(c);
+  return VUND_OK;
+}
 
-void n_set_deadline(JNIEnv *, jclass, jint ms) { vund_set_deadline_ms(ms); }
-jint n_deadline(JNIEnv *, jclass) { return vund_deadline_ms(); }
+// The host's transport for the calls that follow; null removes it, so the
+// library holds none between calls.
+void n_set_transport(JNIEnv *env, jclass, jlong h, jobject t,
+                     jboolean headers) {
+  jclient *c = C(h);
+  if (!c->transport || !env->IsSameObject(c->transport, t)) {
+    jobject ref = t ? env->NewGlobalRef(t) : nullptr;
+    if (c->transport) env->DeleteGlobalRef(c->transport);
+    c->transport = ref;
+  }
+  if (c->transport && headers)
+    vund_s_set_io2(c->s, &c->io2);
+  else
+    vund_s_set_io(c->s, c->transport ? &c->io : nullptr);
+}
 
-jbyteArray n_take_terr(JNIEnv *env, jclass) {
-  if (!g_terr) return nullptr;
-  jbyteArray a = bytes(env, g_terr);
-  free(g_terr);
-  g_terr = nullptr;
+jint n_configure_url(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray u,
+                     jbyteArray k) {
+  CS(url, u);
+  CS(key, k);
+  return vund_s_configure_url(S(h), svc, url.p, key.p);
+}
+
+jint n_set_header(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray n,
+                  jbyteArray v) {
+  CS(name, n);
+  CS(value, v);
+  return vund_s_set_header(S(h), svc, name.p, value.p);
+}
+
+jbyteArray n_service_version(JNIEnv *env, jclass, jlong h, jint svc) {
+  return bytes(env, vund_s_service_version(S(h), svc));
+}
+
+jint n_retry_after(JNIEnv *, jclass, jlong h) {
+  return vund_s_retry_after_s(S(h));
+}
+
+void n_set_timeout(JNIEnv *, jclass, jlong h, jint ms) {
+  vund_s_set_timeout_ms(S(h), ms);
+}
+jint n_timeout(JNIEnv *, jclass, jlong h) { return vund_s_timeout_ms(S(h)); }
+
+void n_set_deadline(JNIEnv *, jclass, jlong h, jint ms) {
+  vund_s_set_deadline_ms(S(h), ms);
+}
+jint n_deadline(JNIEnv *, jclass, jlong h) { return vund_s_deadline_ms(S(h)); }
+
+jint n_take_sent(JNIEnv *, jclass, jlong h) {
+  jclient *c = C(h);
+  int n = c->sent;
+  c->sent = 0;
+  return n;
+}
+
+jbyteArray n_take_terr(JNIEnv *env, jclass, jlong h) {
+  jclient *c = C(h);
+  if (!c->terr) return nullptr;
+  jbyteArray a = bytes(env, c->terr);
+  free(c->terr);
+  c->terr = nullptr;
   return a;
 }
 
@@ -286,159 +408,193 @@ jbyteArray n_imdb_numeric(JNIEnv *env, jclass, jbyteArray id) {
   return bytes(env, s.oom ? "" : vund_imdb_numeric(s.p));
 }
 
-jint n_test(JNIEnv *, jclass, jint svc) {
-  const svc_row *r = svc_at(svc);
-  return r ? r->test() : VUND_ERR_INVALID_ARG;
+jint n_test(JNIEnv *, jclass, jlong h, jint svc) {
+  return vund_s_test(S(h), svc);
 }
 
-jbyteArray n_rootfolder(JNIEnv *env, jclass) {
-  return bytes(env, vund_rootfolder());
+jbyteArray n_rootfolder(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_rootfolder(S(h)));
 }
 
-jintArray n_qp_ids(JNIEnv *env, jclass) {
-  int n = vund_quality_profile_count();
+jintArray n_qp_ids(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_quality_profile_count(S(h));
   jintArray a = env->NewIntArray(n);
   for (int i = 0; a && i < n; i++) {
-    jint v = vund_quality_profile_id(i);
+    jint v = vund_s_quality_profile_id(S(h), i);
     env->SetIntArrayRegion(a, i, 1, &v);
   }
   return a;
 }
 
-jobjectArray n_qp_names(JNIEnv *env, jclass) {
-  int n = vund_quality_profile_count();
+jobjectArray n_qp_names(JNIEnv *env, jclass, jlong h) {
+  int n = vund_s_quality_profile_count(S(h));
   jobjectArray a = str_array(env, n);
   for (int i = 0; a && i < n; i++)
-    if (!put(env, a, i, vund_quality_profile_name(i))) return nullptr;
+    if (!put(env, a, i, vund_s_quality_profile_name(S(h), i))) return nullptr;
   return a;
 }
 
-jint n_search_imdb(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
-                   jbyteArray query) {
+jint n_stage(JNIEnv *, jclass, jlong h) { return vund_s_search_stage(S(h)); }
+
+jint n_search(JNIEnv *env, jclass, jlong h, jint svc, jint kind,
+              jbyteArray imdb, jbyteArray title, jbyteArray query) {
   CS(i, imdb);
   CS(t, title);
   CS(q, query);
-  return vund_jackett_search_imdb(i.p, t.p, q.p);
+  return vund_s_search(S(h), svc, kind, i.p, t.p, q.p);
 }
 
-jint n_search_query(JNIEnv *env, jclass, jbyteArray query) {
-  CS(q, query);
-  return vund_jackett_search_query(q.p);
-}
-
-jint n_stage(JNIEnv *, jclass) { return vund_search_stage(); }
-
-jint n_prowlarr_search(JNIEnv *env, jclass, jint kind, jbyteArray imdb,
-                       jbyteArray title, jbyteArray query) {
+jint n_lookup(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray imdb,
+              jbyteArray title) {
   CS(i, imdb);
   CS(t, title);
-  CS(q, query);
-  return vund_prowlarr_search(kind, i.p, t.p, q.p);
+  return vund_s_lookup(S(h), svc, i.p, t.p);
 }
 
-jint n_sonarr_lookup(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title) {
-  CS(i, imdb);
-  CS(t, title);
-  return vund_sonarr_lookup(i.p, t.p);
+jint n_lookup_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_lookup_count(S(h));
+}
+jint n_lookup_match(JNIEnv *, jclass, jlong h) {
+  return vund_s_lookup_match(S(h));
 }
 
-jint n_radarr_lookup(JNIEnv *env, jclass, jbyteArray imdb) {
-  CS(i, imdb);
-  return vund_radarr_lookup_imdb(i.p);
-}
+// Lookup rows and queue entries, field by field from the public lists: the
+// texts into a byte[][], the numbers into an array, each in list order. A
+// test holds LookupRow's and QueueEntry's positions to these.
+#define LOOKUP_TEXT_TEXT(name, camel) vund_s_lookup_##name,
+#define LOOKUP_TEXT_INT(name, camel)
+#define LOOKUP_TEXT_(name, kind, camel) LOOKUP_TEXT_##kind(name, camel)
+constexpr const char *(*k_lookup_texts[])(vund_session *, int) = {
+    VUND_LOOKUP_FIELDS(LOOKUP_TEXT_)};
 
-jint n_lookup_count(JNIEnv *, jclass) { return vund_lookup_count(); }
-jint n_lookup_match(JNIEnv *, jclass) { return vund_lookup_match(); }
+#define LOOKUP_INT_TEXT(name, camel)
+#define LOOKUP_INT_INT(name, camel) vund_s_lookup_##name,
+#define LOOKUP_INT_(name, kind, camel) LOOKUP_INT_##kind(name, camel)
+constexpr int (*k_lookup_numbers[])(vund_session *,
+                                    int) = {VUND_LOOKUP_FIELDS(LOOKUP_INT_)};
 
-jobjectArray n_lookup_strings(JNIEnv *env, jclass, jint i) {
-  jobjectArray a = str_array(env, 3);
-  if (!a || !put(env, a, 0, vund_lookup_title(i)) ||
-      !put(env, a, 1, vund_lookup_clean_title(i)) ||
-      !put(env, a, 2, vund_lookup_imdb(i)))
-    return nullptr;
+#define QUEUE_TEXT_TEXT(name, camel) vund_s_queue_##name,
+#define QUEUE_TEXT_INT(name, camel)
+#define QUEUE_TEXT_LONG(name, camel)
+#define QUEUE_TEXT_(name, kind, camel) QUEUE_TEXT_##kind(name, camel)
+constexpr const char *(*k_queue_texts[])(vund_session *, int) = {
+    VUND_QUEUE_FIELDS(QUEUE_TEXT_)};
+
+#define QUEUE_NUM_TEXT(name, camel)
+#define QUEUE_NUM_INT(name, camel) \
+  [](vund_session *s, int i) -> jlong { return vund_s_queue_##name(s, i); },
+#define QUEUE_NUM_LONG(name, camel) QUEUE_NUM_INT(name, camel)
+#define QUEUE_NUM_(name, kind, camel) QUEUE_NUM_##kind(name, camel)
+constexpr jlong (*k_queue_numbers[])(vund_session *,
+                                     int) = {VUND_QUEUE_FIELDS(QUEUE_NUM_)};
+
+template <size_t N>
+jobjectArray texts_of(JNIEnv *env,
+                      const char *(*const (&get)[N])(vund_session *, int),
+                      vund_session *s, jint i) {
+  jobjectArray a = str_array(env, static_cast<jsize>(N));
+  for (size_t k = 0; a && k < N; k++)
+    if (!put(env, a, static_cast<jsize>(k), get[k](s, i))) return nullptr;
   return a;
 }
 
-jintArray n_lookup_numbers(JNIEnv *env, jclass, jint i) {
-  jint v[4] = {vund_lookup_tvdb(i), vund_lookup_tmdb(i), vund_lookup_year(i),
-               vund_lookup_library_id(i)};
-  jintArray a = env->NewIntArray(4);
-  if (a) env->SetIntArrayRegion(a, 0, 4, v);
+jobjectArray n_lookup_texts(JNIEnv *env, jclass, jlong h, jint i) {
+  return texts_of(env, k_lookup_texts, S(h), i);
+}
+
+jintArray n_lookup_numbers(JNIEnv *env, jclass, jlong h, jint i) {
+  constexpr jsize n = sizeof k_lookup_numbers / sizeof k_lookup_numbers[0];
+  jint v[n];
+  for (jsize k = 0; k < n; k++) v[k] = k_lookup_numbers[k](S(h), i);
+  jintArray a = env->NewIntArray(n);
+  if (a) env->SetIntArrayRegion(a, 0, n, v);
   return a;
 }
 
-jint n_library_find(JNIEnv *, jclass, jint svc, jint id) {
-  const svc_row *r = svc_at(svc);
-  return r && r->library_find ? r->library_find(id) : VUND_ERR_INVALID_ARG;
+jobjectArray n_queue_texts(JNIEnv *env, jclass, jlong h, jint i) {
+  return texts_of(env, k_queue_texts, S(h), i);
 }
 
-jint n_sonarr_releases(JNIEnv *, jclass, jint series, jint season, jint ep) {
-  return vund_sonarr_releases(series, season, ep);
-}
-jint n_radarr_releases(JNIEnv *, jclass, jint movie) {
-  return vund_radarr_releases(movie);
-}
-
-void n_arm(JNIEnv *, jclass, jboolean on) { vund_arm_library_writes(on); }
-jboolean n_armed(JNIEnv *, jclass) {
-  return vund_library_writes_armed() ? JNI_TRUE : JNI_FALSE;
+jlongArray n_queue_numbers(JNIEnv *env, jclass, jlong h, jint i) {
+  constexpr jsize n = sizeof k_queue_numbers / sizeof k_queue_numbers[0];
+  jlong v[n];
+  for (jsize k = 0; k < n; k++) v[k] = k_queue_numbers[k](S(h), i);
+  jlongArray a = env->NewLongArray(n);
+  if (a) env->SetLongArrayRegion(a, 0, n, v);
+  return a;
 }
 
-jint n_add(JNIEnv *env, jclass, jint svc, jint id, jbyteArray root, jint qp) {
+jint n_library_find(JNIEnv *, jclass, jlong h, jint svc, jint id) {
+  return vund_s_library_find(S(h), svc, id);
+}
+
+jint n_releases(JNIEnv *, jclass, jlong h, jint svc, jint id, jint season,
+                jint ep) {
+  return vund_s_releases(S(h), svc, id, season, ep);
+}
+
+void n_arm(JNIEnv *, jclass, jlong h, jboolean on) {
+  vund_s_arm_library_writes(S(h), on);
+}
+jboolean n_armed(JNIEnv *, jclass, jlong h) {
+  return vund_s_library_writes_armed(S(h)) ? JNI_TRUE : JNI_FALSE;
+}
+
+jint n_add(JNIEnv *env, jclass, jlong h, jint svc, jint id, jbyteArray root,
+           jint qp) {
   CS(r, root);
-  const svc_row *row = svc_at(svc);
-  return row && row->add ? row->add(id, r.p, qp) : VUND_ERR_INVALID_ARG;
+  return vund_s_add(S(h), svc, id, r.p, qp);
 }
 
-jint n_sonarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray title,
-                  jint season, jint episode, jbyteArray profile) {
+jint n_search_or_add(JNIEnv *env, jclass, jlong h, jint svc, jbyteArray imdb,
+                     jbyteArray title, jint season, jint episode,
+                     jbyteArray profile) {
   CS(i, imdb);
   CS(t, title);
   CS(p, profile);
-  return vund_sonarr_search_or_add(i.p, t.p, season, episode, p.p);
-}
-
-jint n_radarr_soa(JNIEnv *env, jclass, jbyteArray imdb, jbyteArray profile) {
-  CS(i, imdb);
-  CS(p, profile);
-  return vund_radarr_search_or_add(i.p, p.p);
+  return vund_s_search_or_add(S(h), svc, i.p, t.p, season, episode, p.p);
 }
 
 // Offline parsers by kind, in the order of Native.parse.
-constexpr int (*k_parsers[])(const char *) = {
-    vund_parse_jackett, vund_parse_arr_releases, vund_parse_torznab_indexers};
+constexpr int (*k_parsers[])(vund_session *, const char *) = {
+    vund_s_parse_jackett, vund_s_parse_arr_releases,
+    vund_s_parse_torznab_indexers};
 
-jint n_parse(JNIEnv *env, jclass, jint kind, jbyteArray text) {
+jint n_parse(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text) {
   CS(t, text);
   constexpr jint n = sizeof k_parsers / sizeof k_parsers[0];
-  return kind >= 0 && kind < n ? k_parsers[kind](t.p) : VUND_ERR_INVALID_ARG;
+  return kind >= 0 && kind < n ? k_parsers[kind](S(h), t.p)
+                               : VUND_ERR_INVALID_ARG;
 }
 
 // Offline parsers of an answer's bytes and length, in the order of
 // Native.parseBytes (Torznab has none).
-constexpr int (*k_parsers_n[])(const char *, size_t) = {
-    vund_parse_jackett_n, vund_parse_arr_releases_n};
+constexpr int (*k_parsers_n[])(vund_session *, const char *, size_t) = {
+    vund_s_parse_jackett_n, vund_s_parse_arr_releases_n};
 
 // The bytes [0, len) of text straight from the Java array: the library makes
 // its one copy of them and calls nothing back, so the array is held only
 // for that copy and the parse.
-jint n_parse_bytes(JNIEnv *env, jclass, jint kind, jbyteArray text, jint len) {
+jint n_parse_bytes(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text,
+                   jint len) {
   constexpr jint n = sizeof k_parsers_n / sizeof k_parsers_n[0];
   if (kind < 0 || kind >= n) return VUND_ERR_INVALID_ARG;
-  if (!text) return k_parsers_n[kind](nullptr, 0);
+  if (!text) return k_parsers_n[kind](S(h), nullptr, 0);
   if (len < 0 || len > env->GetArrayLength(text)) return VUND_ERR_INVALID_ARG;
   void *p = env->GetPrimitiveArrayCritical(text, nullptr);
   if (!p) {
     env->ExceptionClear();
     return VUND_ERR_OOM;
   }
-  const jint rc =
-      k_parsers_n[kind](static_cast<const char *>(p), static_cast<size_t>(len));
+  const jint rc = k_parsers_n[kind](S(h), static_cast<const char *>(p),
+                                    static_cast<size_t>(len));
   env->ReleasePrimitiveArrayCritical(text, p, JNI_ABORT);
   return rc;
 }
 
-jint n_result_count(JNIEnv *, jclass) { return vund_result_count(); }
+jint n_result_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_result_count(S(h));
+}
 
 // The row fields the binding reads, in the positions Release keeps them,
 // generated from the library's list of row fields; a test holds Release's
@@ -450,13 +606,13 @@ struct text_field {
 
 struct number_field {
   const char *name;
-  jlong (*get)(int);
+  jlong (*get)(vund_session *, int);
 };
 
 // -1 for unknown, and for a size beyond what a long holds.
-jlong size_of_row(int i) {
+jlong size_of_row(vund_session *s, int i) {
   unsigned long long v = 0;
-  return vund_result_size(i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
+  return vund_s_result_size(s, i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
              ? static_cast<jlong>(v)
              : -1;
 }
@@ -472,8 +628,10 @@ constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
 
 #define NUMBER_FIELD_TEXT(name, java)
 #define NUMBER_FIELD_SIZE(name, java) {java, size_of_row},
-#define NUMBER_FIELD_INT(name, java) \
-  {java, [](int i) -> jlong { return vund_result_##name(i); }},
+#define NUMBER_FIELD_INT(name, java)           \
+  {java, [](vund_session *s, int i) -> jlong { \
+     return vund_s_result_##name(s, i);        \
+   }},
 #define NUMBER_FIELD_CATS(name, java)
 #define NUMBER_FIELD_TIME(name, java) NUMBER_FIELD_INT(name, java)
 #define NUMBER_FIELD_FLAG(name, java) NUMBER_FIELD_INT(name, java)
@@ -481,22 +639,72 @@ constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
 constexpr number_field k_row_numbers[] = {VUND_ROW_FIELDS(NUMBER_FIELD_)};
 
 constexpr jsize k_ntexts = sizeof k_row_texts / sizeof k_row_texts[0];
+static_assert(k_ntexts == VUND_TEXT_COUNT, "one number per text field");
 constexpr jsize k_nnumbers = sizeof k_row_numbers / sizeof k_row_numbers[0];
 
-// kind 0: the text fields' names, 1: the number fields' names.
-jobjectArray n_row_field_names(JNIEnv *env, jclass, jint kind) {
-  jsize n = kind == 0 ? k_ntexts : k_nnumbers;
-  jobjectArray a = str_array(env, n);
-  for (jsize k = 0; a && k < n; k++)
-    if (!put(env, a, k,
-             kind == 0 ? k_row_texts[k].name : k_row_numbers[k].name))
-      return nullptr;
+// The names of a list's fields in the positions the glue reads them: list 0
+// rows, 1 lookup rows, 2 queue entries, 3 items; kind 0 texts, 1 numbers (the
+// categories of a row have an array of their own).
+#define NAME_TEXT_TEXT(camel) camel,
+#define NAME_TEXT_SIZE(camel)
+#define NAME_TEXT_INT(camel)
+#define NAME_TEXT_LONG(camel)
+#define NAME_TEXT_CATS(camel)
+#define NAME_TEXT_TIME(camel)
+#define NAME_TEXT_FLAG(camel)
+#define NAME_NUM_TEXT(camel)
+#define NAME_NUM_SIZE(camel) camel,
+#define NAME_NUM_INT(camel) camel,
+#define NAME_NUM_LONG(camel) camel,
+#define NAME_NUM_CATS(camel)
+#define NAME_NUM_TIME(camel) camel,
+#define NAME_NUM_FLAG(camel) camel,
+#define NAME_TEXT_(name, kind, camel) NAME_TEXT_##kind(camel)
+#define NAME_NUM_(name, kind, camel) NAME_NUM_##kind(camel)
+constexpr const char *k_row_text_names[] = {VUND_ROW_FIELDS(NAME_TEXT_)};
+constexpr const char *k_row_num_names[] = {VUND_ROW_FIELDS(NAME_NUM_)};
+constexpr const char *k_lookup_text_names[] = {VUND_LOOKUP_FIELDS(NAME_TEXT_)};
+constexpr const char *k_lookup_num_names[] = {VUND_LOOKUP_FIELDS(NAME_NUM_)};
+constexpr const char *k_queue_text_names[] = {VUND_QUEUE_FIELDS(NAME_TEXT_)};
+constexpr const char *k_queue_num_names[] = {VUND_QUEUE_FIELDS(NAME_NUM_)};
+#define NAME_ITEM_TEXT_TEXT(json) json,
+#define NAME_ITEM_TEXT_NUMBER(json)
+#define NAME_ITEM_NUM_TEXT(json)
+#define NAME_ITEM_NUM_NUMBER(json) json,
+#define NAME_ITEM_TEXT_(name, value, kind, json) NAME_ITEM_TEXT_##kind(json)
+#define NAME_ITEM_NUM_(name, value, kind, json) NAME_ITEM_NUM_##kind(json)
+constexpr const char *k_item_text_names[] = {VUND_ITEM_FIELDS(NAME_ITEM_TEXT_)};
+constexpr const char *k_item_num_names[] = {VUND_ITEM_FIELDS(NAME_ITEM_NUM_)};
+
+struct name_list {
+  const char *const *names;
+  jsize n;
+};
+
+#define NAMES_(a) \
+  { a, static_cast<jsize>(sizeof a / sizeof a[0]) }
+constexpr name_list k_names[][2] = {
+    {NAMES_(k_row_text_names), NAMES_(k_row_num_names)},
+    {NAMES_(k_lookup_text_names), NAMES_(k_lookup_num_names)},
+    {NAMES_(k_queue_text_names), NAMES_(k_queue_num_names)},
+    {NAMES_(k_item_text_names), NAMES_(k_item_num_names)},
+};
+#undef NAMES_
+
+jobjectArray n_field_names(JNIEnv *env, jclass, jint list, jint kind) {
+  constexpr jint lists = sizeof k_names / sizeof k_names[0];
+  if (list < 0 || list >= lists || kind < 0 || kind > 1)
+    return str_array(env, 0);
+  const name_list &l = k_names[list][kind];
+  jobjectArray a = str_array(env, l.n);
+  for (jsize k = 0; a && k < l.n; k++)
+    if (!put(env, a, k, l.names[k])) return nullptr;
   return a;
 }
 
 // True when rows [from, from + n) exist.
-bool row_range(jint from, jint n) {
-  return from >= 0 && n >= 0 && n <= vund_result_count() - from;
+bool row_range(vund_session *s, jint from, jint n) {
+  return from >= 0 && n >= 0 && n <= vund_s_result_count(s) - from;
 }
 
 struct span {
@@ -507,9 +715,9 @@ struct span {
 // The texts of rows [from, from + n), field after field, in one array;
 // ends[k] receives the end offset of text k. NULL with an exception pending
 // on exhausted memory, or for a bad range or a result beyond 2 GiB.
-jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
+jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
                           jintArray ends) {
-  if (!row_range(from, n) || !ends ||
+  if (!row_range(S(h), from, n) || !ends ||
       env->GetArrayLength(ends) / k_ntexts < n) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
@@ -528,8 +736,8 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
   for (size_t c = 0; c < cells; c++) {
     const int row = from + static_cast<int>(c / k_ntexts);
     // the library knows each text's length: no strlen of every one
-    sp[c].p =
-        vund_result_field_text(row, k_row_texts[c % k_ntexts].field, &sp[c].n);
+    sp[c].p = vund_s_result_field_text(
+        S(h), row, k_row_texts[c % k_ntexts].field, &sp[c].n);
     total += sp[c].n;
     if (total > 0x7fffffff) break;
     off[c] = static_cast<jint>(total);
@@ -560,8 +768,8 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jint from, jint n,
 }
 
 // The numbers of rows [from, from + n), field after field.
-jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
-  if (!row_range(from, n)) {
+jlongArray n_result_numbers(JNIEnv *env, jclass, jlong h, jint from, jint n) {
+  if (!row_range(S(h), from, n)) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
     return nullptr;
@@ -573,8 +781,8 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
     return nullptr;
   }
   for (size_t c = 0; c < cells; c++)
-    v[c] = k_row_numbers[c % k_nnumbers].get(from +
-                                             static_cast<int>(c / k_nnumbers));
+    v[c] = k_row_numbers[c % k_nnumbers].get(
+        S(h), from + static_cast<int>(c / k_nnumbers));
   jlongArray a = env->NewLongArray(static_cast<jsize>(cells));
   if (a) env->SetLongArrayRegion(a, 0, static_cast<jsize>(cells), v);
   free(v);
@@ -583,9 +791,9 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jint from, jint n) {
 
 // The categories of rows [from, from + n) in one array; ends[r] receives
 // the end offset of row r's.
-jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
+jintArray n_result_categories(JNIEnv *env, jclass, jlong h, jint from, jint n,
                               jintArray ends) {
-  if (!row_range(from, n) || !ends || env->GetArrayLength(ends) < n) {
+  if (!row_range(S(h), from, n) || !ends || env->GetArrayLength(ends) < n) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
     return nullptr;
@@ -597,7 +805,7 @@ jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
   }
   jint total = 0;
   for (jint r = 0; r < n; r++) {
-    int c = vund_result_category_count(from + r);
+    int c = vund_s_result_category_count(S(h), from + r);
     if (c > 0) total += c;
     e[r] = total;
   }
@@ -606,8 +814,9 @@ jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
   if (a) {
     jint w = 0;
     for (jint r = 0; r < n; r++) {
-      int c = vund_result_category_count(from + r);
-      for (int k = 0; k < c; k++) v[w++] = vund_result_category(from + r, k);
+      int c = vund_s_result_category_count(S(h), from + r);
+      for (int k = 0; k < c; k++)
+        v[w++] = vund_s_result_category(S(h), from + r, k);
     }
     env->SetIntArrayRegion(a, 0, total, v);
     env->SetIntArrayRegion(ends, 0, n, e);
@@ -619,18 +828,19 @@ jintArray n_result_categories(JNIEnv *env, jclass, jint from, jint n,
   return a;
 }
 
-jbyteArray n_result_field(JNIEnv *env, jclass, jint i, jbyteArray name) {
+jbyteArray n_result_field(JNIEnv *env, jclass, jlong h, jint i,
+                          jbyteArray name) {
   cstr s(env, name);
-  return bytes(env, s.oom ? "" : vund_result_field(i, s.p));
+  return bytes(env, s.oom ? "" : vund_s_result_field(S(h), i, s.p));
 }
 
-jint n_grab(JNIEnv *, jclass, jint svc, jint i) {
-  const svc_row *r = svc_at(svc);
-  return r && r->grab ? r->grab(i) : VUND_ERR_INVALID_ARG;
+jint n_grab(JNIEnv *, jclass, jlong h, jint svc, jint i) {
+  return vund_s_grab(S(h), svc, i);
 }
 
-// kind 0: VUND_RESULT_MAP, 1: QENTA_RESULT_MAP; names into a byte[][], the
-// values into values (as many as fit). The binding's enums are held to these.
+// kind 0: VUND_RESULT_MAP, 1: QENTA_RESULT_MAP, 2: VUND_CAP_LIST; names into
+// a byte[][], the values into values (as many as fit). The binding's enums
+// are held to these.
 struct code_row {
   const char *name;
   int value;
@@ -640,11 +850,26 @@ struct code_row {
 constexpr code_row k_result_codes[] = {VUND_RESULT_MAP(ROW_)};
 constexpr code_row k_handler_codes[] = {QENTA_RESULT_MAP(ROW_)};
 #undef ROW_
+#define ROW_(name, bit, what) {#name, static_cast<int>(bit)},
+constexpr code_row k_caps[] = {VUND_CAP_LIST(ROW_)};
+#undef ROW_
+
+struct code_list {
+  const code_row *rows;
+  jsize n;
+};
+
+#define ROWS_(a) \
+  { a, static_cast<jsize>(sizeof a / sizeof a[0]) }
+constexpr code_list k_code_lists[] = {ROWS_(k_result_codes),
+                                      ROWS_(k_handler_codes), ROWS_(k_caps)};
+#undef ROWS_
 
 jobjectArray n_code_table(JNIEnv *env, jclass, jint kind, jintArray values) {
-  const code_row *t = kind == 0 ? k_result_codes : k_handler_codes;
-  jsize n = kind == 0 ? sizeof k_result_codes / sizeof k_result_codes[0]
-                      : sizeof k_handler_codes / sizeof k_handler_codes[0];
+  constexpr jint lists = sizeof k_code_lists / sizeof k_code_lists[0];
+  if (kind < 0 || kind >= lists) return str_array(env, 0);
+  const code_row *t = k_code_lists[kind].rows;
+  jsize n = k_code_lists[kind].n;
   jobjectArray a = str_array(env, n);
   jsize room = values ? env->GetArrayLength(values) : 0;
   for (jsize k = 0; a && k < n; k++) {
@@ -655,43 +880,47 @@ jobjectArray n_code_table(JNIEnv *env, jclass, jint kind, jintArray values) {
   return a;
 }
 
-jint n_indexer_count(JNIEnv *, jclass) { return vund_indexer_count(); }
-jint n_indexers_errored(JNIEnv *, jclass) { return vund_indexers_errored(); }
+jint n_indexer_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_indexer_count(S(h));
+}
+jint n_indexers_errored(JNIEnv *, jclass, jlong h) {
+  return vund_s_indexers_errored(S(h));
+}
 
-jobjectArray n_indexer_strings(JNIEnv *env, jclass, jint i) {
+jobjectArray n_indexer_strings(JNIEnv *env, jclass, jlong h, jint i) {
   jobjectArray a = str_array(env, 3);
-  if (!a || !put(env, a, 0, vund_indexer_id(i)) ||
-      !put(env, a, 1, vund_indexer_name(i)) ||
-      !put(env, a, 2, vund_indexer_error(i)))
+  if (!a || !put(env, a, 0, vund_s_indexer_id(S(h), i)) ||
+      !put(env, a, 1, vund_s_indexer_name(S(h), i)) ||
+      !put(env, a, 2, vund_s_indexer_error(S(h), i)))
     return nullptr;
   return a;
 }
 
-jintArray n_indexer_numbers(JNIEnv *env, jclass, jint i) {
-  jint v[2] = {vund_indexer_status(i), vund_indexer_results(i)};
+jintArray n_indexer_numbers(JNIEnv *env, jclass, jlong h, jint i) {
+  jint v[2] = {vund_s_indexer_status(S(h), i), vund_s_indexer_results(S(h), i)};
   jintArray a = env->NewIntArray(2);
   if (a) env->SetIntArrayRegion(a, 0, 2, v);
   return a;
 }
 
-jbyteArray n_result_json(JNIEnv *env, jclass) {
-  return bytes(env, vund_result_json());
+jbyteArray n_result_json(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_result_json(S(h)));
 }
 
 // Validation through the provider handler, with this binding's transport.
 // out[0] receives the answer JSON.
-jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
-                jobjectArray out) {
+jint n_validate(JNIEnv *env, jclass, jlong h, jbyteArray rt,
+                jbyteArray settings, jobjectArray out) {
   cstr r(env, rt);
   cstr s(env, settings);
   if (r.oom || s.oom) return QENTA_E_BUFFER;
-  const qenta_handler *h = vund_qenta_handler(r.p);
-  if (!h || !h->validate) return QENTA_E_NOTSUPPORTED;
+  const qenta_handler *q = vund_qenta_handler(r.p);
+  if (!q || !q->validate) return QENTA_E_NOTSUPPORTED;
   const int cap = 8192;
   char *buf = static_cast<char *>(malloc(cap));
   if (!buf) return QENTA_E_BUFFER;
   buf[0] = '\0';
-  int rc = h->validate(&k_io, s.p, buf, cap);
+  int rc = q->validate(&C(h)->io, s.p, buf, cap);
   buf[cap - 1] = '\0';
   jbyteArray b = bytes(env, buf);
   free(buf);
@@ -700,63 +929,105 @@ jint n_validate(JNIEnv *env, jclass, jbyteArray rt, jbyteArray settings,
   return rc;
 }
 
-jint n_queue(JNIEnv *, jclass, jint svc, jint page, jint size) {
-  const svc_row *r = svc_at(svc);
-  return r && r->queue ? r->queue(page, size) : VUND_ERR_INVALID_ARG;
+jint n_queue(JNIEnv *, jclass, jlong h, jint svc, jint page, jint size) {
+  return vund_s_queue(S(h), svc, page, size);
 }
-jint n_queue_count(JNIEnv *, jclass) { return vund_queue_count(); }
-jint n_queue_total(JNIEnv *, jclass) { return vund_queue_total(); }
-
-jobjectArray n_queue_strings(JNIEnv *env, jclass, jint i) {
-  const char *s[9] = {vund_queue_title(i),         vund_queue_status(i),
-                      vund_queue_tracked_state(i), vund_queue_tracked_status(i),
-                      vund_queue_protocol(i),      vund_queue_client(i),
-                      vund_queue_indexer(i),       vund_queue_download_id(i),
-                      vund_queue_error(i)};
-  jobjectArray a = str_array(env, 9);
-  for (jsize n = 0; a && n < 9; n++)
-    if (!put(env, a, n, s[n])) return nullptr;
-  return a;
+jint n_queue_count(JNIEnv *, jclass, jlong h) {
+  return vund_s_queue_count(S(h));
+}
+jint n_queue_total(JNIEnv *, jclass, jlong h) {
+  return vund_s_queue_total(S(h));
 }
 
-jlongArray n_queue_numbers(JNIEnv *env, jclass, jint i) {
-  jlong v[8] = {vund_queue_id(i),          vund_queue_item_id(i),
-                vund_queue_episode_id(i),  vund_queue_size(i),
-                vund_queue_size_left(i),   vund_queue_permille(i),
-                vund_queue_time_left_s(i), vund_queue_eta(i)};
-  jlongArray a = env->NewLongArray(8);
-  if (a) env->SetLongArrayRegion(a, 0, 8, v);
-  return a;
-}
-
-jbyteArray n_queue_json(JNIEnv *env, jclass) {
-  return bytes(env, vund_queue_json());
+jbyteArray n_queue_json(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_queue_json(S(h)));
 }
 
 // A null array is no ids; the library refuses it as it refuses none.
-jint n_search_now(JNIEnv *env, jclass, jint svc, jintArray ids) {
-  const svc_row *r = svc_at(svc);
-  if (!r || !r->search_now) return VUND_ERR_INVALID_ARG;
+jint n_search_now(JNIEnv *env, jclass, jlong h, jint svc, jintArray ids) {
   jsize n = ids ? env->GetArrayLength(ids) : 0;
   int *v = static_cast<int *>(
       malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(int)));
   if (!v) return VUND_ERR_OOM;
   if (n > 0) env->GetIntArrayRegion(ids, 0, n, reinterpret_cast<jint *>(v));
-  int rc = r->search_now(ids ? v : nullptr, n);
+  int rc = vund_s_search_now(S(h), svc, ids ? v : nullptr, n);
   free(v);
   return rc;
 }
 
-jint n_command_status(JNIEnv *, jclass, jint svc, jint id) {
-  const svc_row *r = svc_at(svc);
-  return r && r->command_status ? r->command_status(id) : VUND_ERR_INVALID_ARG;
+jint n_command_status(JNIEnv *, jclass, jlong h, jint svc, jint id) {
+  return vund_s_command_status(S(h), svc, id);
 }
 
-jbyteArray n_command_message(JNIEnv *env, jclass) {
-  return bytes(env, vund_command_message());
+jbyteArray n_command_message(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_command_message(S(h)));
 }
 
-jint n_command_result(JNIEnv *, jclass) { return vund_command_result(); }
+jint n_command_result(JNIEnv *, jclass, jlong h) {
+  return vund_s_command_result(S(h));
+}
+
+jint n_queue_remove(JNIEnv *, jclass, jlong h, jint svc, jint id, jint flags) {
+  return vund_s_queue_remove(S(h), svc, id, static_cast<unsigned>(flags));
+}
+
+jint n_search_season(JNIEnv *, jclass, jlong h, jint svc, jint series,
+                     jint season) {
+  return vund_s_search_season(S(h), svc, series, season);
+}
+
+// Item lists: one native per list call, the items read field by field from
+// VUND_ITEM_FIELDS, texts and numbers each in list order.
+jint n_calendar(JNIEnv *, jclass, jlong h, jint svc, jlong start, jlong end) {
+  return vund_s_calendar(S(h), svc, start, end);
+}
+jint n_history_since(JNIEnv *, jclass, jlong h, jint svc, jlong since) {
+  return vund_s_history_since(S(h), svc, since);
+}
+jint n_wanted_missing(JNIEnv *, jclass, jlong h, jint svc, jint page,
+                      jint size) {
+  return vund_s_wanted_missing(S(h), svc, page, size);
+}
+jint n_health(JNIEnv *, jclass, jlong h, jint svc) {
+  return vund_s_health(S(h), svc);
+}
+jint n_disk_space(JNIEnv *, jclass, jlong h, jint svc) {
+  return vund_s_disk_space(S(h), svc);
+}
+jint n_item_count(JNIEnv *, jclass, jlong h) { return vund_s_item_count(S(h)); }
+jint n_item_total(JNIEnv *, jclass, jlong h) { return vund_s_item_total(S(h)); }
+
+#define ITEM_TEXT_TEXT(name) VUND_ITEM_##name,
+#define ITEM_TEXT_NUMBER(name)
+#define ITEM_TEXT_(name, value, kind, json) ITEM_TEXT_##kind(name)
+constexpr int k_item_texts[] = {VUND_ITEM_FIELDS(ITEM_TEXT_)};
+#define ITEM_NUM_TEXT(name)
+#define ITEM_NUM_NUMBER(name) VUND_ITEM_##name,
+#define ITEM_NUM_(name, value, kind, json) ITEM_NUM_##kind(name)
+constexpr int k_item_numbers[] = {VUND_ITEM_FIELDS(ITEM_NUM_)};
+
+jobjectArray n_item_texts(JNIEnv *env, jclass, jlong h, jint i) {
+  constexpr jsize n = sizeof k_item_texts / sizeof k_item_texts[0];
+  jobjectArray a = str_array(env, n);
+  for (jsize k = 0; a && k < n; k++)
+    if (!put(env, a, k, vund_s_item_text(S(h), i, k_item_texts[k])))
+      return nullptr;
+  return a;
+}
+
+jlongArray n_item_numbers(JNIEnv *env, jclass, jlong h, jint i) {
+  constexpr jsize n = sizeof k_item_numbers / sizeof k_item_numbers[0];
+  jlong v[n];
+  for (jsize k = 0; k < n; k++)
+    v[k] = vund_s_item_number(S(h), i, k_item_numbers[k]);
+  jlongArray a = env->NewLongArray(n);
+  if (a) env->SetLongArrayRegion(a, 0, n, v);
+  return a;
+}
+
+jbyteArray n_items_json(JNIEnv *env, jclass, jlong h) {
+  return bytes(env, vund_s_items_json(S(h)));
+}
 
 #define M(name, sig, fn)                               \
   {                                                    \
@@ -767,73 +1038,89 @@ jint n_command_result(JNIEnv *, jclass) { return vund_command_result(); }
 #define BB "[[B"
 
 const JNINativeMethod k_methods[] = {
+    M("open", "()J", n_open),
+    M("close", "(J)I", n_close),
     M("version", "()" B, n_version),
     M("strerror", "(I)" B, n_strerror),
-    M("lastRc", "()I", n_last_rc),
-    M("lastHttpCode", "()I", n_last_http),
-    M("lastError", "()" B, n_last_error),
-    M("warnings", "()" BB, n_warnings),
-    M("testLog", "()" BB, n_test_log),
-    M("reset", "()V", n_reset),
-    M("configure", "(I" B "IZ" B ")I", n_configure),
-    M("baseUrl", "(I)" B, n_base_url),
+    M("lastRc", "(J)I", n_last_rc),
+    M("lastHttpCode", "(J)I", n_last_http),
+    M("lastError", "(J)" B, n_last_error),
+    M("warnings", "(J)" BB, n_warnings),
+    M("testLog", "(J)" BB, n_test_log),
+    M("reset", "(J)V", n_reset),
+    M("configure", "(JI" B "IZ" B ")I", n_configure),
+    M("baseUrl", "(JI)" B, n_base_url),
     M("defaultPort", "(I)I", n_default_port),
-    M("setTransport", "(Lkestrune/indexer/Transport;)V", n_set_transport),
-    M("setTimeoutMs", "(I)V", n_set_timeout),
-    M("timeoutMs", "()I", n_timeout),
-    M("setDeadlineMs", "(I)V", n_set_deadline),
-    M("deadlineMs", "()I", n_deadline),
-    M("takeTransportError", "()" B, n_take_terr),
+    M("setTransport", "(JLjava/lang/Object;Z)V", n_set_transport),
+    M("configureUrl", "(JI" B B ")I", n_configure_url),
+    M("setHeader", "(JI" B B ")I", n_set_header),
+    M("serviceVersion", "(JI)" B, n_service_version),
+    M("retryAfterSeconds", "(J)I", n_retry_after),
+    M("setTimeoutMs", "(JI)V", n_set_timeout),
+    M("timeoutMs", "(J)I", n_timeout),
+    M("setDeadlineMs", "(JI)V", n_set_deadline),
+    M("deadlineMs", "(J)I", n_deadline),
+    M("takeTransportError", "(J)" B, n_take_terr),
+    M("takeSent", "(J)I", n_take_sent),
     M("imdbNumeric", "(" B ")" B, n_imdb_numeric),
-    M("test", "(I)I", n_test),
-    M("rootFolder", "()" B, n_rootfolder),
-    M("qualityProfileIds", "()[I", n_qp_ids),
-    M("qualityProfileNames", "()" BB, n_qp_names),
-    M("jackettSearchImdb", "(" B B B ")I", n_search_imdb),
-    M("jackettSearchQuery", "(" B ")I", n_search_query),
-    M("searchStage", "()I", n_stage),
-    M("prowlarrSearch", "(I" B B B ")I", n_prowlarr_search),
-    M("sonarrLookup", "(" B B ")I", n_sonarr_lookup),
-    M("radarrLookupImdb", "(" B ")I", n_radarr_lookup),
-    M("lookupCount", "()I", n_lookup_count),
-    M("lookupMatch", "()I", n_lookup_match),
-    M("lookupStrings", "(I)" BB, n_lookup_strings),
-    M("lookupNumbers", "(I)[I", n_lookup_numbers),
-    M("libraryFind", "(II)I", n_library_find),
-    M("sonarrReleases", "(III)I", n_sonarr_releases),
-    M("radarrReleases", "(I)I", n_radarr_releases),
-    M("armLibraryWrites", "(Z)V", n_arm),
-    M("libraryWritesArmed", "()Z", n_armed),
-    M("add", "(II" B "I)I", n_add),
-    M("sonarrSearchOrAdd", "(" B B "II" B ")I", n_sonarr_soa),
-    M("radarrSearchOrAdd", "(" B B ")I", n_radarr_soa),
-    M("parse", "(I" B ")I", n_parse),
-    M("parseBytes", "(I" B "I)I", n_parse_bytes),
-    M("resultCount", "()I", n_result_count),
-    M("rowFieldNames", "(I)" BB, n_row_field_names),
-    M("resultTexts", "(II[I)" B, n_result_texts),
-    M("resultNumbers", "(II)[J", n_result_numbers),
-    M("resultCategories", "(II[I)[I", n_result_categories),
-    M("resultField", "(I" B ")" B, n_result_field),
-    M("grab", "(II)I", n_grab),
+    M("test", "(JI)I", n_test),
+    M("rootFolder", "(J)" B, n_rootfolder),
+    M("qualityProfileIds", "(J)[I", n_qp_ids),
+    M("qualityProfileNames", "(J)" BB, n_qp_names),
+    M("search", "(JII" B B B ")I", n_search),
+    M("searchStage", "(J)I", n_stage),
+    M("lookup", "(JI" B B ")I", n_lookup),
+    M("lookupCount", "(J)I", n_lookup_count),
+    M("lookupMatch", "(J)I", n_lookup_match),
+    M("lookupTexts", "(JI)" BB, n_lookup_texts),
+    M("lookupNumbers", "(JI)[I", n_lookup_numbers),
+    M("libraryFind", "(JII)I", n_library_find),
+    M("releases", "(JIIII)I", n_releases),
+    M("armLibraryWrites", "(JZ)V", n_arm),
+    M("libraryWritesArmed", "(J)Z", n_armed),
+    M("add", "(JII" B "I)I", n_add),
+    M("searchOrAdd", "(JI" B B "II" B ")I", n_search_or_add),
+    M("parse", "(JI" B ")I", n_parse),
+    M("parseBytes", "(JI" B "I)I", n_parse_bytes),
+    M("resultCount", "(J)I", n_result_count),
+    M("fieldNames", "(II)" BB, n_field_names),
+    M("resultTexts", "(JII[I)" B, n_result_texts),
+    M("resultNumbers", "(JII)[J", n_result_numbers),
+    M("resultCategories", "(JII[I)[I", n_result_categories),
+    M("resultField", "(JI" B ")" B, n_result_field),
+    M("grab", "(JII)I", n_grab),
     M("serviceCount", "()I", n_svc_count),
+    M("serviceName", "(I)" B, n_svc_name),
+    M("serviceCaps", "(I)I", n_svc_caps),
     M("codeTable", "(I[I)" BB, n_code_table),
-    M("indexerCount", "()I", n_indexer_count),
-    M("indexersErrored", "()I", n_indexers_errored),
-    M("indexerStrings", "(I)" BB, n_indexer_strings),
-    M("indexerNumbers", "(I)[I", n_indexer_numbers),
-    M("resultJson", "()" B, n_result_json),
-    M("validate", "(" B B BB ")I", n_validate),
-    M("queue", "(III)I", n_queue),
-    M("queueCount", "()I", n_queue_count),
-    M("queueTotal", "()I", n_queue_total),
-    M("queueStrings", "(I)" BB, n_queue_strings),
-    M("queueNumbers", "(I)[J", n_queue_numbers),
-    M("queueJson", "()" B, n_queue_json),
-    M("searchNow", "(I[I)I", n_search_now),
-    M("commandStatus", "(II)I", n_command_status),
-    M("commandMessage", "()" B, n_command_message),
-    M("commandResult", "()I", n_command_result),
+    M("indexerCount", "(J)I", n_indexer_count),
+    M("indexersErrored", "(J)I", n_indexers_errored),
+    M("indexerStrings", "(JI)" BB, n_indexer_strings),
+    M("indexerNumbers", "(JI)[I", n_indexer_numbers),
+    M("resultJson", "(J)" B, n_result_json),
+    M("validate", "(J" B B BB ")I", n_validate),
+    M("queue", "(JIII)I", n_queue),
+    M("queueCount", "(J)I", n_queue_count),
+    M("queueTotal", "(J)I", n_queue_total),
+    M("queueTexts", "(JI)" BB, n_queue_texts),
+    M("queueNumbers", "(JI)[J", n_queue_numbers),
+    M("queueJson", "(J)" B, n_queue_json),
+    M("searchNow", "(JI[I)I", n_search_now),
+    M("commandStatus", "(JII)I", n_command_status),
+    M("commandMessage", "(J)" B, n_command_message),
+    M("commandResult", "(J)I", n_command_result),
+    M("queueRemove", "(JIII)I", n_queue_remove),
+    M("searchSeason", "(JIII)I", n_search_season),
+    M("calendar", "(JIJJ)I", n_calendar),
+    M("historySince", "(JIJ)I", n_history_since),
+    M("wantedMissing", "(JIII)I", n_wanted_missing),
+    M("health", "(JI)I", n_health),
+    M("diskSpace", "(JI)I", n_disk_space),
+    M("itemCount", "(J)I", n_item_count),
+    M("itemTotal", "(J)I", n_item_total),
+    M("itemTexts", "(JI)" BB, n_item_texts),
+    M("itemNumbers", "(JI)[J", n_item_numbers),
+    M("itemsJson", "(J)" B, n_items_json),
 };
 
 jclass global_class(JNIEnv *env, const char *name) {
@@ -857,15 +1144,22 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
   if (!g_bytes_cls) return JNI_ERR;
   g_dispatch = env->GetStaticMethodID(
       g_native, "dispatch",
-      "(Lkestrune/indexer/Transport;Z[B[BI)Lkestrune/indexer/Native$Answer;");
-  g_describe = g_dispatch
+      "(Ljava/lang/Object;Z[B[BI)Lkestrune/indexer/Native$Answer;");
+  g_exchange = g_dispatch
+                   ? env->GetStaticMethodID(g_native, "exchange",
+                                            "(Ljava/lang/Object;[B[B[[B[B[BI)"
+                                            "Lkestrune/indexer/Native$Answer;")
+                   : nullptr;
+  g_describe = g_exchange
                    ? env->GetStaticMethodID(g_native, "describe",
                                             "(Ljava/lang/Throwable;[B)[B")
                    : nullptr;
   g_ans_status =
       g_describe ? env->GetFieldID(g_answer, "status", "I") : nullptr;
   g_ans_body = g_ans_status ? env->GetFieldID(g_answer, "body", "[B") : nullptr;
-  if (!g_ans_body) return JNI_ERR;
+  g_ans_headers =
+      g_ans_body ? env->GetFieldID(g_answer, "headers", "[B") : nullptr;
+  if (!g_ans_headers) return JNI_ERR;
   if (env->RegisterNatives(g_native, k_methods,
                            sizeof k_methods / sizeof k_methods[0]) != 0)
     return JNI_ERR;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks what the build ships beside the JNI library: the jar with its keep
-# rules, the sources and Javadoc jars, the POM's coordinates, and the
-# Android archive's layout, with and without per-ABI libraries.
-#   packages.sh JAR_DIR ARTIFACT VERSION MIN_SDK WORK_DIR JNI_LIBRARY CMAKE JAR_TOOL
+# rules and its classes held to the minimum SDK, the sources and Javadoc
+# jars, the POM's coordinates, and the Android archive's layout, with and
+# without per-ABI libraries.
+#   packages.sh JAR_DIR ARTIFACT VERSION MIN_SDK WORK_DIR JNI_LIBRARY CMAKE JAR_TOOL JAVAP
 set -euo pipefail
-dir=$1 name=$2 version=$3 minsdk=$4 work=$5 jni=$6 cmake=$7 jartool=$8
+dir=$1 name=$2 version=$3 minsdk=$4 work=$5 jni=$6 cmake=$7 jartool=$8 javap=$9
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "packages: $*" >&2; exit 1; }
 rm -rf "$work"
@@ -15,6 +16,59 @@ jar=$dir/$name.jar
 list "$jar" >"$work/jar.txt"
 grep -qx "META-INF/proguard/$name.pro" "$work/jar.txt" || fail "no keep rules in $jar"
 grep -q '^kestrune/indexer/Native\$Answer.class$' "$work/jar.txt" || fail "classes missing from $jar"
+
+# The classes against the minimum SDK. Android has many Java 8 members only
+# from a later API level: a class that refers to one fails on older devices
+# with NoSuchMethodError or NoClassDefFoundError. Each line: the level, then
+# a pattern of the constant pool entries (as javap -v writes them) it needs.
+apis=$work/apis.txt
+cat >"$apis" <<'EOF'
+24 java/lang/(Throwable|Exception|RuntimeException|Error)\."<init>":\(Ljava/lang/String;Ljava/lang/Throwable;ZZ\)V
+24 java/util/(function|stream)/
+24 java/util/(Optional|StringJoiner|Spliterator)
+24 java/util/concurrent/(CompletableFuture|locks/StampedLock|atomic/(Long|Double)(Adder|Accumulator))
+24 java/util/concurrent/atomic/Atomic[A-Za-z]*\.(getAndUpdate|updateAndGet|getAndAccumulate|accumulateAndGet):
+24 java/util/concurrent/ConcurrentHashMap\.keySet:\(\)Ljava/util/concurrent/ConcurrentHashMap\$KeySetView
+24 java/lang/(Long|Integer|Short|Byte|Boolean|Double|Float|Character)\.hashCode:\([JISBZDFC]\)I
+24 java/lang/(Long|Integer)\.(sum|max|min|compareUnsigned|divideUnsigned|remainderUnsigned|toUnsignedString):
+24 java/lang/Math\.(floorMod|floorDiv|addExact|subtractExact|multiplyExact|negateExact|incrementExact|decrementExact|toIntExact|nextDown):
+24 java/util/(Map|HashMap|TreeMap|LinkedHashMap|Hashtable|IdentityHashMap|WeakHashMap|SortedMap|NavigableMap)\.(getOrDefault|putIfAbsent|forEach|compute|computeIfAbsent|computeIfPresent|merge|replaceAll):
+24 java/(lang/Iterable|util/[A-Za-z]*)\.(forEach|removeIf|stream|parallelStream|spliterator):
+24 java/util/(List|ArrayList|LinkedList|Vector)\.(sort|replaceAll):
+24 java/util/Comparator\.(comparing|comparingInt|comparingLong|comparingDouble|thenComparing|reversed|naturalOrder|reverseOrder|nullsFirst|nullsLast)
+24 java/util/Objects\.(isNull|nonNull):
+24 java/util/Arrays\.(stream|setAll|parallelSetAll|parallelSort|parallelPrefix):
+26 java/(time|nio/file)/
+26 java/util/Base64
+26 java/lang/String\.join:
+26 java/lang/ThreadLocal\.withInitial:
+EOF
+# too_new JAVAP_TEXT: what of the text needs more than minsdk.
+too_new() {
+  local level pattern
+  while read -r level pattern; do
+    [ "$level" -gt "$minsdk" ] || continue
+    { grep -E -o "$pattern" "$1" || true; } | sed "s/^/API $level: /" | sort -u
+  done <"$apis"
+}
+# The patterns must see what they are for, or the check proves nothing.
+mkdir -p "$work/probe"
+cat >"$work/probe/Probe.java" <<'EOF'
+class Probe extends Exception {
+  private static final long serialVersionUID = 1L;
+  Probe() { super("m", null, false, false); }
+  int h(long v) { return Long.hashCode(v); }
+}
+EOF
+"$(dirname "$javap")/javac" --release 8 -d "$work/probe" "$work/probe/Probe.java"
+"$javap" -v -p "$work/probe/Probe.class" >"$work/probe.txt"
+[ "$(too_new "$work/probe.txt" | wc -l)" -eq 2 ] ||
+  fail "the API-level patterns miss a probe: $(too_new "$work/probe.txt")"
+mkdir -p "$work/classes"
+(cd "$work/classes" && "$jartool" xf "$jar" kestrune)
+find "$work/classes" -name '*.class' | sort | xargs "$javap" -v -p >"$work/javap.txt"
+late=$(too_new "$work/javap.txt")
+[ -z "$late" ] || fail "the jar needs more than API $minsdk: $late"
 
 # Sources: one file per top-level class of the jar.
 list "$dir/$name-sources.jar" >"$work/sources.txt"

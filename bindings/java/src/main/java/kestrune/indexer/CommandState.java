@@ -16,7 +16,12 @@ public enum CommandState {
   CANCELLED(5),
   /** Left behind when the service restarted. */
   ORPHANED(6),
-  /** A state this library does not know. */
+  /**
+   * A state this library does not know (one a later service version added).
+   * It is not {@link #ended()}, and a command may stay in it for good: a
+   * loop that polls until the command ends must be bounded by a count or a
+   * time of its own.
+   */
   UNKNOWN(7);
 
   private final int value;
@@ -35,7 +40,8 @@ public enum CommandState {
   }
 
   /**
-   * Whether the command will change no more.
+   * Whether the command will change no more. False for {@link #UNKNOWN} too,
+   * which may never change: bound any polling loop.
    *
    * @return true for COMPLETED, FAILED, ABORTED, CANCELLED and ORPHANED
    */

@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import java.util.Objects;
 import javax.annotation.Nonnull;
 
 /** A Jackett indexer entry of a search answer or a connection test. */
@@ -64,6 +65,20 @@ public final class Indexer {
   @Nonnull
   public String error() {
     return error;
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof Indexer)) return false;
+    Indexer x = (Indexer) o;
+    return status == x.status && results == x.results && id.equals(x.id) && name.equals(x.name)
+        && error.equals(x.error);
+  }
+
+  @Override
+  public int hashCode() {
+    return Objects.hash(id, name, status, results, error);
   }
 
   @Override

@@ -1,66 +1,190 @@
 package kestrune.indexer;
 
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.locks.ReentrantLock;
 import javax.annotation.Nonnull;
 import javax.annotation.Nullable;
 
 /**
- * The library's operations for Kotlin and Java hosts. Any number of threads
- * may share a client, and any number of clients may exist: calls are
- * serialised process-wide (the library has one context), each client's
- * services, transport, time-out, deadline and arming are put in place for
- * its own calls, and the transport runs on the calling thread. Every call returns a
- * {@link Result} read whole before the next call can start.
+ * The library's operations for Kotlin and Java hosts. Each client owns a
+ * session of the library: its services, headers, transport, time-out,
+ * deadline, arming and results are its own, and calls of different clients
+ * run at the same time on different threads (a poll of the queue on one
+ * client does not wait for a search on another). A client serves one call
+ * at a time: a call made while another of its calls runs on another thread
+ * waits for it, and stops waiting when its thread is interrupted. The
+ * transport runs on the calling thread. Every call returns a {@link Result}
+ * read whole before the client's next call can start.
  *
- * <p>A transport must not call back into a client: such a call is refused
- * with ERR_INVALID_ARG.
+ * <p>Close a client when done with it ({@link #close}, or
+ * try-with-resources; Kotlin's {@code use}); one dropped without it releases
+ * its session once collected.
+ *
+ * <p>A transport may call into other clients, not into its own: such a call
+ * is refused with ERR_INVALID_ARG.
  */
-public final class IndexerClient {
-  private static final AtomicLong IDS = new AtomicLong();
-  private static long loadedId = -1; // client whose services the library holds
-  private static long loadedVersion;
-  // Identity of the library's current result set: bumped whenever the set
-  // may have been replaced or dropped. Guarded by Native.LOCK.
-  private static long setGeneration;
+public final class IndexerClient implements AutoCloseable {
+  // The library's default session, which only imdbNumeric uses.
+  private static final Object DEFAULT_SESSION = new Object();
 
-  private final long uid = IDS.incrementAndGet();
-  private final Transport transport;
+  private final Session session;
+  private final Cleanup.Registration cleanup;
+  // Identities of result sets, unique across clients, so that a release of
+  // another client's set never names a row of this one's.
+  private static final AtomicLong SETS = new AtomicLong();
+  // The session's current result set: a new identity for every call that
+  // may replace it. Guarded by the session's lock.
+  private long setGeneration = SETS.incrementAndGet();
+  private final Object transport; // a Transport or a Transport.Exchange
+  private final boolean carriesHeaders;
   private final Settings[] services = new Settings[Service.values().length];
-  private long version;
+  // Extra headers by service; guarded by services.
+  private final Headers[] headers = new Headers[Service.values().length];
+  private volatile String[] versions = new String[Service.values().length];
   private volatile int timeoutMs = 100000;
   private volatile int deadlineMs;
   private volatile boolean armed;
   private volatile String[] rowFields = new String[0];
-  private volatile boolean resultJson = true;
+  private volatile boolean resultJson;
 
+  /**
+   * The client's session and its lock. The cleanup runs this, so it must not
+   * refer to the client: a client that is unreachable but for its own
+   * session would never be collected.
+   */
+  static final class Session implements Runnable {
+    final ReentrantLock lock = new ReentrantLock();
+    // All guarded by lock.
+    long handle; // 0 once released
+    boolean busy; // a call runs, on the lock's thread
+    boolean closeAfter; // closed from inside that call's transport
+    int timeoutMs = 100000; // what the session holds
+    int deadlineMs;
+    boolean armed;
+
+    Session(long handle) {
+      this.handle = handle;
+    }
+
+    /** Releases the session, once no call of the client runs. */
+    @Override
+    public void run() {
+      lock.lock();
+      try {
+        if (busy) {
+          closeAfter = true;
+        } else {
+          release();
+        }
+      } finally {
+        lock.unlock();
+      }
+    }
+
+    /** Whether the session is released. */
+    boolean released() {
+      lock.lock();
+      try {
+        return handle == 0;
+      } finally {
+        lock.unlock();
+      }
+    }
+
+    /** The lock is held and no call runs. */
+    void release() {
+      if (handle != 0 && Native.close(handle) == ResultCode.OK.value()) handle = 0;
+    }
+  }
+
+  /** A service's extra headers: name and value by lower-case name, in sending order. */
+  private static final class Headers {
+    final Map<String, String[]> byName = new LinkedHashMap<>();
+  }
+
+  /** A service's configuration: host, port and scheme, or a URL. */
   private static final class Settings {
     final String host;
     final int port;
     final boolean https;
+    final String url;
     final String key;
 
-    Settings(String host, int port, boolean https, String key) {
+    Settings(String host, int port, boolean https, String url, String key) {
       this.host = host;
       this.port = port;
       this.https = https;
+      this.url = url;
       this.key = key;
     }
   }
 
   /**
-   * A client whose requests go through {@code transport}.
+   * A client whose requests go through {@code transport}, the first form
+   * (GET and POST, no headers): the API key travels in the URL, and a
+   * service with extra headers refuses to send. A transport that also
+   * implements {@link Transport.Exchange} is used through that form.
    *
    * @param transport the host's HTTP stack; the library holds it only
    *     during this client's calls
    */
   public IndexerClient(@Nonnull Transport transport) {
-    if (transport == null) throw new NullPointerException("transport");
-    this.transport = transport;
+    this((Object) transport);
+  }
+
+  /**
+   * A client whose requests go through {@code exchange}, the form that
+   * carries methods and headers; in Kotlin {@code IndexerClient { req -> ... }}.
+   *
+   * @param exchange the host's HTTP stack; the library holds it only during
+   *     this client's calls
+   */
+  public IndexerClient(@Nonnull Transport.Exchange exchange) {
+    this((Object) exchange);
+  }
+
+  /**
+   * A client on {@link HttpTransport}, through its form that carries headers.
+   *
+   * @param transport the transport
+   */
+  public IndexerClient(@Nonnull HttpTransport transport) {
+    this((Object) transport);
   }
 
   /** A client on {@link HttpTransport}. */
   public IndexerClient() {
     this(new HttpTransport());
+  }
+
+  private IndexerClient(Object transport) {
+    if (transport == null) throw new NullPointerException("transport");
+    this.transport = transport;
+    this.carriesHeaders = transport instanceof Transport.Exchange;
+    long h = Native.open();
+    if (h == 0) throw new OutOfMemoryError("no memory for a session of the library");
+    session = new Session(h);
+    cleanup = Cleanup.register(this, session);
+  }
+
+  /**
+   * Releases the client's session. A call running on another thread is
+   * waited for; a call from inside this client's own transport releases it
+   * when that call ends. Calls after it are refused with ERR_INVALID_ARG
+   * ("the client is closed"). Closing again does nothing.
+   */
+  @Override
+  public void close() {
+    cleanup.run();
+  }
+
+  Session session() {
+    return session;
   }
 
   /**
@@ -70,12 +194,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public static String version() {
-    Native.LOCK.lock();
-    try {
-      return Native.utf8(Native.version());
-    } finally {
-      Native.LOCK.unlock();
-    }
+    return Native.utf8(Native.version());
   }
 
   /**
@@ -86,11 +205,8 @@ public final class IndexerClient {
    */
   @Nonnull
   public static String imdbNumeric(@Nullable String id) {
-    Native.LOCK.lock();
-    try {
+    synchronized (DEFAULT_SESSION) {
       return Native.utf8(Native.imdbNumeric(Native.c(id)));
-    } finally {
-      Native.LOCK.unlock();
     }
   }
 
@@ -101,12 +217,7 @@ public final class IndexerClient {
    * @return 9117, 8989 or 7878
    */
   public static int defaultPort(@Nonnull Service s) {
-    Native.LOCK.lock();
-    try {
-      return Native.defaultPort(s.index());
-    } finally {
-      Native.LOCK.unlock();
-    }
+    return Native.defaultPort(s.index());
   }
 
   // ---- Settings of this client ---------------------------------------------
@@ -179,8 +290,9 @@ public final class IndexerClient {
 
   /**
    * Whether calls that produce rows carry the library's result JSON in
-   * {@link Result#json()} (the default). Switching it off spares building and
-   * holding a text about the size of the answer for every search.
+   * {@link Result#json()}. Off by default: the text is about as large as the
+   * answer and takes two to three times that in the Java heap while it is
+   * made, so only a host that asks for it pays for it.
    *
    * @param on true to have the JSON
    */
@@ -191,7 +303,7 @@ public final class IndexerClient {
   /**
    * Whether calls that produce rows carry the result JSON.
    *
-   * @return true when they do
+   * @return true when they do; false by default
    */
   public boolean resultJson() {
     return resultJson;
@@ -201,18 +313,18 @@ public final class IndexerClient {
    * The base URL of a configured service.
    *
    * @param s the service
-   * @return "http://host:port"; "" when not configured
+   * @return "http://host:port", or the base of {@link #configureUrl} with its
+   *     path prefix; "" when not configured
    */
   @Nonnull
   public String baseUrl(@Nonnull Service s) {
-    if (Native.LOCK.isHeldByCurrentThread()) return "";
-    Native.LOCK.lock();
+    Session x = session;
+    if (x.lock.isHeldByCurrentThread()) return "";
+    x.lock.lock();
     try {
-      apply(false);
-      return Native.utf8(Native.baseUrl(s.index()));
+      return x.handle == 0 ? "" : Native.utf8(Native.baseUrl(x.handle, s.index()));
     } finally {
-      release();
-      Native.LOCK.unlock();
+      x.lock.unlock();
     }
   }
 
@@ -288,18 +400,103 @@ public final class IndexerClient {
   public Result configure(@Nonnull Service s, @Nullable String host, int port, boolean https,
       @Nullable String apiKey) {
     final int i = s.index();
-    return call(0, () -> {
-      int rc = Native.configure(i, Native.c(host), port, https, Native.c(apiKey));
+    return call(0, h -> {
+      int rc = Native.configure(h, i, Native.c(host), port, https, Native.c(apiKey));
+      configured(i, rc, new Settings(host, port, https, null, apiKey));
+      return rc;
+    });
+  }
+
+  /**
+   * Configures a service from a URL, as a reverse proxy serves it:
+   * {@code http} or {@code https}, a host (name, IPv4 address, or IPv6 address
+   * in brackets), an optional port (none: the scheme's own, not the
+   * service's default) and an optional path prefix
+   * ({@code "https://nas.example/sonarr"}); every request goes to the prefix
+   * followed by the API path. User information, a query, a fragment, blanks,
+   * {@code ..} segments and ports outside 1..65535 are refused with
+   * ERR_INVALID_ARG and a message naming the part; the previous settings stay
+   * then.
+   *
+   * @param s the service
+   * @param url the service's URL
+   * @param apiKey the API key
+   * @return the call's outcome
+   */
+  @Nonnull
+  public Result configureUrl(@Nonnull Service s, @Nullable String url, @Nullable String apiKey) {
+    final int i = s.index();
+    return call(0, h -> {
+      int rc = Native.configureUrl(h, i, Native.c(url), Native.c(apiKey));
+      configured(i, rc, new Settings(null, 0, false, url, apiKey));
+      return rc;
+    });
+  }
+
+  /** Keeps what a configuration left in the session, for texts and masks. */
+  private void configured(int i, int rc, Settings now) {
+    synchronized (services) {
+      if (rc == ResultCode.OK.value()) {
+        services[i] = now;
+      } else if (rc != ResultCode.ERR_INVALID_ARG.value()) {
+        services[i] = null; // left unconfigured
+      }
+    }
+  }
+
+  /**
+   * Adds a header to every request to a service: a reverse proxy's
+   * credentials ({@code CF-Access-Client-Id}, {@code Authorization}, ...).
+   * A header of the same name (in any letter case) is replaced; at most 16
+   * per service; they stay when the service is configured again. The name
+   * must be an HTTP token and not one the library sets ({@code X-Api-Key},
+   * {@code Content-Type}, {@code Content-Length}, {@code Host}); the value
+   * holds no line break. Values are secrets: every text and {@code toString}
+   * of the binding masks them as the keys are. Only a client on a {@link
+   * Transport.Exchange} sends them; through a {@link Transport} of the first
+   * form every request to such a service fails with ERR_NO_IO, nothing sent.
+   *
+   * @param s the service
+   * @param name the header's name
+   * @param value its value; {@code null} removes the header
+   * @return the call's outcome: OK, or ERR_INVALID_ARG with a message naming the fault
+   */
+  @Nonnull
+  public Result setHeader(@Nonnull Service s, @Nullable String name, @Nullable String value) {
+    final int i = s.index();
+    return call(0, h -> {
+      int rc = Native.setHeader(h, i, Native.c(name), Native.c(value));
       synchronized (services) {
         if (rc == ResultCode.OK.value()) {
-          services[i] = new Settings(host, port, https, apiKey);
-        } else if (rc != ResultCode.ERR_INVALID_ARG.value()) {
-          services[i] = null; // left unconfigured
+          if (headers[i] == null) headers[i] = new Headers();
+          Map<String, String[]> m = headers[i].byName;
+          String k = name.toLowerCase(Locale.ROOT);
+          if (value == null) {
+            m.remove(k);
+          } else if (m.containsKey(k)) {
+            m.put(k, new String[] {m.get(k)[0], value}); // in its place, as the library does
+          } else {
+            m.put(k, new String[] {name, value});
+          }
         }
-        loadedVersion = ++version;
       }
       return rc;
     });
+  }
+
+  /**
+   * The version a Sonarr, Radarr or Prowlarr service gave in its last answer
+   * to this client that carried one ({@code X-Application-Version}); only a
+   * {@link Transport.Exchange} brings answer headers back.
+   *
+   * @param s the service
+   * @return the version ("4.0.9.2244"); "" when none was seen since the
+   *     service was configured
+   */
+  @Nonnull
+  public String serviceVersion(@Nonnull Service s) {
+    String v = versions[s.index()];
+    return v == null ? "" : v;
   }
 
   /**
@@ -309,7 +506,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result jackettTest() {
-    return call(Result.ROWS, () -> Native.test(Service.JACKETT.index()));
+    return test(Service.JACKETT);
   }
 
   /**
@@ -319,7 +516,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrTest() {
-    return call(Result.PROFILES, () -> Native.test(Service.SONARR.index()));
+    return test(Service.SONARR);
   }
 
   /**
@@ -329,7 +526,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrTest() {
-    return call(Result.PROFILES, () -> Native.test(Service.RADARR.index()));
+    return test(Service.RADARR);
   }
 
   /**
@@ -341,7 +538,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result prowlarrTest() {
-    return call(Result.ROWS, () -> Native.test(Service.PROWLARR.index()));
+    return test(Service.PROWLARR);
   }
 
   /**
@@ -355,7 +552,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result jackettSearchImdb(@Nullable String imdb, @Nullable String title, @Nullable String query) {
-    return call(Result.ROWS, () -> Native.jackettSearchImdb(Native.c(imdb), Native.c(title), Native.c(query)));
+    return search(Service.JACKETT, SearchKind.ANY, imdb, title, query);
   }
 
   /**
@@ -366,7 +563,10 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result jackettSearchQuery(@Nullable String query) {
-    return call(Result.ROWS, () -> Native.jackettSearchQuery(Native.c(query)));
+    if (query == null || query.isEmpty()) {
+      return Result.local(ResultCode.ERR_INVALID_ARG, "Jackett search: empty query");
+    }
+    return search(Service.JACKETT, SearchKind.ANY, null, null, query);
   }
 
   /**
@@ -403,8 +603,7 @@ public final class IndexerClient {
   @Nonnull
   public Result prowlarrSearch(int kind, @Nullable String imdb, @Nullable String title,
       @Nullable String query) {
-    return call(Result.ROWS,
-        () -> Native.prowlarrSearch(kind, Native.c(imdb), Native.c(title), Native.c(query)));
+    return search(Service.PROWLARR, kind, imdb, title, query);
   }
 
   /**
@@ -416,7 +615,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrLookup(@Nullable String imdb, @Nullable String title) {
-    return call(Result.LOOKUP, () -> Native.sonarrLookup(Native.c(imdb), Native.c(title)));
+    return lookup(Service.SONARR, imdb, title);
   }
 
   /**
@@ -427,7 +626,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrLookupImdb(@Nullable String imdb) {
-    return call(Result.LOOKUP, () -> Native.radarrLookupImdb(Native.c(imdb)));
+    return lookup(Service.RADARR, imdb, null);
   }
 
   /**
@@ -438,7 +637,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrLibraryFind(int tvdb) {
-    return call(Result.ID, () -> Native.libraryFind(Service.SONARR.index(), tvdb));
+    return libraryFind(Service.SONARR, tvdb);
   }
 
   /**
@@ -449,7 +648,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrLibraryFind(int tmdb) {
-    return call(Result.ID, () -> Native.libraryFind(Service.RADARR.index(), tmdb));
+    return libraryFind(Service.RADARR, tmdb);
   }
 
   /**
@@ -462,7 +661,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrReleases(int series, int season, int episode) {
-    return call(Result.ROWS, () -> Native.sonarrReleases(series, season, episode));
+    return releases(Service.SONARR, series, season, episode);
   }
 
   /**
@@ -473,7 +672,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrReleases(int movie) {
-    return call(Result.ROWS, () -> Native.radarrReleases(movie));
+    return releases(Service.RADARR, movie, 0, 0);
   }
 
   /**
@@ -486,8 +685,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrAddSeries(int tvdb, @Nullable String rootFolder, int qualityProfile) {
-    return call(Result.ID | Result.LOOKUP,
-        () -> Native.add(Service.SONARR.index(), tvdb, Native.c(rootFolder), qualityProfile));
+    return add(Service.SONARR, tvdb, rootFolder, qualityProfile);
   }
 
   /**
@@ -500,8 +698,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrAddMovie(int tmdb, @Nullable String rootFolder, int qualityProfile) {
-    return call(Result.ID | Result.LOOKUP,
-        () -> Native.add(Service.RADARR.index(), tmdb, Native.c(rootFolder), qualityProfile));
+    return add(Service.RADARR, tmdb, rootFolder, qualityProfile);
   }
 
   /**
@@ -518,8 +715,7 @@ public final class IndexerClient {
   @Nonnull
   public Result sonarrSearchOrAdd(@Nullable String imdb, @Nullable String title, int season, int episode,
       @Nullable String profile) {
-    return call(Result.ROWS | Result.LOOKUP | Result.PROFILES,
-        () -> Native.sonarrSearchOrAdd(Native.c(imdb), Native.c(title), season, episode, Native.c(profile)));
+    return searchOrAdd(Service.SONARR, imdb, title, season, episode, profile);
   }
 
   /**
@@ -532,8 +728,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrSearchOrAdd(@Nullable String imdb, @Nullable String profile) {
-    return call(Result.ROWS | Result.LOOKUP | Result.PROFILES,
-        () -> Native.radarrSearchOrAdd(Native.c(imdb), Native.c(profile)));
+    return searchOrAdd(Service.RADARR, imdb, null, 0, 0, profile);
   }
 
   /**
@@ -595,7 +790,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result sonarrQueue(int page, int pageSize) {
-    return call(Result.QUEUE, () -> Native.queue(Service.SONARR.index(), page, pageSize));
+    return queue(Service.SONARR, page, pageSize);
   }
 
   /**
@@ -607,7 +802,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result radarrQueue(int page, int pageSize) {
-    return call(Result.QUEUE, () -> Native.queue(Service.RADARR.index(), page, pageSize));
+    return queue(Service.RADARR, page, pageSize);
   }
 
   /**
@@ -636,18 +831,203 @@ public final class IndexerClient {
 
   /**
    * The state of a Sonarr or Radarr command, such as a search now. A command
-   * the service does not know is ERR_NOT_FOUND.
+   * the service does not know is ERR_NOT_FOUND. Poll with a bound of your
+   * own (a count or a time): a state this library does not know, {@link
+   * CommandState#UNKNOWN}, may never end.
    *
-   * @param s {@link Service#SONARR} or {@link Service#RADARR}
+   * @param s a service with {@link Capability#COMMANDS} (Sonarr, Radarr);
+   *     another is refused with ERR_INVALID_ARG, nothing sent
    * @param commandId the command's id, from 1
    * @return the outcome with {@link Result#commandState()} and {@link Result#commandMessage()}
    */
   @Nonnull
   public Result commandStatus(@Nonnull Service s, int commandId) {
-    if (s != Service.SONARR && s != Service.RADARR) {
-      return Result.local(ResultCode.ERR_INVALID_ARG, "commands are Sonarr's and Radarr's");
-    }
-    return call(Result.COMMAND, () -> Native.commandStatus(s.index(), commandId));
+    final int i = s.index();
+    return call(Result.COMMAND, h -> Native.commandStatus(h, i, commandId));
+  }
+
+  // ---- Calls by service ------------------------------------------------------
+  // Each is the named call of that service above; a service without the
+  // call's capability (Service.caps()) is refused with ERR_INVALID_ARG
+  // ("Jackett has no download queue") and nothing is sent.
+
+  /**
+   * Tests a service's connection, as {@link #sonarrTest} or {@link
+   * #jackettTest} do. {@link Capability#TEST}.
+   *
+   * @param s the service
+   * @return the outcome: indexers of Jackett and Prowlarr, root folder and
+   *     quality profiles of Sonarr and Radarr
+   */
+  @Nonnull
+  public Result test(@Nonnull Service s) {
+    final int i = s.index();
+    // An indexer service's test lists indexers into the result set; the
+    // others' fetch the root folder and profiles.
+    int parts = s.caps().contains(Capability.SEARCH) ? Result.ROWS : Result.PROFILES;
+    return call(parts, h -> Native.test(h, i));
+  }
+
+  /**
+   * Searches a service's indexers: {@link #jackettSearchImdb} (the kind only
+   * checked) and {@link #prowlarrSearch}. {@link Capability#SEARCH}.
+   *
+   * @param s the service
+   * @param kind what to look for
+   * @param imdb the IMDb id; {@code null} to skip that step
+   * @param title the title; {@code null} to skip that step
+   * @param query a free query; {@code null} to skip that step
+   * @return the outcome with the rows and indexers
+   */
+  @Nonnull
+  public Result search(@Nonnull Service s, @Nonnull SearchKind kind, @Nullable String imdb,
+      @Nullable String title, @Nullable String query) {
+    if (kind == null) throw new NullPointerException("kind");
+    return search(s, kind.value(), imdb, title, query);
+  }
+
+  private Result search(Service s, int kind, String imdb, String title, String query) {
+    final int i = s.index();
+    return call(Result.ROWS, h -> Native.search(h, i, kind, Native.c(imdb), Native.c(title), Native.c(query)));
+  }
+
+  /**
+   * Looks a series or movie up: {@link #sonarrLookup}, {@link
+   * #radarrLookupImdb} (title unused). {@link Capability#LOOKUP}.
+   *
+   * @param s the service
+   * @param imdb the IMDb id
+   * @param title the title, for Sonarr's second step; {@code null} to skip it
+   * @return the outcome with {@link Result#lookup()}
+   */
+  @Nonnull
+  public Result lookup(@Nonnull Service s, @Nullable String imdb, @Nullable String title) {
+    final int i = s.index();
+    return call(Result.LOOKUP, h -> Native.lookup(h, i, Native.c(imdb), Native.c(title)));
+  }
+
+  /**
+   * Finds a series (TVDB id) or movie (TMDb id) in a service's library, as
+   * {@link #sonarrLibraryFind}. {@link Capability#LIBRARY}.
+   *
+   * @param s the service
+   * @param id the TVDB or TMDb id
+   * @return the outcome, the library id in {@link Result#id()} (0: not in the library)
+   */
+  @Nonnull
+  public Result libraryFind(@Nonnull Service s, int id) {
+    final int i = s.index();
+    return call(Result.ID, h -> Native.libraryFind(h, i, id));
+  }
+
+  /**
+   * Lists the releases a service sees: {@link #sonarrReleases}, {@link
+   * #radarrReleases} (season and episode unused). {@link Capability#RELEASES}.
+   *
+   * @param s the service
+   * @param id the series' or movie's library id
+   * @param season the season number
+   * @param episode the episode number; 0 for the whole season
+   * @return the outcome with the rows
+   */
+  @Nonnull
+  public Result releases(@Nonnull Service s, int id, int season, int episode) {
+    final int i = s.index();
+    return call(Result.ROWS, h -> Native.releases(h, i, id, season, episode));
+  }
+
+  /**
+   * Adds a series or movie to a service's library, as {@link
+   * #sonarrAddSeries}. Needs arming. {@link Capability#ADD}.
+   *
+   * @param s the service
+   * @param id the TVDB or TMDb id
+   * @param rootFolder the root folder to put it in
+   * @param qualityProfile the quality profile's id
+   * @return the outcome, the new library id in {@link Result#id()}
+   */
+  @Nonnull
+  public Result add(@Nonnull Service s, int id, @Nullable String rootFolder, int qualityProfile) {
+    final int i = s.index();
+    return call(Result.ID | Result.LOOKUP, h -> Native.add(h, i, id, Native.c(rootFolder), qualityProfile));
+  }
+
+  /**
+   * Lookup, library check, add when missing and release search: {@link
+   * #sonarrSearchOrAdd}, {@link #radarrSearchOrAdd} (title, season and
+   * episode unused). Needs arming. {@link Capability#ADD}.
+   *
+   * @param s the service
+   * @param imdb the IMDb id
+   * @param title the title, for Sonarr's lookup; {@code null} to skip that step
+   * @param season the season number
+   * @param episode the episode number; 0 for the whole season
+   * @param profile the quality profile's name for an add
+   * @return the outcome with rows, lookup rows, root folder and profiles
+   */
+  @Nonnull
+  public Result searchOrAdd(@Nonnull Service s, @Nullable String imdb, @Nullable String title, int season,
+      int episode, @Nullable String profile) {
+    final int i = s.index();
+    return call(Result.ROWS | Result.LOOKUP | Result.PROFILES,
+        h -> Native.searchOrAdd(h, i, Native.c(imdb), Native.c(title), season, episode, Native.c(profile)));
+  }
+
+  /**
+   * Has a service fetch a release of this client's latest search of that
+   * service, as {@link #sonarrGrab}. Needs arming. {@link Capability#GRAB}.
+   *
+   * @param s the service
+   * @param release a row of the latest release search of {@code s}
+   * @return the outcome
+   */
+  @Nonnull
+  public Result grab(@Nonnull Service s, @Nullable Release release) {
+    final String name = s.title();
+    final int svc = s.index();
+    Guard guard = () -> {
+      // A service that cannot grab is refused by the library, in its words.
+      if (!s.caps().contains(Capability.GRAB)) return null;
+      if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");
+      // Unarmed, the library refuses (and logs) on its own, sending nothing.
+      if (!armed) return null;
+      if (release.set != setGeneration) {
+        return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: the results \""
+            + release.title() + "\" came from are no longer current; search again");
+      }
+      return null;
+    };
+    return call(0, guard, h -> Native.grab(h, svc, release == null ? -1 : release.index));
+  }
+
+  /**
+   * One page of a service's download queue, as {@link #sonarrQueue}. {@link
+   * Capability#QUEUE}.
+   *
+   * @param s the service
+   * @param page the page, from 1
+   * @param pageSize entries a page, 1 to 1000
+   * @return the outcome with the entries and {@link Result#queueTotal()}
+   */
+  @Nonnull
+  public Result queue(@Nonnull Service s, int page, int pageSize) {
+    final int i = s.index();
+    return call(Result.QUEUE, h -> Native.queue(h, i, page, pageSize));
+  }
+
+  /**
+   * Has a service search these episodes or movies now, as {@link
+   * #sonarrSearchEpisodes}. Needs arming. {@link Capability#COMMANDS}.
+   *
+   * @param s the service
+   * @param ids 1 to 1000 episode or movie ids, each 1 or more
+   * @return the outcome, the command's id in {@link Result#id()} for {@link #commandStatus}
+   */
+  @Nonnull
+  public Result searchNow(@Nonnull Service s, @Nullable int... ids) {
+    final int[] copy = ids == null ? null : ids.clone();
+    final int i = s.index();
+    return call(Result.ID | Result.COMMAND, h -> Native.searchNow(h, i, copy));
   }
 
   /**
@@ -658,7 +1038,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseJackett(@Nullable String json) {
-    return call(Result.ROWS, () -> Native.parse(0, Native.c(json)));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parse(h, 0, Native.c(json)));
   }
 
   /**
@@ -670,7 +1050,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseJackettBytes(@Nullable byte[] json) {
-    return call(Result.ROWS, () -> Native.parseBytes(0, json, json == null ? 0 : json.length));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parseBytes(h, 0, json, json == null ? 0 : json.length));
   }
 
   /**
@@ -682,7 +1062,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseArrReleasesBytes(@Nullable byte[] json) {
-    return call(Result.ROWS, () -> Native.parseBytes(1, json, json == null ? 0 : json.length));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parseBytes(h, 1, json, json == null ? 0 : json.length));
   }
 
   /**
@@ -693,7 +1073,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseArrReleases(@Nullable String json) {
-    return call(Result.ROWS, () -> Native.parse(1, Native.c(json)));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parse(h, 1, Native.c(json)));
   }
 
   /**
@@ -704,7 +1084,7 @@ public final class IndexerClient {
    */
   @Nonnull
   public Result parseTorznabIndexers(@Nullable String xml) {
-    return call(Result.ROWS, () -> Native.parse(2, Native.c(xml)));
+    return call(Result.ROWS | Result.OFFLINE, h -> Native.parse(h, 2, Native.c(xml)));
   }
 
   /**
@@ -718,27 +1098,30 @@ public final class IndexerClient {
    */
   @Nonnull
   public Validation validate(@Nullable String runtimeType, @Nullable String settingsJson) {
-    if (Native.LOCK.isHeldByCurrentThread()) {
+    Session x = session;
+    if (x.lock.isHeldByCurrentThread()) {
       return new Validation(HandlerCode.E_CONFIG, "{\"error\":\"called from inside a transport\"}");
     }
     try {
-      Native.LOCK.lockInterruptibly();
+      x.lock.lockInterruptibly();
     } catch (InterruptedException e) {
       Thread.currentThread().interrupt();
       return new Validation(HandlerCode.E_NETWORK, "{\"error\":\"interrupted\"}");
     }
     try {
-      apply(false);
-      Native.takeTransportError();
+      if (x.handle == 0) return new Validation(HandlerCode.E_CONFIG, "{\"error\":\"the client is closed\"}");
+      x.busy = true;
+      long h = x.handle;
+      prepare(x);
+      Native.takeTransportError(h);
       byte[][] out = new byte[1][];
-      int rc = Native.validate(Native.c(runtimeType), Native.c(settingsJson), out);
-      Native.takeTransportError();
+      int rc = Native.validate(h, Native.c(runtimeType), Native.c(settingsJson), out);
+      Native.takeTransportError(h);
       return new Validation(rc, out[0] == null ? "" : Native.utf8(out[0]));
     } catch (OutOfMemoryError e) {
       return new Validation(HandlerCode.E_BUFFER, "{\"error\":\"out of memory\"}");
     } finally {
-      release();
-      Native.LOCK.unlock();
+      finish(x);
     }
   }
 
@@ -748,10 +1131,21 @@ public final class IndexerClient {
     synchronized (services) {
       for (Service s : Service.values()) {
         Settings v = services[s.index()];
-        if (v == null) continue;
-        b.append(s.name().toLowerCase(java.util.Locale.ROOT)).append('=')
-            .append(v.https ? "https://" : "http://").append(v.host).append(':')
-            .append(v.port > 0 ? v.port : 0).append(" key=").append(Secrets.MASK).append(", ");
+        Map<String, String[]> h = headers[s.index()] == null ? null : headers[s.index()].byName;
+        if (v == null && (h == null || h.isEmpty())) continue;
+        b.append(s.name().toLowerCase(Locale.ROOT)).append('=');
+        if (v == null) {
+          b.append("unconfigured");
+        } else if (v.url != null) {
+          b.append(Secrets.mask(v.url, v.key)).append(" key=").append(Secrets.MASK);
+        } else {
+          b.append(v.https ? "https://" : "http://").append(v.host).append(':')
+              .append(v.port > 0 ? v.port : 0).append(" key=").append(Secrets.MASK);
+        }
+        if (h != null) {
+          for (String[] x : h.values()) b.append(' ').append(x[0]).append('=').append(Secrets.MASK);
+        }
+        b.append(", ");
       }
     }
     b.append("timeoutMs=").append(timeoutMs);
@@ -762,7 +1156,7 @@ public final class IndexerClient {
   // ---- Plumbing --------------------------------------------------------------
 
   private interface Op {
-    int run();
+    int run(long h);
   }
 
   /** A refusal decided before the library is touched, or null to go on. */
@@ -774,95 +1168,213 @@ public final class IndexerClient {
     return call(parts, null, op);
   }
 
-  /** Parts whose presence means the call replaces what the library held. */
-  private static final int PRODUCES = Result.ROWS | Result.LOOKUP | Result.PROFILES;
+
+  /** The parts a refusal would hand back from an earlier call. */
+  private static final int EARLIER = Result.ROWS | Result.LOOKUP | Result.PROFILES | Result.QUEUE;
 
   private Result call(int parts, Guard guard, Op op) {
-    if (Native.LOCK.isHeldByCurrentThread()) {
-      // The library takes one call at a time, and this thread is inside one.
+    Session x = session;
+    if (x.lock.isHeldByCurrentThread()) {
+      // The session serves one call at a time, and this thread is inside one.
       return Result.local(ResultCode.ERR_INVALID_ARG, "called from inside a transport");
     }
     try {
-      Native.LOCK.lockInterruptibly();
+      x.lock.lockInterruptibly();
     } catch (InterruptedException e) {
       Thread.currentThread().interrupt();
       return Result.local(ResultCode.ERR_TRANSPORT, "interrupted while waiting for another call");
     }
     try {
-      // A call that produces rows starts from an empty library, so a refusal
-      // cannot hand back an earlier call's rows.
-      apply((parts & PRODUCES) != 0);
+      if (x.handle == 0) return Result.local(ResultCode.ERR_INVALID_ARG, "the client is closed");
+      x.busy = true;
+      long h = x.handle;
       if (guard != null) {
         Result refused = guard.check();
         if (refused != null) return refused;
       }
-      Native.takeTransportError();
-      int rc = op.run();
-      return Result.collect(rc, parts, rowFields, keys(), setGeneration, resultJson);
+      prepare(x);
+      Native.takeTransportError(h);
+      Native.takeSent(h);
+      int rc = op.run(h);
+      // Rows of the set before may be gone, whatever the outcome.
+      if ((parts & Result.ROWS) != 0) setGeneration = SETS.incrementAndGet();
+      // A call refused before it sent anything left the session's parts as
+      // an earlier call made them: none of them is this call's.
+      if (Native.takeSent(h) == 0 && (parts & Result.OFFLINE) == 0) parts &= ~EARLIER;
+      seen(h);
+      return Result.collect(h, rc, parts, rowFields, secrets(), setGeneration, resultJson);
     } catch (OutOfMemoryError e) {
-      Native.takeTransportError();
+      Native.takeTransportError(x.handle);
       return Result.local(ResultCode.ERR_OOM, "out of memory");
     } finally {
-      release();
-      Native.LOCK.unlock();
-    }
-  }
-
-  private Result grab(Service s, Release release) {
-    final String name = s.title();
-    final int svc = s.index();
-    Guard guard = () -> {
-      if (release == null) return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: no release given");
-      // Unarmed, the library refuses (and logs) on its own, sending nothing.
-      if (!armed) return null;
-      if (release.set != setGeneration) {
-        return Result.local(ResultCode.ERR_INVALID_ARG, name + " grab: the results \""
-            + release.title() + "\" came from are no longer current; search again");
-      }
-      return null;
-    };
-    return call(0, guard, () -> Native.grab(svc, release == null ? -1 : release.index));
-  }
-
-  private Result searchNow(Service s, int[] ids) {
-    final int[] copy = ids == null ? null : ids.clone();
-    return call(Result.ID | Result.COMMAND, () -> Native.searchNow(s.index(), copy));
-  }
-
-  private String[] keys() {
-    synchronized (services) {
-      String[] k = new String[services.length];
-      for (int i = 0; i < k.length; i++) k[i] = services[i] == null ? null : services[i].key;
-      return k;
+      finish(x);
     }
   }
 
   /**
-   * Puts this client's settings in place in the library; the lock is held.
-   * {@code fresh} empties the library first even when it holds this
-   * client's settings.
+   * Hands the session this client's transport for the call, and the
+   * settings changed since the last call; the lock is held.
    */
-  private void apply(boolean fresh) {
-    synchronized (services) {
-      if (fresh || loadedId != uid || loadedVersion != version) {
-        Native.reset();
-        setGeneration++;
-        for (int i = 0; i < services.length; i++) {
-          Settings s = services[i];
-          if (s != null) Native.configure(i, Native.c(s.host), s.port, s.https, Native.c(s.key));
-        }
-        loadedId = uid;
-        loadedVersion = version;
-      }
-    }
-    Native.setTransport(transport);
-    Native.setTimeoutMs(timeoutMs);
-    Native.setDeadlineMs(deadlineMs);
-    Native.armLibraryWrites(armed);
+  private void prepare(Session x) {
+    long h = x.handle;
+    Native.setTransport(h, transport, carriesHeaders);
+    int t = timeoutMs;
+    int d = deadlineMs;
+    boolean a = armed;
+    if (x.timeoutMs != t) Native.setTimeoutMs(h, x.timeoutMs = t);
+    if (x.deadlineMs != d) Native.setDeadlineMs(h, x.deadlineMs = d);
+    if (x.armed != a) Native.armLibraryWrites(h, x.armed = a);
   }
 
-  /** Ends the library's hold on this client's transport; the lock is held. */
-  private static void release() {
-    Native.setTransport(null);
+  /** Ends the session's hold on the transport and the call; then unlocks. */
+  private static void finish(Session x) {
+    try {
+      if (x.handle != 0) Native.setTransport(x.handle, null, false);
+      x.busy = false;
+      if (x.closeAfter) x.release();
+    } finally {
+      x.lock.unlock();
+    }
+  }
+
+  // ---- Item lists and acting on the queue -------------------------------------
+  // Times are Unix seconds; each list call's items come in Result.items().
+
+  /**
+   * What comes: Sonarr's episodes airing from {@code start} to {@code end},
+   * Radarr's movies with a release date (cinemas, digital, physical) in it,
+   * one item per date. {@link Capability#CALENDAR}.
+   *
+   * @param s the service
+   * @param start the range's start, Unix seconds
+   * @param end its end, not before {@code start}
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result calendar(@Nonnull Service s, long start, long end) {
+    final int i = s.index();
+    return call(Result.ITEMS, h -> Native.calendar(h, i, start, end));
+  }
+
+  /**
+   * What happened since {@code since}: one item per history record, oldest
+   * first, its event in {@link Item#kind()} ("grabbed",
+   * "downloadFolderImported", "downloadFailed", ...). Poll it with the latest
+   * date seen to be told of each import. {@link Capability#HISTORY}.
+   *
+   * @param s the service
+   * @param since Unix seconds
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result historySince(@Nonnull Service s, long since) {
+    final int i = s.index();
+    return call(Result.ITEMS, h -> Native.historySince(h, i, since));
+  }
+
+  /**
+   * One page of what is missing (monitored, no file), in the service's
+   * order, the number on all pages in {@link Result#itemTotal()}. Radarr
+   * before 5.6 has none: ERR_NOT_FOUND. {@link Capability#WANTED}.
+   *
+   * @param s the service
+   * @param page the page, from 1
+   * @param pageSize items a page, 1 to 10000
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result wantedMissing(@Nonnull Service s, int page, int pageSize) {
+    final int i = s.index();
+    return call(Result.ITEMS, h -> Native.wantedMissing(h, i, page, pageSize));
+  }
+
+  /**
+   * The service's health checks that report something, one item each
+   * ({@link Item#kind()}, {@link Item#source()}, {@link Item#message()},
+   * {@link Item#wiki()}). {@link Capability#HEALTH}.
+   *
+   * @param s the service
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result health(@Nonnull Service s) {
+    final int i = s.index();
+    return call(Result.ITEMS, h -> Native.health(h, i));
+  }
+
+  /**
+   * The service's disks, one item each ({@link Item#path()}, {@link
+   * Item#label()}, {@link Item#free()}, {@link Item#total()}). {@link
+   * Capability#DISK_SPACE}.
+   *
+   * @param s the service
+   * @return the outcome with the items
+   */
+  @Nonnull
+  public Result diskSpace(@Nonnull Service s) {
+    final int i = s.index();
+    return call(Result.ITEMS, h -> Native.diskSpace(h, i));
+  }
+
+  /**
+   * Removes an entry from the service's download queue: the download client
+   * drops the download and its files unless {@link
+   * QueueRemoval#KEEP_IN_CLIENT}. Needs arming. ERR_NOT_FOUND: the service
+   * no longer holds the entry. Only a {@link Transport.Exchange} sends the
+   * DELETE it takes; a {@link Transport} of the first form gets ERR_NO_IO,
+   * nothing sent. {@link Capability#QUEUE_REMOVE}.
+   *
+   * @param s the service
+   * @param id the entry's {@link QueueEntry#id()}
+   * @param how what to do besides; none for a plain removal
+   * @return the outcome
+   */
+  @Nonnull
+  public Result queueRemove(@Nonnull Service s, int id, @Nullable QueueRemoval... how) {
+    int flags = 0;
+    if (how != null) {
+      for (QueueRemoval q : how) {
+        if (q != null) flags |= q.bit();
+      }
+    }
+    final int f = flags;
+    final int i = s.index();
+    return call(0, h -> Native.queueRemove(h, i, id, f));
+  }
+
+  /**
+   * Has Sonarr search a whole season now (its SeasonSearch). Needs arming.
+   * {@link Capability#SEASON_SEARCH}.
+   *
+   * @param s the service
+   * @param series the series' library id
+   * @param season the season number, 0 for specials
+   * @return the outcome, the command's id in {@link Result#id()} for {@link #commandStatus}
+   */
+  @Nonnull
+  public Result searchSeason(@Nonnull Service s, int series, int season) {
+    final int i = s.index();
+    return call(Result.ID | Result.COMMAND, h -> Native.searchSeason(h, i, series, season));
+  }
+
+  /** The API keys and extra header values, which no text may show. */
+  private String[] secrets() {
+    synchronized (services) {
+      List<String> k = new ArrayList<>();
+      for (int i = 0; i < services.length; i++) {
+        if (services[i] != null) k.add(services[i].key);
+        if (headers[i] != null) {
+          for (String[] h : headers[i].byName.values()) k.add(h[1]);
+        }
+      }
+      return k.toArray(new String[0]);
+    }
+  }
+
+  /** Keeps the versions the call's answers gave, to be read at any time; the lock is held. */
+  private void seen(long h) {
+    String[] v = new String[versions.length];
+    for (int i = 0; i < v.length; i++) v[i] = Native.utf8(Native.serviceVersion(h, i));
+    versions = v;
   }
 }

@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import java.util.Objects;
 import javax.annotation.Nonnull;
 
 /** One step of the test log: a key such as "SonarrV3_Get_Rootfolder" and its text. */
@@ -30,6 +31,19 @@ public final class LogStep {
   @Nonnull
   public String text() {
     return text;
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof LogStep)) return false;
+    LogStep x = (LogStep) o;
+    return key.equals(x.key) && text.equals(x.text);
+  }
+
+  @Override
+  public int hashCode() {
+    return Objects.hash(key, text);
   }
 
   @Override

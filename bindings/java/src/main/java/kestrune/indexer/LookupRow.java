@@ -1,9 +1,16 @@
 package kestrune.indexer;
 
+import java.util.Objects;
 import javax.annotation.Nonnull;
 
 /** A row of a series or movie lookup. Unknown numbers are -1. */
 public final class LookupRow {
+  /** Names of the text fields in the positions the glue reads them. */
+  static final String[] TEXTS = {"title", "cleanTitle", "imdb"};
+
+  /** Names of the number fields in the positions the glue reads them. */
+  static final String[] NUMBERS = {"tvdb", "tmdb", "year", "libraryId"};
+
   private final String title;
   private final String cleanTitle;
   private final String imdb;
@@ -11,6 +18,10 @@ public final class LookupRow {
   private final int tmdb;
   private final int year;
   private final int libraryId;
+
+  LookupRow(String[] s, int[] v) {
+    this(s[0], s[1], s[2], v[0], v[1], v[2], v[3]);
+  }
 
   LookupRow(String title, String cleanTitle, String imdb, int tvdb, int tmdb, int year, int libraryId) {
     this.title = title;
@@ -86,6 +97,20 @@ public final class LookupRow {
    */
   public int libraryId() {
     return libraryId;
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof LookupRow)) return false;
+    LookupRow x = (LookupRow) o;
+    return tvdb == x.tvdb && tmdb == x.tmdb && year == x.year && libraryId == x.libraryId
+        && title.equals(x.title) && cleanTitle.equals(x.cleanTitle) && imdb.equals(x.imdb);
+  }
+
+  @Override
+  public int hashCode() {
+    return Objects.hash(title, cleanTitle, imdb, tvdb, tmdb, year, libraryId);
   }
 
   @Override

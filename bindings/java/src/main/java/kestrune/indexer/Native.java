@@ -1,16 +1,18 @@
 package kestrune.indexer;
 
 import java.nio.charset.StandardCharsets;
+import java.util.LinkedHashMap;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 
 /**
  * The JNI surface, one method per library export or accessor group. Texts
- * cross as UTF-8 byte arrays. Every method is called with {@link #LOCK} held:
- * the library keeps one process-wide context and takes one caller at a time.
+ * cross as UTF-8 byte arrays. The methods taking a handle {@code h} act on
+ * one client's session (see {@link #open}) and are called by one thread at a
+ * time for that client; the others read static tables, but {@link
+ * #imdbNumeric}, which acts on the library's default session.
  */
 final class Native {
-  static final java.util.concurrent.locks.ReentrantLock LOCK =
-      new java.util.concurrent.locks.ReentrantLock();
 
   static {
     String path = System.getProperty("kestrune.indexer.jni");
@@ -27,10 +29,12 @@ final class Native {
   static final class Answer {
     final int status;
     final byte[] body;
+    final byte[] headers; // "Name: value" lines, or null
 
-    Answer(int status, byte[] body) {
+    Answer(int status, byte[] body, byte[] headers) {
       this.status = status;
       this.body = body;
+      this.headers = headers;
     }
   }
 
@@ -39,23 +43,63 @@ final class Native {
     private static final long serialVersionUID = 1L;
 
     Failure(String message) {
-      super(message, null, false, false);
+      super(message);
+    }
+
+    // No stack to capture: the text is all the host sees. (The constructor
+    // that says so needs Android 7.)
+    @Override
+    public synchronized Throwable fillInStackTrace() {
+      return this;
     }
   }
 
   /**
-   * Called by the glue on the thread that called into the library. Any
-   * exception leaving here is cleared by the glue and fails the request.
+   * Called by the glue on the thread that called into the library, for a
+   * transport of the first kind (GET and POST, no headers): {@code t} is a
+   * {@link Transport} or an {@link Transport.Exchange}. Any exception
+   * leaving here is cleared by the glue and fails the request.
    */
-  static Answer dispatch(Transport t, boolean post, byte[] url, byte[] body, int timeoutMs)
-      throws Exception {
+  static Answer dispatch(Object t, boolean post, byte[] url, byte[] body, int timeoutMs) throws Exception {
+    if (t instanceof Transport) {
+      Transport tr = (Transport) t;
+      String u = utf8(url);
+      return send(timeoutMs, () -> post ? tr.post(u, utf8(body), "application/json", timeoutMs) : tr.get(u, timeoutMs));
+    }
+    return exchange(t, post ? POST : GET, url, null, post ? body : null, post ? JSON : null, timeoutMs);
+  }
+
+  private static final byte[] GET = c("GET");
+  private static final byte[] POST = c("POST");
+  private static final byte[] JSON = c("application/json");
+
+  /**
+   * As {@link #dispatch}, for a request through {@link Transport.Exchange}:
+   * {@code headers} holds names and values, alternating.
+   */
+  static Answer exchange(Object t, byte[] method, byte[] url, byte[][] headers, byte[] body, byte[] contentType,
+      int timeoutMs) throws Exception {
+    Map<String, String> h = new LinkedHashMap<>();
+    if (headers != null) {
+      for (int i = 0; i + 1 < headers.length; i += 2) h.put(utf8(headers[i]), utf8(headers[i + 1]));
+    }
+    Request r = new Request(utf8(method), utf8(url), h, body == null ? null : utf8(body),
+        contentType == null ? null : utf8(contentType), timeoutMs);
+    Transport.Exchange e = (Transport.Exchange) t;
+    return send(timeoutMs, () -> e.execute(r));
+  }
+
+  private interface Send {
+    Transport.Response run() throws Exception;
+  }
+
+  private static Answer send(int timeoutMs, Send s) throws Exception {
     // A cancelled caller sends nothing more.
     if (Thread.currentThread().isInterrupted()) throw new Failure("interrupted");
-    String u = utf8(url);
     long t0 = System.nanoTime();
     Transport.Response r;
     try {
-      r = post ? t.post(u, utf8(body), "application/json", timeoutMs) : t.get(u, timeoutMs);
+      r = s.run();
     } catch (Exception e) {
       // The exception ends in the glue; the caller must still see that it
       // was interrupted.
@@ -66,7 +110,20 @@ final class Native {
     if (r == null) throw new Failure("transport returned no answer");
     // A late answer is not used: the time-out holds whatever the transport did.
     if (ms > timeoutMs) throw new Failure("no answer within " + timeoutMs + " ms");
-    return new Answer(r.status(), r.body() == null ? null : r.body().getBytes(StandardCharsets.UTF_8));
+    byte[] lines = null;
+    if (!r.headers().isEmpty()) {
+      StringBuilder b = new StringBuilder();
+      for (Map.Entry<String, String> x : r.headers().entrySet()) {
+        String name = x.getKey();
+        String value = x.getValue();
+        // A line break would let a value pose as another header.
+        if (name == null || value == null || name.indexOf('\n') >= 0 || name.indexOf('\r') >= 0
+            || value.indexOf('\n') >= 0 || value.indexOf('\r') >= 0) continue;
+        b.append(name).append(": ").append(value).append('\n');
+      }
+      lines = b.toString().getBytes(StandardCharsets.UTF_8);
+    }
+    return new Answer(r.status(), r.body() == null ? null : r.body().getBytes(StandardCharsets.UTF_8), lines);
   }
 
   /** True for the exceptions a blocking call ends with when its thread is interrupted. */
@@ -99,163 +156,215 @@ final class Native {
     return s == null ? null : s.getBytes(StandardCharsets.UTF_8);
   }
 
+  /** A client's record and session; 0 when memory is exhausted. */
+  static native long open();
+
+  /** Releases what {@link #open} made: VUND_OK, or ERR_BUSY while a call runs on it. */
+  static native int close(long h);
+
   static native byte[] version();
 
   static native byte[] strerror(int rc);
 
-  static native int lastRc();
+  static native int lastRc(long h);
 
-  static native int lastHttpCode();
+  static native int lastHttpCode(long h);
 
-  static native byte[] lastError();
+  static native byte[] lastError(long h);
 
-  static native byte[][] warnings();
+  static native byte[][] warnings(long h);
 
   /** Keys and texts, alternating. */
-  static native byte[][] testLog();
+  static native byte[][] testLog(long h);
 
-  static native void reset();
+  static native void reset(long h);
 
-  static native int configure(int svc, byte[] host, int port, boolean https, byte[] key);
+  static native int configure(long h, int svc, byte[] host, int port, boolean https, byte[] key);
 
-  static native byte[] baseUrl(int svc);
+  static native byte[] baseUrl(long h, int svc);
+
+  /** Since 1.3: a service from a URL with an optional path prefix. */
+  static native int configureUrl(long h, int svc, byte[] url, byte[] key);
+
+  /** Since 1.3: a header for every request to svc; value null removes it. */
+  static native int setHeader(long h, int svc, byte[] name, byte[] value);
+
+  /** Since 1.3: the X-Application-Version of svc's last answer that had one. */
+  static native byte[] serviceVersion(long h, int svc);
+
+  /** Since 1.3: the last answer's Retry-After in seconds; -1 none. */
+  static native int retryAfterSeconds(long h);
 
   static native int defaultPort(int svc);
 
-  static native void setTransport(Transport t);
+  /**
+   * Installs {@code t} for the calls that follow: a {@link Transport} as a
+   * record of the first kind, an {@link Transport.Exchange} as one that
+   * carries headers ({@code headers} true); null removes it.
+   */
+  static native void setTransport(long h, Object t, boolean headers);
 
-  static native void setTimeoutMs(int ms);
+  static native void setTimeoutMs(long h, int ms);
 
-  static native int timeoutMs();
+  static native int timeoutMs(long h);
 
   /** Since 1.1: one time budget for all the requests of a call; 0 off. */
-  static native void setDeadlineMs(int ms);
+  static native void setDeadlineMs(long h, int ms);
 
-  static native int deadlineMs();
+  static native int deadlineMs(long h);
 
   /** The last transport failure text since the previous take, or null. */
-  static native byte[] takeTransportError();
+  static native byte[] takeTransportError(long h);
+
+  /** The requests handed to the transport since the previous take. */
+  static native int takeSent(long h);
 
   static native byte[] imdbNumeric(byte[] id);
 
-  static native int test(int svc);
+  static native int test(long h, int svc);
 
-  static native byte[] rootFolder();
+  static native byte[] rootFolder(long h);
 
-  static native int[] qualityProfileIds();
+  static native int[] qualityProfileIds(long h);
 
-  static native byte[][] qualityProfileNames();
+  static native byte[][] qualityProfileNames(long h);
 
-  static native int jackettSearchImdb(byte[] imdb, byte[] title, byte[] query);
-
-  static native int jackettSearchQuery(byte[] query);
+  /** Since 1.3, the calls by service index: kind 0 any, 1 series, 2 movie. */
+  static native int search(long h, int svc, int kind, byte[] imdb, byte[] title, byte[] query);
 
   /** The step of the last Jackett or Prowlarr search (since 1.2). */
-  static native int searchStage();
+  static native int searchStage(long h);
 
-  /** Since 1.2: kind 0 any, 1 series, 2 movie. */
-  static native int prowlarrSearch(int kind, byte[] imdb, byte[] title, byte[] query);
+  static native int lookup(long h, int svc, byte[] imdb, byte[] title);
 
-  static native int sonarrLookup(byte[] imdb, byte[] title);
+  static native int lookupCount(long h);
 
-  static native int radarrLookupImdb(byte[] imdb);
+  static native int lookupMatch(long h);
 
-  static native int lookupCount();
+  /** The text fields of lookup row i, in the order of {@link LookupRow#TEXTS}. */
+  static native byte[][] lookupTexts(long h, int i);
 
-  static native int lookupMatch();
+  /** The number fields of lookup row i, in the order of {@link LookupRow#NUMBERS}. */
+  static native int[] lookupNumbers(long h, int i);
 
-  /** title, clean title, IMDb id. */
-  static native byte[][] lookupStrings(int i);
+  static native int libraryFind(long h, int svc, int id);
 
-  /** TVDB id, TMDb id, year, library id. */
-  static native int[] lookupNumbers(int i);
+  static native int releases(long h, int svc, int id, int season, int episode);
 
-  static native int libraryFind(int svc, int id);
+  static native void armLibraryWrites(long h, boolean armed);
 
-  static native int sonarrReleases(int series, int season, int episode);
+  static native boolean libraryWritesArmed(long h);
 
-  static native int radarrReleases(int movie);
+  static native int add(long h, int svc, int id, byte[] root, int qualityProfile);
 
-  static native void armLibraryWrites(boolean armed);
-
-  static native boolean libraryWritesArmed();
-
-  static native int add(int svc, int id, byte[] root, int qualityProfile);
-
-  static native int sonarrSearchOrAdd(
-      byte[] imdb, byte[] title, int season, int episode, byte[] profile);
-
-  static native int radarrSearchOrAdd(byte[] imdb, byte[] profile);
+  static native int searchOrAdd(long h, int svc, byte[] imdb, byte[] title, int season, int episode, byte[] profile);
 
   /** kind 0 Jackett JSON, 1 release list, 2 Torznab indexers. */
-  static native int parse(int kind, byte[] text);
+  static native int parse(long h, int kind, byte[] text);
 
   /** kind 0 Jackett JSON, 1 release list: the first len bytes of text, as they are. */
-  static native int parseBytes(int kind, byte[] text, int len);
+  static native int parseBytes(long h, int kind, byte[] text, int len);
 
-  static native int resultCount();
+  static native int resultCount(long h);
 
-  /** Names of the row fields the glue reads: kind 0 texts, 1 numbers, in their positions. */
-  static native byte[][] rowFieldNames(int kind);
+  /**
+   * Names of the fields the glue reads, in their positions: list 0 rows, 1
+   * lookup rows, 2 queue entries, 3 items; kind 0 texts, 1 numbers.
+   */
+  static native byte[][] fieldNames(int list, int kind);
 
   /**
    * Texts of rows [from, from + n), row after row, field after field, in
    * one array; {@code ends[k]} receives the end offset of text k.
    */
-  static native byte[] resultTexts(int from, int n, int[] ends);
+  static native byte[] resultTexts(long h, int from, int n, int[] ends);
 
   /** Numbers of rows [from, from + n), row after row (size -1 unknown). */
-  static native long[] resultNumbers(int from, int n);
+  static native long[] resultNumbers(long h, int from, int n);
 
   /** Categories of rows [from, from + n); {@code ends[r]} receives the end offset of row r's. */
-  static native int[] resultCategories(int from, int n, int[] ends);
+  static native int[] resultCategories(long h, int from, int n, int[] ends);
 
-  static native byte[] resultField(int i, byte[] name);
+  static native byte[] resultField(long h, int i, byte[] name);
 
-  /** Since 1.1: grab row i of the current set; svc 1 Sonarr, 2 Radarr; since 1.2: 3 Prowlarr. */
-  static native int grab(int svc, int i);
+  /** Grab row i of the current set. */
+  static native int grab(long h, int svc, int i);
 
   /** The library's number of services. */
   static native int serviceCount();
 
-  /** kind 0 result codes, 1 handler codes: names, values into {@code values}. */
+  /** The service's name ("Sonarr"); "" outside. */
+  static native byte[] serviceName(int svc);
+
+  /** The service's VUND_CAP_* bits. */
+  static native int serviceCaps(int svc);
+
+  /** kind 0 result codes, 1 handler codes, 2 capabilities: names, values into {@code values}. */
   static native byte[][] codeTable(int kind, int[] values);
 
-  static native int indexerCount();
+  static native int indexerCount(long h);
 
-  static native int indexersErrored();
+  static native int indexersErrored(long h);
 
   /** id, name, error. */
-  static native byte[][] indexerStrings(int i);
+  static native byte[][] indexerStrings(long h, int i);
 
   /** status, results. */
-  static native int[] indexerNumbers(int i);
+  static native int[] indexerNumbers(long h, int i);
 
-  static native byte[] resultJson();
+  static native byte[] resultJson(long h);
 
-  static native int validate(byte[] runtimeType, byte[] settings, byte[][] out);
+  static native int validate(long h, byte[] runtimeType, byte[] settings, byte[][] out);
 
   /** Since 1.2: the download queue, search now and a command's state. */
-  static native int queue(int svc, int page, int pageSize);
+  static native int queue(long h, int svc, int page, int pageSize);
 
-  static native int queueCount();
+  static native int queueCount(long h);
 
-  static native int queueTotal();
+  static native int queueTotal(long h);
 
-  /** Title, status, tracked state and status, protocol, client, indexer, download id, error. */
-  static native byte[][] queueStrings(int i);
+  /** The text fields of queue entry i, in the order of {@link QueueEntry#TEXTS}. */
+  static native byte[][] queueTexts(long h, int i);
 
-  /** Id, item id, episode id, size, size left, permille, time left, eta. */
-  static native long[] queueNumbers(int i);
+  /** The number fields of queue entry i, in the order of {@link QueueEntry#NUMBERS}. */
+  static native long[] queueNumbers(long h, int i);
 
-  static native byte[] queueJson();
+  static native byte[] queueJson(long h);
 
-  static native int searchNow(int svc, int[] ids);
+  static native int searchNow(long h, int svc, int[] ids);
 
-  static native int commandStatus(int svc, int id);
+  static native int commandStatus(long h, int svc, int id);
 
-  static native byte[] commandMessage();
+  static native byte[] commandMessage(long h);
 
   /** Since 1.3: the result of the last command answer, 1, 0 or -1. */
-  static native int commandResult();
+  static native int commandResult(long h);
+
+  /** Since 1.3: flags of VUND_QUEUE_* bits. */
+  static native int queueRemove(long h, int svc, int id, int flags);
+
+  static native int searchSeason(long h, int svc, int series, int season);
+
+  /** Since 1.3, the item lists; times in Unix seconds. */
+  static native int calendar(long h, int svc, long start, long end);
+
+  static native int historySince(long h, int svc, long since);
+
+  static native int wantedMissing(long h, int svc, int page, int pageSize);
+
+  static native int health(long h, int svc);
+
+  static native int diskSpace(long h, int svc);
+
+  static native int itemCount(long h);
+
+  static native int itemTotal(long h);
+
+  /** The text fields of item i, in the order of {@link Item#TEXTS}. */
+  static native byte[][] itemTexts(long h, int i);
+
+  /** The number fields of item i, in the order of {@link Item#NUMBERS}. */
+  static native long[] itemNumbers(long h, int i);
+
+  static native byte[] itemsJson(long h);
 }

@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import java.util.Objects;
 import javax.annotation.Nonnull;
 
 /** A Sonarr or Radarr quality profile. */
@@ -29,6 +30,19 @@ public final class QualityProfile {
   @Nonnull
   public String name() {
     return name;
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof QualityProfile)) return false;
+    QualityProfile x = (QualityProfile) o;
+    return id == x.id && name.equals(x.name);
+  }
+
+  @Override
+  public int hashCode() {
+    return Objects.hash(id, name);
   }
 
   @Override

@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import java.util.Objects;
 import javax.annotation.Nonnull;
 
 /**
@@ -8,6 +9,19 @@ import javax.annotation.Nonnull;
  * texts "".
  */
 public final class QueueEntry {
+  /** Names of the text fields in the positions the glue reads them. */
+  static final String[] TEXTS = {
+    "title", "status", "trackedState", "trackedStatus", "protocol", "client", "indexer", "downloadId", "error"
+  };
+
+  /** Names of the number fields in the positions the glue reads them. */
+  static final String[] NUMBERS = {
+    "id", "itemId", "episodeId", "size", "sizeLeft", "permille", "timeLeftSeconds", "eta"
+  };
+
+  /** Position of the error text, which may quote a URL with its key. */
+  static final int ERROR = 8;
+
   private final String title;
   private final String status;
   private final String trackedState;
@@ -215,6 +229,25 @@ public final class QueueEntry {
    */
   public long eta() {
     return eta;
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof QueueEntry)) return false;
+    QueueEntry x = (QueueEntry) o;
+    return id == x.id && itemId == x.itemId && episodeId == x.episodeId && size == x.size
+        && sizeLeft == x.sizeLeft && permille == x.permille && timeLeftSeconds == x.timeLeftSeconds
+        && eta == x.eta && title.equals(x.title) && status.equals(x.status)
+        && trackedState.equals(x.trackedState) && trackedStatus.equals(x.trackedStatus)
+        && protocol.equals(x.protocol) && client.equals(x.client) && indexer.equals(x.indexer)
+        && downloadId.equals(x.downloadId) && error.equals(x.error);
+  }
+
+  @Override
+  public int hashCode() {
+    return Objects.hash(title, status, trackedState, trackedStatus, protocol, client, indexer, downloadId,
+        error, id, itemId, episodeId, size, sizeLeft, permille, timeLeftSeconds, eta);
   }
 
   @Override

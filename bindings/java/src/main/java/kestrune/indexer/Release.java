@@ -15,6 +15,10 @@ import javax.annotation.Nullable;
  * <p>A release remembers which result it belongs to, so a grab hands the
  * service exactly this row, and refuses once the library holds other
  * results.
+ *
+ * <p>Releases are equal when every field, the categories and the members
+ * read for {@link IndexerClient#setRowFields} are: two equal releases of
+ * different results are still each grabbed through its own result.
  */
 public final class Release {
   /** Names of the text fields in the positions the glue reads them. */
@@ -87,10 +91,18 @@ public final class Release {
     this.index = index;
   }
 
-  private String s(int k) {
+  private int start(int k) {
     int cell = row * TEXTS.length + k;
-    int start = cell == 0 ? 0 : b.textEnds[cell - 1];
-    return new String(b.texts, start, b.textEnds[cell] - start, StandardCharsets.UTF_8);
+    return cell == 0 ? 0 : b.textEnds[cell - 1];
+  }
+
+  private int end(int k) {
+    return b.textEnds[row * TEXTS.length + k];
+  }
+
+  private String s(int k) {
+    int start = start(k);
+    return new String(b.texts, start, end(k) - start, StandardCharsets.UTF_8);
   }
 
   private long n(int k) {
@@ -333,6 +345,40 @@ public final class Release {
   @Nonnull
   public Map<String, String> fields() {
     return Collections.unmodifiableMap(fields);
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof Release)) return false;
+    Release x = (Release) o;
+    for (int k = 0; k < TEXTS.length; k++) {
+      int a = start(k);
+      int b2 = x.start(k);
+      int n = end(k) - a;
+      if (x.end(k) - b2 != n) return false;
+      for (int i = 0; i < n; i++) {
+        if (b.texts[a + i] != x.b.texts[b2 + i]) return false;
+      }
+    }
+    for (int k = 0; k < NUMBERS.length; k++) {
+      if (n(k) != x.n(k)) return false;
+    }
+    return categories().equals(x.categories()) && fields.equals(x.fields);
+  }
+
+  @Override
+  public int hashCode() {
+    int h = 1;
+    for (int k = 0; k < TEXTS.length; k++) {
+      for (int i = start(k), e = end(k); i < e; i++) h = 31 * h + b.texts[i];
+      h = 31 * h + 1;
+    }
+    for (int k = 0; k < NUMBERS.length; k++) {
+      long v = n(k);
+      h = 31 * h + (int) (v ^ (v >>> 32));
+    }
+    return 31 * (31 * h + categories().hashCode()) + fields.hashCode();
   }
 
   @Override

@@ -20,12 +20,15 @@ public final class Result {
   static final int ID = 8; // the return value is a library id
   static final int QUEUE = 16; // download queue entries
   static final int COMMAND = 32; // a command: its id (with ID) or its state
+  static final int ITEMS = 64; // an item list
+  static final int OFFLINE = 128; // produces its parts without sending
 
   private final int rc;
   private final ResultCode code;
   private final String codeName;
   private final String message;
   private final int httpStatus;
+  private final int retryAfterSeconds;
   private final String transportError;
   private final List<String> warnings;
   private final List<LogStep> testLog;
@@ -45,6 +48,9 @@ public final class Result {
   private final CommandState commandState;
   private final String commandMessage;
   private final int commandResult;
+  private final List<Item> items;
+  private final int itemTotal;
+  private final String itemsJson;
 
   private Result(Builder b) {
     rc = b.rc;
@@ -52,6 +58,7 @@ public final class Result {
     codeName = b.codeName;
     message = b.message;
     httpStatus = b.httpStatus;
+    retryAfterSeconds = b.retryAfterSeconds;
     transportError = b.transportError;
     warnings = Collections.unmodifiableList(b.warnings);
     testLog = Collections.unmodifiableList(b.testLog);
@@ -71,6 +78,9 @@ public final class Result {
     commandState = b.commandState;
     commandMessage = b.commandMessage;
     commandResult = b.commandResult;
+    items = Collections.unmodifiableList(b.items);
+    itemTotal = b.itemTotal;
+    itemsJson = b.itemsJson;
   }
 
   /**
@@ -131,6 +141,19 @@ public final class Result {
    */
   public int httpStatus() {
     return httpStatus;
+  }
+
+  /**
+   * The wait the call's last answer asked for in its {@code Retry-After}
+   * header (seconds, or an HTTP date against the clock when it came): with
+   * {@link ResultCode#ERR_RATE_LIMITED} (HTTP 429), or a 503. Only a {@link
+   * Transport.Exchange} brings answer headers back.
+   *
+   * @return seconds, 0 for a date past; -1 when the last request had no
+   *     answer or its answer no readable Retry-After
+   */
+  public int retryAfterSeconds() {
+    return retryAfterSeconds;
   }
 
   /**
@@ -254,8 +277,8 @@ public final class Result {
 
   /**
    * The library's result JSON of a call that produces rows (stage, rc,
-   * results, indexers, warnings); "" for other calls, and when the client
-   * was told not to build it ({@link IndexerClient#setResultJson}).
+   * results, indexers, warnings), when the client was asked for it ({@link
+   * IndexerClient#setResultJson}); "" otherwise and for other calls.
    *
    * @return the JSON text or ""
    */
@@ -327,10 +350,45 @@ public final class Result {
     return commandResult;
   }
 
+  /**
+   * The items of a list call (calendar, history, wanted, health, disk
+   * space), at most 10,000, in the service's order (history: oldest first);
+   * empty for other calls and failures.
+   *
+   * @return the items
+   */
+  @Nonnull
+  public List<Item> items() {
+    return items;
+  }
+
+  /**
+   * The number of records the service holds on all pages of a wanted list.
+   *
+   * @return that number; -1 when the answer gave none, and for other calls
+   */
+  public int itemTotal() {
+    return itemTotal;
+  }
+
+  /**
+   * The library's document of a list call's items ({@code {"service":
+   * "sonarr", "list": "calendar", "items": [...]}}, each item its filled
+   * fields by {@link ItemField#jsonName()}), when the client was asked for
+   * JSON ({@link IndexerClient#setResultJson}); keys masked.
+   *
+   * @return the document; "" otherwise, for failures and for other calls
+   */
+  @Nonnull
+  public String itemsJson() {
+    return itemsJson;
+  }
+
   @Override
   public String toString() {
     StringBuilder b = new StringBuilder("Result{").append(codeName);
     if (httpStatus != 0) b.append(", http=").append(httpStatus);
+    if (retryAfterSeconds >= 0) b.append(", retryAfter=").append(retryAfterSeconds).append(" s");
     if (!message.isEmpty()) b.append(", message=").append(message);
     if (!transportError.isEmpty()) b.append(", transport=").append(transportError);
     if (id >= 0) b.append(", id=").append(id);
@@ -338,6 +396,7 @@ public final class Result {
     if (!indexers.isEmpty()) b.append(", indexers=").append(indexers.size());
     if (!lookup.isEmpty()) b.append(", lookup=").append(lookup.size());
     if (!queue.isEmpty()) b.append(", queue=").append(queue.size());
+    if (!items.isEmpty()) b.append(", items=").append(items.size());
     if (commandState != null) b.append(", command=").append(commandState);
     if (commandResult != 0) b.append(commandResult > 0 ? ", successful" : ", unsuccessful");
     if (!warnings.isEmpty()) b.append(", warnings=").append(warnings.size());
@@ -348,11 +407,11 @@ public final class Result {
   private static final int BLOCK_ROWS = 4096;
 
   /**
-   * Reads the outcome of the call that returned {@code rc}; the lock is
-   * held. {@code set} identifies the library's current result set, and
+   * Reads the outcome of the call on session {@code h} that returned
+   * {@code rc}; the client's lock is held. {@code set} identifies the library's current result set, and
    * {@code json} asks for the result JSON of a call that produces rows.
    */
-  static Result collect(int rc, int parts, String[] rowFields, String[] keys, long set, boolean json) {
+  static Result collect(long h, int rc, int parts, String[] rowFields, String[] keys, long set, boolean json) {
     Builder b = new Builder();
     b.rc = rc;
     boolean isId = (parts & ID) != 0 && rc >= 0;
@@ -365,81 +424,96 @@ public final class Result {
     b.code = isId ? ResultCode.OK : ResultCode.of(rc);
     b.codeName = text(Native.strerror(isId ? 0 : rc));
     b.id = isId && !isState ? rc : -1;
-    b.message = Secrets.mask(text(Native.lastError()), keys);
-    b.httpStatus = Native.lastHttpCode();
-    byte[] te = Native.takeTransportError();
+    b.message = Secrets.mask(text(Native.lastError(h)), keys);
+    b.httpStatus = Native.lastHttpCode(h);
+    b.retryAfterSeconds = Native.retryAfterSeconds(h);
+    byte[] te = Native.takeTransportError(h);
     b.transportError = te == null ? "" : Secrets.mask(text(te), keys);
-    for (byte[] w : Native.warnings()) b.warnings.add(Secrets.mask(text(w), keys));
-    byte[][] log = Native.testLog();
+    for (byte[] w : Native.warnings(h)) b.warnings.add(Secrets.mask(text(w), keys));
+    byte[][] log = Native.testLog(h);
     for (int i = 0; i + 1 < log.length; i += 2) {
       b.testLog.add(new LogStep(text(log[i]), Secrets.mask(text(log[i + 1]), keys)));
     }
     if ((parts & ROWS) != 0) {
-      b.stage = Native.searchStage();
-      readReleases(b.releases, rowFields, set);
-      int n = Native.indexerCount();
+      b.stage = Native.searchStage(h);
+      readReleases(h, b.releases, rowFields, set);
+      int n = Native.indexerCount(h);
       for (int i = 0; i < n; i++) {
-        byte[][] s = Native.indexerStrings(i);
-        int[] v = Native.indexerNumbers(i);
+        byte[][] s = Native.indexerStrings(h, i);
+        int[] v = Native.indexerNumbers(h, i);
         b.indexers.add(new Indexer(text(s[0]), text(s[1]), v[0], v[1], Secrets.mask(text(s[2]), keys)));
       }
-      b.indexersErrored = Native.indexersErrored();
-      if (json) b.json = Secrets.mask(text(Native.resultJson()), keys);
+      b.indexersErrored = Native.indexersErrored(h);
+      if (json) b.json = Secrets.mask(text(Native.resultJson(h)), keys);
     }
     if ((parts & LOOKUP) != 0) {
-      int n = Native.lookupCount();
+      int n = Native.lookupCount(h);
       for (int i = 0; i < n; i++) {
-        byte[][] s = Native.lookupStrings(i);
-        int[] v = Native.lookupNumbers(i);
-        b.lookup.add(new LookupRow(text(s[0]), text(s[1]), text(s[2]), v[0], v[1], v[2], v[3]));
+        byte[][] raw = Native.lookupTexts(h, i);
+        String[] t = new String[raw.length];
+        for (int k = 0; k < raw.length; k++) t[k] = text(raw[k]);
+        b.lookup.add(new LookupRow(t, Native.lookupNumbers(h, i)));
       }
-      b.lookupMatch = n > 0 ? Native.lookupMatch() : -1;
+      b.lookupMatch = n > 0 ? Native.lookupMatch(h) : -1;
     }
     if ((parts & PROFILES) != 0) {
-      b.rootFolder = text(Native.rootFolder());
-      int[] ids = Native.qualityProfileIds();
-      byte[][] names = Native.qualityProfileNames();
+      b.rootFolder = text(Native.rootFolder(h));
+      int[] ids = Native.qualityProfileIds(h);
+      byte[][] names = Native.qualityProfileNames(h);
       for (int i = 0; i < ids.length && i < names.length; i++) {
         b.qualityProfiles.add(new QualityProfile(ids[i], text(names[i])));
       }
     }
     if ((parts & QUEUE) != 0) {
-      int n = Native.queueCount();
+      int n = Native.queueCount(h);
       for (int i = 0; i < n; i++) {
-        byte[][] raw = Native.queueStrings(i);
+        byte[][] raw = Native.queueTexts(h, i);
         String[] t = new String[raw.length];
         for (int k = 0; k < raw.length; k++) t[k] = text(raw[k]);
-        t[8] = Secrets.mask(t[8], keys); // a client's error may quote a URL
-        b.queue.add(new QueueEntry(t, Native.queueNumbers(i)));
+        t[QueueEntry.ERROR] = Secrets.mask(t[QueueEntry.ERROR], keys); // a client's error may quote a URL
+        b.queue.add(new QueueEntry(t, Native.queueNumbers(h, i)));
       }
-      b.queueTotal = rc == 0 ? Native.queueTotal() : -1;
-      b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson()), keys) : "";
+      b.queueTotal = rc == 0 ? Native.queueTotal(h) : -1;
+      b.queueJson = rc == 0 ? Secrets.mask(text(Native.queueJson(h)), keys) : "";
+    }
+    if ((parts & ITEMS) != 0) {
+      int n = Native.itemCount(h);
+      if (b.items instanceof ArrayList) ((ArrayList<Item>) b.items).ensureCapacity(n);
+      for (int i = 0; i < n; i++) {
+        byte[][] raw = Native.itemTexts(h, i);
+        String[] t = new String[raw.length];
+        // a health check's message may quote a URL with its key
+        for (int k = 0; k < raw.length; k++) t[k] = Secrets.mask(text(raw[k]), keys);
+        b.items.add(new Item(t, Native.itemNumbers(h, i)));
+      }
+      b.itemTotal = Native.itemTotal(h);
+      if (json && rc >= 0) b.itemsJson = Secrets.mask(text(Native.itemsJson(h)), keys);
     }
     // the library keeps the last answer's message and result through calls
     // that read none; this call's outcome has them only when it read one
     if ((parts & COMMAND) != 0 && rc >= 0) {
-      b.commandMessage = Secrets.mask(text(Native.commandMessage()), keys);
-      b.commandResult = Native.commandResult();
+      b.commandMessage = Secrets.mask(text(Native.commandMessage(h)), keys);
+      b.commandResult = Native.commandResult(h);
     }
     return new Result(b);
   }
 
-  private static void readReleases(List<Release> out, String[] rowFields, long set) {
-    int count = Native.resultCount();
+  private static void readReleases(long h, List<Release> out, String[] rowFields, long set) {
+    int count = Native.resultCount(h);
     if (out instanceof ArrayList) ((ArrayList<Release>) out).ensureCapacity(count);
     for (int from = 0; from < count; from += BLOCK_ROWS) {
       int n = Math.min(BLOCK_ROWS, count - from);
       int[] textEnds = new int[n * Release.TEXTS.length];
-      byte[] texts = Native.resultTexts(from, n, textEnds);
-      long[] numbers = Native.resultNumbers(from, n);
+      byte[] texts = Native.resultTexts(h, from, n, textEnds);
+      long[] numbers = Native.resultNumbers(h, from, n);
       int[] categoryEnds = new int[n];
-      int[] categories = Native.resultCategories(from, n, categoryEnds);
+      int[] categories = Native.resultCategories(h, from, n, categoryEnds);
       Release.Block block = new Release.Block(texts, textEnds, numbers, categories, categoryEnds);
       for (int r = 0; r < n; r++) {
         Map<String, String> fields = Collections.emptyMap();
         if (rowFields.length > 0) {
           fields = new HashMap<>();
-          for (String f : rowFields) fields.put(f, text(Native.resultField(from + r, Native.c(f))));
+          for (String f : rowFields) fields.put(f, text(Native.resultField(h, from + r, Native.c(f))));
         }
         out.add(new Release(block, r, fields, set, from + r));
       }
@@ -466,6 +540,7 @@ public final class Result {
     String codeName = "OK";
     String message = "";
     int httpStatus;
+    int retryAfterSeconds = -1;
     String transportError = "";
     final List<String> warnings = new ArrayList<>();
     final List<LogStep> testLog = new ArrayList<>();
@@ -485,5 +560,8 @@ public final class Result {
     CommandState commandState;
     String commandMessage = "";
     int commandResult;
+    final List<Item> items = new ArrayList<>();
+    int itemTotal = -1;
+    String itemsJson = "";
   }
 }

@@ -34,7 +34,7 @@ public enum ResultCode {
   ERR_INDEXERS(-12),
   /** The session is in use by another call (on another thread). */
   ERR_BUSY(-13),
-  /** HTTP 429: the service limits the rate. */
+  /** HTTP 429: the service limits the rate; {@link Result#retryAfterSeconds()} says how long to wait. */
   ERR_RATE_LIMITED(-14),
   /** Any value the library does not name. */
   ERR_UNKNOWN(Integer.MIN_VALUE);

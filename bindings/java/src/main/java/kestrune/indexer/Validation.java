@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import java.util.Objects;
 import javax.annotation.Nonnull;
 
 /** Outcome of a settings validation through the provider handler. */
@@ -64,6 +65,19 @@ public final class Validation {
   @Nonnull
   public String json() {
     return json;
+  }
+
+  @Override
+  public boolean equals(Object o) {
+    if (this == o) return true;
+    if (!(o instanceof Validation)) return false;
+    Validation x = (Validation) o;
+    return code == x.code && json.equals(x.json);
+  }
+
+  @Override
+  public int hashCode() {
+    return Objects.hash(code, json);
   }
 
   @Override

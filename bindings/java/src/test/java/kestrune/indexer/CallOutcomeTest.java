@@ -1,6 +1,7 @@
 package kestrune.indexer;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
 
 import java.util.List;
@@ -29,6 +30,7 @@ public class CallOutcomeTest extends LoopbackFixture {
         {"unconfigured search", ResultCode.ERR_NOT_CONFIGURED,
             (Function<IndexerClient, Result>) c -> new IndexerClient(new HttpTransport()).jackettSearchQuery("x")},
     };
+    client.setResultJson(true);
     for (Object[] k : cases) {
       assertEquals(ResultCode.OK, client.radarrReleases(17).code());
       assertEquals(ResultCode.OK, client.radarrLookupImdb("tt8765432").code());
@@ -52,18 +54,21 @@ public class CallOutcomeTest extends LoopbackFixture {
   }
 
   @Test
-  public void jsonComesWithRowsOnlyAndOnlyWhenWanted() {
+  public void jsonComesWithRowsOnlyAndOnlyWhenAskedFor() {
+    // Not asked for: none, on a new client too.
+    assertFalse(client.resultJson());
+    assertFalse(new IndexerClient().resultJson());
+    Result bare = client.radarrReleases(17);
+    assertEquals(3, bare.releases().size());
+    assertEquals("", bare.json());
+
+    client.setResultJson(true);
     Result search = client.radarrReleases(17);
     assertTrue(search.json(), search.json().contains("The.Lantern.Keeper.2021.1080p.BluRay.x264"));
     // A library find produces no rows: no copy of the search's rows either.
     Result find = client.radarrLibraryFind(550011);
     assertEquals(find.toString(), ResultCode.OK, find.code());
     assertEquals("", find.json());
-
-    client.setResultJson(false);
-    Result bare = client.radarrReleases(17);
-    assertEquals(3, bare.releases().size());
-    assertEquals("", bare.json());
   }
 
   @Test

@@ -7,6 +7,7 @@ import static org.junit.Assert.assertTrue;
 import java.lang.ref.WeakReference;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.Test;
 
@@ -41,37 +42,93 @@ public class CancellationTest {
   }
 
   @Test
-  public void waitForAnotherCallEndsOnInterrupt() throws Exception {
+  public void waitForAnotherCallOfTheClientEndsOnInterrupt() throws Exception {
     CountDownLatch inside = new CountDownLatch(1);
     CountDownLatch release = new CountDownLatch(1);
-    Transport holder = HostTransportTest.of((m, url, body, ms) -> {
+    AtomicInteger calls = new AtomicInteger();
+    IndexerClient c = HostTransportTest.client(HostTransportTest.of((m, url, body, ms) -> {
+      if (calls.incrementAndGet() > 1) throw new AssertionError("sent while another call ran");
       inside.countDown();
       release.await();
       return new Transport.Response(200, HostTransportTest.ROOT);
-    });
-    IndexerClient c = HostTransportTest.client(HostTransportTest.of((m, url, body, ms) -> {
-      throw new AssertionError("sent while another call ran");
     }));
-    IndexerClient first = HostTransportTest.client(holder);
-    Thread busy = new Thread(first::sonarrTest);
+    Thread busy = new Thread(c::sonarrTest);
     busy.start();
     try {
       assertTrue(inside.await(10, TimeUnit.SECONDS));
-      // The library is busy with the other call; this one waits for it.
+      // The client serves one call at a time; this one waits for the other.
       CountDownLatch waiting = new CountDownLatch(1);
       AtomicReference<Result> got = new AtomicReference<>();
       AtomicReference<Boolean> flag = new AtomicReference<>();
       interruptWhen(waiting, () -> {
         waiting.countDown();
-        got.set(c.sonarrTest());
+        got.set(c.radarrTest());
         flag.set(Thread.currentThread().isInterrupted());
       });
       assertEquals(ResultCode.ERR_TRANSPORT, got.get().code());
       assertTrue(got.get().message(), got.get().message().contains("interrupted"));
       assertEquals(Boolean.TRUE, flag.get());
+      assertEquals(1, calls.get());
     } finally {
       release.countDown();
       busy.join(10000);
+    }
+  }
+
+  @Test
+  public void httpTransportStopsWhenItsThreadIsInterrupted() throws Exception {
+    try (TestServer s = new TestServer()) {
+      CountDownLatch arrived = new CountDownLatch(1);
+      CountDownLatch never = new CountDownLatch(1);
+      // A service that takes the request and does not answer.
+      s.fallback(ex -> {
+        arrived.countDown();
+        try {
+          never.await(60, TimeUnit.SECONDS);
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+        TestServer.send(ex, 200, "[]");
+      });
+      IndexerClient c = s.client(new HttpTransport());
+      c.setTimeoutMs(60000);
+      AtomicReference<Result> got = new AtomicReference<>();
+      AtomicReference<Boolean> flag = new AtomicReference<>();
+      long t0 = System.nanoTime();
+      try {
+        interruptWhen(arrived, () -> {
+          got.set(c.sonarrTest());
+          flag.set(Thread.currentThread().isInterrupted());
+        });
+      } finally {
+        never.countDown();
+      }
+      long ms = (System.nanoTime() - t0) / 1_000_000;
+      Result r = got.get();
+      assertEquals(r.toString(), ResultCode.ERR_TRANSPORT, r.code());
+      assertTrue(r.transportError(), r.transportError().contains("InterruptedIOException: interrupted"));
+      assertEquals(Boolean.TRUE, flag.get());
+      assertTrue("took " + ms + " ms", ms < 30000);
+      assertEquals(1, s.requests().size());
+
+      // An interrupted thread sends nothing; the next thread's call goes on.
+      AtomicReference<Throwable> thrown = new AtomicReference<>();
+      Thread t = new Thread(() -> {
+        Thread.currentThread().interrupt();
+        try {
+          new HttpTransport().get("http://127.0.0.1:" + s.port() + "/api/v3/rootfolder", 5000);
+        } catch (Throwable e) {
+          thrown.set(e);
+        }
+        flag.set(Thread.currentThread().isInterrupted());
+      });
+      t.start();
+      t.join(10000);
+      assertTrue(String.valueOf(thrown.get()), thrown.get() instanceof java.io.InterruptedIOException);
+      assertEquals(Boolean.TRUE, flag.get());
+      assertEquals(1, s.requests().size());
+      s.fallback(ex -> TestServer.send(ex, 200, HostTransportTest.ROOT));
+      assertEquals("/data/tv", c.sonarrTest().rootFolder());
     }
   }
 

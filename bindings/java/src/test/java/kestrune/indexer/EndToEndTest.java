@@ -19,6 +19,7 @@ public class EndToEndTest extends LoopbackFixture {
 
   @Test
   public void jackettSearchGoesFromImdbIdToTitle() {
+    client.setResultJson(true);
     Result r = client.jackettSearchImdb("tt8765432", "The Lantern Keeper", null);
     assertEquals(r.toString(), ResultCode.OK, r.code());
     assertEquals("OK", r.codeName());

@@ -111,32 +111,31 @@ public class GrabDeadlineTest extends LoopbackFixture {
   }
 
   @Test
-  public void anotherClientsCallBetweenSearchAndGrabIsRefused() {
+  public void onlyTheClientsOwnSearchesMakeARowStale() {
     IndexerClient other = server.client(new HttpTransport());
     other.armLibraryWrites(true);
     client.armLibraryWrites(true);
 
     Release mine = client.radarrReleases(17).releases().get(0);
-    // Even the same search by the other client: the library holds its state now.
-    assertEquals(ResultCode.OK, other.radarrReleases(17).code());
+    // Another client's search has a set of its own: this row stays current.
+    Release theirs = other.radarrReleases(17).releases().get(0);
     Result r = client.radarrGrab(mine);
-    assertEquals(ResultCode.ERR_INVALID_ARG, r.code());
-    assertTrue(r.message(), r.message().contains("no longer current"));
-    assertEquals(0, grabs().size());
+    assertEquals(r.toString(), ResultCode.OK, r.code());
+    assertEquals(1, grabs().size());
 
-    // A release belongs to the set that produced it: an equal row of the
-    // other client's set does not make it grabbable there either.
+    // A release belongs to the set that produced it: an equal row of this
+    // client's set does not make it grabbable on the other, nor the reverse.
+    assertEquals(mine, theirs);
     assertEquals(ResultCode.ERR_INVALID_ARG, other.radarrGrab(mine).code());
-    assertEquals(0, grabs().size());
-    // The refusals left the library alone: the other client's own rows still go.
-    Release theirRow = other.radarrReleases(17).releases().get(0);
-    Result theirs = other.radarrGrab(theirRow);
-    assertEquals(theirs.toString(), ResultCode.OK, theirs.code());
+    assertEquals(ResultCode.ERR_INVALID_ARG, client.radarrGrab(theirs).code());
+    assertEquals(1, grabs().size());
+    assertEquals(ResultCode.OK, other.radarrGrab(theirs).code());
 
-    // Searching again makes the grab go through.
-    Release fresh = client.radarrReleases(17).releases().get(0);
-    Result ok = client.radarrGrab(fresh);
-    assertEquals(ok.toString(), ResultCode.OK, ok.code());
+    // This client's next search replaces its set: the old row is refused.
+    assertEquals(ResultCode.OK, client.radarrReleases(17).code());
+    Result stale = client.radarrGrab(mine);
+    assertEquals(ResultCode.ERR_INVALID_ARG, stale.code());
+    assertTrue(stale.message(), stale.message().contains("no longer current"));
     assertEquals(2, grabs().size());
   }
 

@@ -21,17 +21,24 @@ import javax.tools.SimpleJavaFileObject;
 import javax.tools.ToolProvider;
 import org.junit.Test;
 
-/** The Java example of README.md compiles, as written, against the jar. */
+/** The Java examples of README.md compile, as written, against the jar. */
 public class ReadmeExampleTest {
   @Test
-  public void readmeJavaExampleCompiles() throws Exception {
+  public void readmeJavaExamplesCompile() throws Exception {
     Path readme = Paths.get(System.getProperty("kestrune.readme", "README.md"));
     String text = new String(Files.readAllBytes(readme), StandardCharsets.UTF_8);
     Matcher m = Pattern.compile("```java\n(.*?)```", Pattern.DOTALL).matcher(text);
-    assertTrue("README.md has no java block", m.find());
-    String source = m.group(1);
+    int blocks = 0;
+    while (m.find()) {
+      compile(m.group(1));
+      blocks++;
+    }
+    assertTrue("README.md has no java block", blocks > 0);
+  }
+
+  private static void compile(String source) throws Exception {
     Matcher cls = Pattern.compile("(?m)^public (?:final )?class (\\w+)").matcher(source);
-    assertTrue("the example declares no public class", cls.find());
+    assertTrue("an example declares no public class:\n" + source, cls.find());
 
     JavaCompiler javac = ToolProvider.getSystemJavaCompiler();
     Path out = Files.createTempDirectory("readme-example");

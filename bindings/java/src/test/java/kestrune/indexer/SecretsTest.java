@@ -54,6 +54,7 @@ public class SecretsTest {
           throw new IOException(text);
         }));
         c.jackettConfigure("jackett.invalid", 0, false, key);
+        c.setResultJson(true);
         Result r = c.jackettSearchImdb("tt0133093", "The Matrix", null);
         assertEquals(ResultCode.ERR_TRANSPORT, r.code());
         assertTrue(r.transportError(), r.transportError().contains(Secrets.MASK));
@@ -73,6 +74,7 @@ public class SecretsTest {
             new Transport.Response(status, "{\"message\":\"nope\"}")));
         for (Service s : Service.values()) c.configure(s, s.name().toLowerCase() + ".invalid", 0, true, key);
         c.armLibraryWrites(true);
+        c.setResultJson(true);
         List<String> all = new ArrayList<>();
         for (Result r : new Result[] {c.jackettTest(), c.sonarrTest(), c.radarrTest(),
             c.jackettSearchImdb("tt1", "T", "q"), c.sonarrLookup("tt1", "T"), c.radarrLookupImdb("tt1"),
@@ -100,6 +102,7 @@ public class SecretsTest {
       IndexerClient c = new IndexerClient(HostTransportTest.of((m, url, body, ms) ->
           new Transport.Response(200, answer)));
       c.jackettConfigure("jackett.invalid", 0, false, key);
+      c.setResultJson(true);
       Result r = c.jackettSearchQuery("q");
       assertEquals(2, r.indexers().size());
       List<String> t = texts(r);

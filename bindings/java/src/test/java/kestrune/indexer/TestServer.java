@@ -25,7 +25,9 @@ import java.util.concurrent.TimeUnit;
 /**
  * Stand-in for the three services on 127.0.0.1: answers by path and query
  * (the keys tell the services apart) from examples/routes.txt or from routes
- * a test adds, and records every request.
+ * a test adds, and records every request. A key sent as X-Api-Key counts as
+ * the query's first parameter "apikey", where the routes name it; a path
+ * prefix given to {@link #mount} is taken off before routing.
  */
 final class TestServer implements AutoCloseable {
   static final String JACKETT_KEY = "demo-jackett-key";
@@ -34,15 +36,19 @@ final class TestServer implements AutoCloseable {
 
   static final class Request {
     final String method;
-    final String target;
+    final String target; // as the routes name it
+    final String sent; // path and query as sent
     final String body;
     final String contentType;
+    final Map<String, String> headers; // by lower-case name
 
-    Request(String method, String target, String body, String contentType) {
+    Request(String method, String target, String sent, String body, Map<String, String> headers) {
       this.method = method;
       this.target = target;
+      this.sent = sent;
       this.body = body;
-      this.contentType = contentType;
+      this.headers = headers;
+      this.contentType = headers.get("content-type");
     }
   }
 
@@ -50,6 +56,7 @@ final class TestServer implements AutoCloseable {
   private final ExecutorService pool = Executors.newCachedThreadPool();
   private final Map<String, HttpHandler> routes = new ConcurrentHashMap<>();
   private final List<Request> requests = new ArrayList<>();
+  private volatile String prefix = "";
 
   TestServer() throws IOException {
     server = HttpServer.create(new InetSocketAddress(InetAddress.getByName("127.0.0.1"), 0), 16);
@@ -83,7 +90,19 @@ final class TestServer implements AutoCloseable {
 
   /** A client of this server's three services with the sample keys. */
   IndexerClient client(Transport t) {
-    IndexerClient c = new IndexerClient(t);
+    return configured(new IndexerClient(t));
+  }
+
+  /** The same on a transport that carries headers. */
+  IndexerClient client(Transport.Exchange t) {
+    return configured(new IndexerClient(t));
+  }
+
+  IndexerClient client(HttpTransport t) {
+    return configured(new IndexerClient(t));
+  }
+
+  private IndexerClient configured(IndexerClient c) {
     c.jackettConfigure("127.0.0.1", port(), false, JACKETT_KEY);
     c.sonarrConfigure("127.0.0.1", port(), false, SONARR_KEY);
     c.radarrConfigure("127.0.0.1", port(), false, RADARR_KEY);
@@ -92,6 +111,11 @@ final class TestServer implements AutoCloseable {
 
   int port() {
     return server.getAddress().getPort();
+  }
+
+  /** Serves the routes under {@code prefix} ("/sonarr") as well, as a reverse proxy does. */
+  void mount(String prefix) {
+    this.prefix = prefix;
   }
 
   void answer(String target, int status, String body) {
@@ -132,18 +156,26 @@ final class TestServer implements AutoCloseable {
   }
 
   private void handle(HttpExchange ex) throws IOException {
-    String target = ex.getRequestURI().getRawPath();
+    String path = ex.getRequestURI().getRawPath();
     String q = ex.getRequestURI().getRawQuery();
-    if (q != null) target += "?" + q;
+    String sent = q == null ? path : path + "?" + q;
+    String p = prefix;
+    if (!p.isEmpty() && path.startsWith(p + "/")) path = path.substring(p.length());
+    String key = ex.getRequestHeaders().getFirst("X-Api-Key");
+    if (key != null) q = "apikey=" + Secrets.encode(key) + (q == null ? "" : "&" + q);
+    String target = q == null ? path : path + "?" + q;
+    Map<String, String> headers = new java.util.TreeMap<>();
+    for (Map.Entry<String, List<String>> h : ex.getRequestHeaders().entrySet()) {
+      headers.put(h.getKey().toLowerCase(java.util.Locale.ROOT), String.join(", ", h.getValue()));
+    }
     ByteArrayOutputStream body = new ByteArrayOutputStream();
     try (InputStream in = ex.getRequestBody()) {
       byte[] chunk = new byte[8192];
       for (int n; (n = in.read(chunk)) > 0; ) body.write(chunk, 0, n);
     }
     synchronized (this) {
-      requests.add(new Request(ex.getRequestMethod(), target,
-          new String(body.toByteArray(), StandardCharsets.UTF_8),
-          ex.getRequestHeaders().getFirst("Content-Type")));
+      requests.add(new Request(ex.getRequestMethod(), target, sent,
+          new String(body.toByteArray(), StandardCharsets.UTF_8), headers));
     }
     HttpHandler h = routes.get(target);
     if (h == null) h = routes.get("*");

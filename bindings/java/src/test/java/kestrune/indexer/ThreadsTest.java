@@ -10,7 +10,7 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import org.junit.Test;
 
-/** Many host threads on one client, and on two clients with different services. */
+/** Many host threads on one client, on two clients, and each on a client of its own at once. */
 public class ThreadsTest {
   private static String rows(String prefix, int n) {
     StringBuilder b = new StringBuilder("{\"Results\":[");
@@ -50,8 +50,10 @@ public class ThreadsTest {
   public void threadsSharingClientsGetWholeResults() throws Exception {
     IndexerClient a = new IndexerClient(echo("jackett-a.invalid"));
     a.jackettConfigure("jackett-a.invalid", 0, false, "key-a");
+    a.setResultJson(true);
     IndexerClient b = new IndexerClient(echo("jackett-b.invalid"));
     b.jackettConfigure("jackett-b.invalid", 0, false, "key-b");
+    b.setResultJson(true);
     ExecutorService pool = Executors.newFixedThreadPool(8);
     try {
       List<Future<?>> all = new ArrayList<>();
@@ -62,6 +64,42 @@ public class ThreadsTest {
           for (int k = 0; k < 60; k++) {
             int n = 1 + (seed * 7 + k * 13) % 40;
             check(c.jackettSearchImdb(null, null, "q" + n), n);
+          }
+          return null;
+        }));
+      }
+      for (Future<?> f : all) f.get();
+    } finally {
+      pool.shutdownNow();
+    }
+  }
+
+  @Test
+  public void threadsOnClientsOfTheirOwnRunAtOnceAndGetWholeResults() throws Exception {
+    int threads = 8;
+    java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(threads);
+    ExecutorService pool = Executors.newFixedThreadPool(threads);
+    try {
+      List<Future<?>> all = new ArrayList<>();
+      for (int t = 0; t < threads; t++) {
+        final int seed = t;
+        all.add(pool.submit((Callable<Void>) () -> {
+          String host = "jackett-" + seed + ".invalid";
+          try (IndexerClient c = new IndexerClient(echo(host))) {
+            c.jackettConfigure(host, 0, false, "key-" + seed);
+            c.setResultJson(true);
+            start.await();
+            for (int k = 0; k < 40; k++) {
+              int n = 1 + (seed * 7 + k * 13) % 40;
+              if (k % 3 == 2) {
+                // An offline parse between the searches, of this thread's own rows.
+                Result p = c.parseJackett(rows("q" + n + "-", n));
+                assertEquals(n, p.releases().size());
+                assertEquals("q" + n + "-0", p.releases().get(0).title());
+              } else {
+                check(c.jackettSearchImdb(null, null, "q" + n), n);
+              }
+            }
           }
           return null;
         }));
