@@ -52,6 +52,7 @@
 #include <tuple>
 #include <vector>
 
+#include "field_tables.h"
 #include "json_ref.h"
 #include "kestrune-quorvane-indexer-client.h"
 
@@ -656,25 +657,17 @@ void bm_access(benchmark::State &st, int k) {
     unsigned long long sum = 0;
     const int n = vund_result_count();
     for (int i = 0; i < n; i++) {
-      const char *texts[] = {
-          vund_result_title(i),         vund_result_tracker(i),
-          vund_result_tracker_id(i),    vund_result_guid(i),
-          vund_result_link(i),          vund_result_details(i),
-          vund_result_magnet(i),        vund_result_info_hash(i),
-          vund_result_category_desc(i), vund_result_imdb(i),
-          vund_result_tmdb(i),          vund_result_tvdb(i)};
-      for (const char *t : texts) sum += static_cast<unsigned char>(*t);
+      for (field_tables::text_of text : field_tables::k_row_texts)
+        sum += static_cast<unsigned char>(*text(i));
+      for (field_tables::int_of number : field_tables::k_row_ints)
+        sum += static_cast<unsigned>(number(i));
       unsigned long long size = 0;
       if (vund_result_size(i, &size) == 0) sum += size;
-      sum += static_cast<unsigned>(vund_result_seeders(i) +
-                                   vund_result_peers(i) + vund_result_files(i));
       const int nc = vund_result_category_count(i);
       for (int c = 0; c < nc; c++)
         sum += static_cast<unsigned>(vund_result_category(i, c));
       sum += static_cast<unsigned long long>(vund_result_publish_date(i));
-      sum += static_cast<unsigned>(
-          vund_result_download_volume_factor(i) + vund_result_season(i) +
-          vund_result_episode(i) + vund_result_full_season(i));
+      sum += static_cast<unsigned>(vund_result_full_season(i));
     }
     benchmark::DoNotOptimize(sum);
   }

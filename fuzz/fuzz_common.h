@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "field_tables.h"
 #include "json_ref.h"
 #include "kestrune-quorvane-indexer-client.h"
 
@@ -179,16 +180,13 @@ inline void check_results(bool key_in_input) {
   static const char *const k_fields[] = {"title", "Title",    "size",
                                          "guid",  "Category", "x"};
   for (int i = -1; i <= n; i++) {
-    const char *t[] = {vund_result_title(i),         vund_result_tracker(i),
-                       vund_result_tracker_id(i),    vund_result_guid(i),
-                       vund_result_link(i),          vund_result_details(i),
-                       vund_result_magnet(i),        vund_result_info_hash(i),
-                       vund_result_category_desc(i), vund_result_imdb(i),
-                       vund_result_tmdb(i),          vund_result_tvdb(i)};
-    for (const char *s : t) {
+    for (field_tables::text_of text : field_tables::k_row_texts) {
+      const char *s = text(i);
       if (!s) die("NULL row text");
       (void)strlen(s);
     }
+    for (field_tables::int_of number : field_tables::k_row_ints)
+      (void)number(i);
     const char *imdb = vund_result_imdb(i);
     for (const char *q = imdb; *q; q++)
       if (*q < '0' || *q > '9') die("row imdb not digits");
@@ -196,9 +194,6 @@ inline void check_results(bool key_in_input) {
     unsigned long long sz = 0;
     (void)vund_result_size(i, &sz);
     (void)vund_result_size(i, nullptr);
-    (void)vund_result_seeders(i);
-    (void)vund_result_peers(i);
-    (void)vund_result_files(i);
     int nc = vund_result_category_count(i);
     if (nc < 0 || nc > 4096) die("category count");
     for (int k = -1; k <= nc; k++) (void)vund_result_category(i, k);
@@ -206,8 +201,6 @@ inline void check_results(bool key_in_input) {
     int dvf = vund_result_download_volume_factor(i);
     // a factor of up to 1000 is accepted, so thousandths reach 1000000
     if (dvf < -1 || dvf > 1000000) die("download volume factor");
-    (void)vund_result_season(i);
-    (void)vund_result_episode(i);
     int fs = vund_result_full_season(i);
     if (fs != 0 && fs != 1) die("full season");
     for (const char *f : k_fields) (void)strlen(vund_result_field(i, f));
@@ -252,13 +245,10 @@ inline void check_lookup() {
   if (n < 0 || m < -1 || m >= (n > 0 ? n : 1)) die("lookup match");
   if (n == 0 && m != -1) die("lookup match without rows");
   for (int i = -1; i <= n; i++) {
-    (void)strlen(vund_lookup_title(i));
-    (void)strlen(vund_lookup_clean_title(i));
-    (void)strlen(vund_lookup_imdb(i));
-    (void)vund_lookup_tvdb(i);
-    (void)vund_lookup_tmdb(i);
-    (void)vund_lookup_year(i);
-    (void)vund_lookup_library_id(i);
+    for (field_tables::text_of text : field_tables::k_lookup_texts)
+      (void)strlen(text(i));
+    for (field_tables::int_of number : field_tables::k_lookup_ints)
+      (void)number(i);
   }
   int nq = vund_quality_profile_count();
   for (int i = -1; i <= nq; i++) {

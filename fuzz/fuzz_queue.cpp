@@ -39,28 +39,24 @@ void check_queue(bool key_in_input) {
   if (n < 0 || n > VUND_MAX_QUEUE) fz::die("queue count");
   if (vund_queue_total() < -1) fz::die("queue total");
   for (int i = -1; i <= n; i++) {
-    const char *t[] = {
-        vund_queue_title(i),         vund_queue_status(i),
-        vund_queue_tracked_state(i), vund_queue_tracked_status(i),
-        vund_queue_protocol(i),      vund_queue_client(i),
-        vund_queue_indexer(i),       vund_queue_download_id(i),
-        vund_queue_error(i)};
-    for (const char *s : t) {
+    for (field_tables::text_of text : field_tables::k_queue_texts) {
+      const char *s = text(i);
       if (!s) fz::die("NULL queue text");
       if (!utf8(s)) fz::die("queue text not UTF-8");
       if (!key_in_input) fz::no_key(s, "key in queue text");
       if ((i < 0 || i == n) && *s) fz::die("queue text out of range");
     }
+    // Every number of an entry is -1 when unknown, never below.
+    for (field_tables::int_of number : field_tables::k_queue_ints)
+      if (number(i) < -1) fz::die("queue number below -1");
+    for (field_tables::long_of number : field_tables::k_queue_longs)
+      if (number(i) < -1) fz::die("queue number below -1");
     const int pm = vund_queue_permille(i);
-    if (pm < -1 || pm > 1000) fz::die("permille range");
+    if (pm > 1000) fz::die("permille range");
     const long long size = vund_queue_size(i), left = vund_queue_size_left(i);
-    if (size < -1 || left < -1) fz::die("size below -1");
     if ((size <= 0 || left < 0) && pm != -1) fz::die("progress without sizes");
-    if (vund_queue_time_left_s(i) < -1 || vund_queue_eta(i) < -1)
-      fz::die("time below -1");
-    if (vund_queue_id(i) < -1 || vund_queue_item_id(i) < -1 ||
-        vund_queue_episode_id(i) < -1 || vund_queue_id(i) == 0 ||
-        vund_queue_item_id(i) == 0 || vund_queue_episode_id(i) == 0)
+    if (vund_queue_id(i) == 0 || vund_queue_item_id(i) == 0 ||
+        vund_queue_episode_id(i) == 0)
       fz::die("id range");
   }
   const char *js = vund_queue_json();
