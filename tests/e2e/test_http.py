@@ -1754,14 +1754,18 @@ class Connection(ToolCase):
 
     def test_rate_limit_names_the_wait(self):
         when = lambda s: email.utils.formatdate(time.time() + s, usegmt=True)
-        for retry_after, wait in (("30", r"30 s"), (when(120), r"1(19|20|21) s")):
+        # A date counts from the clock at the answer: a slow start (valgrind)
+        # leaves less of the 120 s, never more.
+        for retry_after, low, high in (("30", 30, 30), (when(120), 60, 121)):
             with self.subTest(retry_after=retry_after):
                 s = self.service("radarr", {("GET", "/api/v3/queue"): lambda req: (
                     429, b'{"message": "slow down"}', {"Retry-After": retry_after})})
                 p = self.run_tool(*s.args(), "queue", "radarr")
                 self.assertEqual(p.returncode, 24, p.stdout + p.stderr)
                 self.assertIn("ERR_RATE_LIMITED", p.stderr)
-                self.assertRegex(p.stderr, "retry after " + wait)
+                m = re.search(r"retry after (\d+) s", p.stderr)
+                self.assertIsNotNone(m, p.stderr)
+                self.assertTrue(low <= int(m.group(1)) <= high, p.stderr)
 
     def test_connection_test_prints_the_version(self):
         versioned = lambda name: lambda req: (200, fixture(name),
