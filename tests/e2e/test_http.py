@@ -1496,21 +1496,22 @@ class SearchNow(ToolCase):
 
 
     def test_deadline_counts_for_the_whole_wait(self):
-        # Each state answer takes 1.2 s: the second, which would say
-        # completed, is due after the deadline of 2 s from the start, so the
-        # wait ends at the deadline and never reads it.
+        # Each state answer takes 1.8 s: the second, which would say
+        # completed, is due after the deadline of 3 s from the start, so the
+        # wait ends at the deadline and never reads it (the first leaves room
+        # for a slow tool, as under valgrind).
         routes = self.command_routes("sonarr", ["started", "completed"])
         state = routes[("GET", "/api/v3/command/5117")]
         def slow(req):
-            time.sleep(1.2)
+            time.sleep(1.8)
             return state(req)
         routes[("GET", "/api/v3/command/5117")] = slow
         s = self.service("sonarr", routes)
-        p = self.run_tool(*s.args(), "--json", "--deadline", "2000", "search-now",
+        p = self.run_tool(*s.args(), "--json", "--deadline", "3000", "search-now",
                           "sonarr", "--episode-id", "42", "--arm", "--wait",
                           "--poll", "20")
         self.assertEqual(p.returncode, 11, p.stdout + p.stderr)
-        self.assertIn("deadline of 2000 ms (--deadline) passed while Sonarr "
+        self.assertIn("deadline of 3000 ms (--deadline) passed while Sonarr "
                       "command 5117 was started", p.stderr)
         self.assertEqual(json.loads(p.stdout)["state"], "started")
 
@@ -1881,9 +1882,12 @@ class ItemLists(ToolCase):
         t0 = time.time()
         p = self.run_tool(*s.args(), "history", "sonarr", "--since", "2h",
                           env={"TZ": EAST})
+        t1 = time.time()
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
         q = s.requests[0]
-        self.assertAlmostEqual(iso_utc(q.param("date")), t0 - 7200, delta=5)
+        # two hours before the tool's clock, read somewhere between t0 and t1
+        since = iso_utc(q.param("date"))
+        self.assertTrue(t0 - 7201 <= since <= t1 - 7199, (t0, since, t1))
         self.assertEqual((q.param("includeSeries"), q.param("includeEpisode")),
                          ("true", "true"))
         self.assertRegex(p.stdout, r"\n2024-03-04 20:42  grabbed +Harbor Lights +"
