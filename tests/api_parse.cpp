@@ -1159,8 +1159,9 @@ TEST_F(Parse, FieldTextIsTheAccessorsTextWithItsLength) {
     parse(body.c_str());
     ASSERT_GT(vund_result_count(), 0) << body.substr(0, 60);
     // the result JSON gives every text whole, as the accessor does
-    yyjson_doc *d = yyjson_read(vund_result_json(), strlen(vund_result_json()),
-                                YYJSON_READ_NOFLAG);
+    // one call: each vund_result_json() ends the text of the one before
+    const char *json = vund_result_json();
+    yyjson_doc *d = yyjson_read(json, strlen(json), YYJSON_READ_NOFLAG);
     ASSERT_NE(d, nullptr);
     yyjson_val *rows = yyjson_obj_get(yyjson_doc_get_root(d), "results");
     for (int i = 0; i < vund_result_count(); i++) {
