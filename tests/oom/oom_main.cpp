@@ -923,8 +923,10 @@ std::vector<scenario> scenarios() {
        }});
   add({"io2_rate_limited", OP, VUND_ERR_RATE_LIMITED,
        [=] {
+         // far enough that the wait is capped: the message must not change
+         // with the clock between the runs it is compared across
          RH(s2 + "series?tvdbId=1", 429, "",
-            "Retry-After: Sun, 06 Nov 2094 08:49:37 GMT");
+            "Retry-After: Tue, 01 Jan 2250 00:00:00 GMT");
        },
        io2_setup,
        [](out_t &o) {
