@@ -4,19 +4,110 @@
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "wire/wire.h"
 
+namespace {
+
+// The reader's allocator: the C heap, with the size of each block it hands
+// out kept, so that the document's own block can be measured afterwards.
+struct read_heap {
+  struct block {
+    void *p;
+    size_t n;
+  } b[4];  // the reader holds two or three blocks at a time
+  int nb;
+  void note(void *p, size_t n) {
+    for (int i = 0; i < nb; i++)
+      if (b[i].p == p) {
+        b[i].n = n;
+        return;
+      }
+    if (nb < 4) b[nb++] = {p, n};
+  }
+  void drop(void *p) {
+    for (int i = 0; i < nb; i++)
+      if (b[i].p == p) b[i] = b[--nb];
+  }
+  size_t size_of(const void *p) const {
+    for (int i = 0; i < nb; i++)
+      if (b[i].p == p) return b[i].n;
+    return 0;
+  }
+};
+
+void *heap_malloc(void *ctx, size_t n) {
+  void *p = malloc(n);
+  if (p) static_cast<read_heap *>(ctx)->note(p, n);
+  return p;
+}
+void *heap_realloc(void *ctx, void *old, size_t, size_t n) {
+  void *p = realloc(old, n);
+  if (p) {
+    static_cast<read_heap *>(ctx)->drop(old);
+    static_cast<read_heap *>(ctx)->note(p, n);
+  }
+  return p;
+}
+void heap_free(void *ctx, void *p) {
+  static_cast<read_heap *>(ctx)->drop(p);
+  free(p);
+}
+
+void *plain_malloc(void *, size_t n) { return malloc(n); }
+void *plain_realloc(void *, void *p, size_t, size_t n) { return realloc(p, n); }
+void plain_free(void *, void *p) { free(p); }
+constexpr yyjson_alc k_plain_heap = {plain_malloc, plain_realloc, plain_free,
+                                     nullptr};
+
+// The reader reserves room for values by an estimate from the text's length,
+// a value for every few bytes, and keeps all of it: a set would hold two or
+// three times what its values take for as long as it lives. The document's
+// values are one array from its root to the last value, in the block that
+// begins with the document, so the end past them is given back. Nothing in
+// that array points into it (a container finds its members by offset), so a
+// block the allocator moves needs only its root moved with it.
+yyjson_doc *fit(yyjson_doc *d, const read_heap &h) {
+  if (!d) return d;
+  const size_t have = h.size_of(d);
+  const char *base = reinterpret_cast<const char *>(d);
+  const char *root = reinterpret_cast<const char *>(d->root);
+  const size_t nval = yyjson_doc_get_val_count(d);
+  if (!have || root < base + sizeof *d || root > base + have ||
+      nval > (base + have - root) / sizeof(yyjson_val))
+    return d;  // not laid out as expected: kept as it is
+  const size_t used =
+      static_cast<size_t>(root - base) + nval * sizeof(yyjson_val);
+  if (have - used < have / 8 || have - used < 4096) return d;
+  void *p = realloc(d, used);
+  if (!p) return d;  // it keeps its room
+  yyjson_doc *nd = static_cast<yyjson_doc *>(p);
+  nd->root =
+      reinterpret_cast<yyjson_val *>(static_cast<char *>(p) + (root - base));
+  return nd;
+}
+
+yyjson_doc *read(char *text, size_t len, yyjson_read_flag flags, bool *nomem) {
+  read_heap h{};
+  // the document keeps the allocator, and frees itself through it later,
+  // when this record is gone: only the C heap's functions are kept
+  const yyjson_alc counting = {heap_malloc, heap_realloc, heap_free, &h};
+  yyjson_read_err e{};
+  yyjson_doc *d = yyjson_read_opts(text, len, flags, &counting, &e);
+  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
+  if (d) d->alc = k_plain_heap;
+  return fit(d, h);
+}
+
+}  // namespace
+
 yyjson_doc *vund_json_read(const char *text, size_t len, bool *nomem) {
   *nomem = false;
   if (!text) return nullptr;
-  yyjson_read_err e{};
   // without YYJSON_READ_INSITU the text is only read
-  yyjson_doc *d =
-      yyjson_read_opts(const_cast<char *>(text), len, 0, nullptr, &e);
-  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
-  return d;
+  return read(const_cast<char *>(text), len, 0, nomem);
 }
 
 static_assert(k_vund_answer_pad >= YYJSON_PADDING_SIZE,
@@ -25,11 +116,7 @@ static_assert(k_vund_answer_pad >= YYJSON_PADDING_SIZE,
 yyjson_doc *vund_json_read_own(char *answer, size_t len, bool *nomem) {
   *nomem = false;
   if (!answer) return nullptr;
-  yyjson_read_err e{};
-  yyjson_doc *d =
-      yyjson_read_opts(answer, len, YYJSON_READ_INSITU, nullptr, &e);
-  if (!d && e.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) *nomem = true;
-  return d;
+  return read(answer, len, YYJSON_READ_INSITU, nomem);
 }
 
 int vund_name_match(const char *a, const char *b, size_t n) {
