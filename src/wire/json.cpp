@@ -44,11 +44,11 @@ void *heap_malloc(void *ctx, size_t n) {
   return p;
 }
 void *heap_realloc(void *ctx, void *old, size_t, size_t n) {
+  read_heap *h = static_cast<read_heap *>(ctx);
+  const size_t was = h->size_of(old);
+  h->drop(old);  // gone, or given back under its old size
   void *p = realloc(old, n);
-  if (p) {
-    static_cast<read_heap *>(ctx)->drop(old);
-    static_cast<read_heap *>(ctx)->note(p, n);
-  }
+  h->note(p ? p : old, p ? n : was);
   return p;
 }
 void heap_free(void *ctx, void *p) {
@@ -78,14 +78,13 @@ yyjson_doc *fit(yyjson_doc *d, const read_heap &h) {
   if (!have || root < base + sizeof *d || root > base + have ||
       nval > (base + have - root) / sizeof(yyjson_val))
     return d;  // not laid out as expected: kept as it is
-  const size_t used =
-      static_cast<size_t>(root - base) + nval * sizeof(yyjson_val);
-  if (have - used < have / 8 || have - used < 4096) return d;
+  const size_t at = static_cast<size_t>(root - base);
+  const size_t used = at + nval * sizeof(yyjson_val);
+  if (have - used < have / 8) return d;
   void *p = realloc(d, used);
   if (!p) return d;  // it keeps its room
   yyjson_doc *nd = static_cast<yyjson_doc *>(p);
-  nd->root =
-      reinterpret_cast<yyjson_val *>(static_cast<char *>(p) + (root - base));
+  nd->root = reinterpret_cast<yyjson_val *>(static_cast<char *>(p) + at);
   return nd;
 }
 

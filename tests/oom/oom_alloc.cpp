@@ -1,5 +1,6 @@
 #include "oom_alloc.h"
 
+#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@ namespace {
 
 bool g_armed;
 bool g_track;
+bool g_move;
 int g_suspend;
 long g_at;
 bool g_sticky;
@@ -110,6 +112,7 @@ void forget_live() {
   g_live = 0;
 }
 void track(bool on) { g_track = on; }
+void move_reallocs(bool on) { g_move = on; }
 suspend::suspend() { g_suspend++; }
 suspend::~suspend() { g_suspend--; }
 
@@ -138,7 +141,16 @@ void *realloc(void *p, size_t n) {
     return nullptr;
   }
   if (should_fail(n)) return nullptr;  // p stays valid, as with a real failure
-  void *q = __libc_realloc(p, n);
+  void *q;
+  if (g_move) {
+    q = __libc_malloc(n);
+    if (!q) return nullptr;
+    const size_t old = malloc_usable_size(p);
+    memcpy(q, p, old < n ? old : n);
+    __libc_free(p);
+  } else {
+    q = __libc_realloc(p, n);
+  }
   if (q) {
     bool was = set_remove(p);
     if (was || tracking()) set_add(q);

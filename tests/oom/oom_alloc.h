@@ -25,6 +25,10 @@ void forget_live();  // start tracking afresh (after a reported leak)
 // library's are, the harness's own are not.
 void track(bool on);
 
+// While on, every realloc that keeps a block moves it: a new block, the
+// contents copied, the old one freed, as an allocator may do at any time.
+void move_reallocs(bool on);
+
 // Inside a transport callback: neither counted, failed nor tracked.
 struct suspend {
   suspend();

@@ -1534,6 +1534,27 @@ int main(int argc, char **argv) {
               oom::live());
     }
     oom::forget_live();
+    {
+      // the same run where every block the library grows or shrinks moves
+      long a = 0, f = 0;
+      oom::move_reallocs(true);
+      const outcome moved = run_once(sc, 0, false, &a, &f);
+      oom::move_reallocs(false);
+      // a handler's answer carries a fresh id each time
+      const bool same_text = sc.k == HANDLER || moved.text == normal.text;
+      if (moved.rc != normal.rc || moved.core != normal.core || !same_text ||
+          moved.warns != normal.warns || moved.log != normal.log) {
+        t.bad++;
+        fprintf(stderr,
+                "FAIL %s: a run whose reallocs move differs:\n%d %s\n%s\n%s\n"
+                "%d %s\n%s\n%s\n",
+                sc.name, normal.rc, normal.call.c_str(), normal.text.c_str(),
+                normal.core.c_str(), moved.rc, moved.call.c_str(),
+                moved.text.c_str(), moved.core.c_str());
+      }
+      teardown();
+      oom::forget_live();
+    }
     std::map<std::string, int> hows;
     long single = sweep(t, sc, normal, false, &hows);
     long sticky = sweep(t, sc, normal, true, &hows);
