@@ -109,15 +109,6 @@ void put_entry(vund_json &w, const vund_qentry &e) {
 }
 #undef QJSON_FIELD_
 
-// The texts of a row are scattered over the kept document, so that reading
-// them is mostly waiting for memory: the rows a few places ahead are fetched
-// while one is written.
-constexpr int k_ahead = 4;
-
-void prefetch_texts(const vund_row &w) {
-  for (const vund_row_text &t : k_vund_row_texts) __builtin_prefetch(w.*t.p);
-}
-
 }  // namespace
 
 // The whole outcome as one JSON text, or "" when memory ran out or a text is
@@ -138,7 +129,6 @@ const char *vund_rset_json(vund_ctx *c) {
   w.put_key("results");
   w.raw("[");
   for (int i = 0; w.ok() && i < r.n; i++) {
-    if (i + k_ahead < r.n) prefetch_texts(r.rows[i + k_ahead]);
     put_row(w, r.rows[i], i == 0);
   }
   w.raw("]");

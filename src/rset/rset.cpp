@@ -129,6 +129,51 @@ const char *vund_rset_text(vund_rset *r, const char *s, size_t n) {
   return t;
 }
 
+namespace {
+
+// n bytes from s to o, short ones with word copies that stay within both
+// (two overlapping ones cover any length from 8 to 16): a row's texts are
+// mostly short, and a call to memcpy costs more than such a copy.
+inline void copy_text(char *o, const char *s, size_t n) {
+  uint64_t a, b;
+  if (n > 16) {
+    memcpy(o, s, n);
+  } else if (n >= 8) {
+    memcpy(&a, s, 8);
+    memcpy(&b, s + n - 8, 8);
+    memcpy(o, &a, 8);
+    memcpy(o + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t x, y;
+    memcpy(&x, s, 4);
+    memcpy(&y, s + n - 4, 4);
+    memcpy(o, &x, 4);
+    memcpy(o + n - 4, &y, 4);
+  } else {
+    for (size_t i = 0; i < n; i++) o[i] = s[i];
+  }
+}
+
+}  // namespace
+
+int vund_rset_pack_texts(vund_rset *r, vund_row *w) {
+  size_t total = 0;
+  for (const vund_row_text &t : k_vund_row_texts)
+    total += vund_text_len(w->*t.p, w->*t.len) + 1;
+  char *o = static_cast<char *>(vund_rset_alloc(r, total, 1));
+  if (!o) return 0;
+  for (const vund_row_text &t : k_vund_row_texts) {
+    const char *p = w->*t.p;
+    const size_t n = vund_text_len(p, w->*t.len);
+    if (!n) continue;
+    copy_text(o, p, n);
+    o[n] = '\0';
+    w->*t.p = o;
+    o += n + 1;
+  }
+  return 1;
+}
+
 // ---- Release ---------------------------------------------------------------
 
 void vund_rset_free(vund_rset *r) {

@@ -61,9 +61,9 @@ using vund_len = uint16_t;
 inline constexpr vund_len k_vund_len_unknown = UINT16_MAX;
 inline constexpr vund_len k_vund_len_plain = 1u << 15;
 
-// One release. Texts are never owned by the row: each is the member's own
-// bytes inside the set's doc, a text the set made in its arena, or a
-// constant; all stay valid as long as the set. imdb holds the normalised
+// One release. Texts are never owned by the row: each is in the set's arena
+// (a row read from a document has its texts copied there side by side) or
+// a constant; all stay valid as long as the set. imdb holds the normalised
 // number (digits only, no leading zeros), "" when absent.
 struct vund_row {
   VUND_ROW_FIELDS(VUND_ROW_WIDE_)
@@ -125,8 +125,8 @@ struct vund_arena {
   vund_arena_block *head;
 };
 
-// A result set. Zero-filled is a valid empty set. doc is kept because every
-// row's raw and most of its texts point into it.
+// A result set. Zero-filled is a valid empty set. doc is kept for every
+// row's raw, which any member of the row is read from by name.
 struct vund_rset {
   char *text;  // the answer doc was read from in place, when the set owns it
   yyjson_doc *doc;
@@ -155,6 +155,12 @@ const char *vund_rset_text(vund_rset *r, const char *s, size_t n);
 void vund_rset_free(vund_rset *r);
 // Drops, in place, the rows that carry an IMDb id other than num.
 void vund_rset_filter_imdb(vund_frame *c, vund_rset *r, const char *num);
+
+// Copies row w's texts side by side into the arena, so that what reads a
+// row's texts (the result JSON above all) reads them in order instead of
+// fetching most of the answer again from memory: they are scattered among
+// the members no row keeps. Returns 0 when memory ran out.
+int vund_rset_pack_texts(vund_rset *r, vund_row *w);
 
 // Releases a vund_rset on scope exit unless moved out with take().
 struct vund_rset_guard {
@@ -432,6 +438,7 @@ void vund_fill_row(vund_frame *c, vund_rset *r, vund_row *w, yyjson_val *o,
   vund_pick(o, vund_row_keys<M>::keys, m);
   w->raw = o;
   VUND_ROW_FIELDS(VUND_FILL_)
+  if (!*oom && !vund_rset_pack_texts(r, w)) *oom = 1;
 }
 #undef VUND_FILL_
 #undef VUND_FILL_TEXT
