@@ -753,6 +753,7 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
     char *w = static_cast<char *>(env->GetPrimitiveArrayCritical(a, nullptr));
     if (w) {
       for (size_t c = 0; c < cells; c++) {
+        if (!sp[c].n) continue;  // most fields of a short row are empty
         memcpy(w, sp[c].p, sp[c].n);
         w += sp[c].n;
       }

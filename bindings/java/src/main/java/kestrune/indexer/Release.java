@@ -1,10 +1,11 @@
 package kestrune.indexer;
 
 import java.nio.charset.StandardCharsets;
-import java.util.ArrayList;
+import java.util.AbstractList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Map;
+import java.util.RandomAccess;
 import javax.annotation.Nonnull;
 import javax.annotation.Nullable;
 
@@ -102,7 +103,9 @@ public final class Release {
 
   private String s(int k) {
     int start = start(k);
-    return new String(b.texts, start, end(k) - start, StandardCharsets.UTF_8);
+    int n = end(k) - start;
+    // most rows leave most fields empty: no string made for those
+    return n == 0 ? "" : new String(b.texts, start, n, StandardCharsets.UTF_8);
   }
 
   private long n(int k) {
@@ -319,9 +322,31 @@ public final class Release {
   public List<Integer> categories() {
     int start = row == 0 ? 0 : b.categoryEnds[row - 1];
     int end = b.categoryEnds[row];
-    List<Integer> l = new ArrayList<>(end - start);
-    for (int k = start; k < end; k++) l.add(b.categories[k]);
-    return Collections.unmodifiableList(l);
+    return end == start ? Collections.<Integer>emptyList() : new Categories(b.categories, start, end);
+  }
+
+  /** A row's categories as a read-only view of its block's array, which nothing changes. */
+  private static final class Categories extends AbstractList<Integer> implements RandomAccess {
+    private final int[] v;
+    private final int start;
+    private final int size;
+
+    Categories(int[] v, int start, int end) {
+      this.v = v;
+      this.start = start;
+      this.size = end - start;
+    }
+
+    @Override
+    public Integer get(int i) {
+      if (i < 0 || i >= size) throw new IndexOutOfBoundsException("category " + i + " of " + size);
+      return v[start + i];
+    }
+
+    @Override
+    public int size() {
+      return size;
+    }
   }
 
   /**

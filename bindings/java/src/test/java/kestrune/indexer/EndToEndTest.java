@@ -252,6 +252,37 @@ public class EndToEndTest extends LoopbackFixture {
   }
 
   @Test
+  public void categoriesAreAReadOnlyList() {
+    Result r = client.parseJackett(
+        "{\"Results\":[{\"Title\":\"a\",\"Category\":[5000,5040,100001]},{\"Title\":\"b\"}],\"Indexers\":[]}");
+    List<Integer> cats = r.releases().get(0).categories();
+    List<Integer> want = java.util.Arrays.asList(5000, 5040, 100001);
+    assertEquals(want, cats);
+    assertEquals(cats, want);
+    assertEquals(want.hashCode(), cats.hashCode());
+    assertEquals(Integer.valueOf(100001), cats.get(2));
+    assertEquals(want, new ArrayList<>(cats));
+    assertTrue(r.releases().get(1).categories().isEmpty());
+    Runnable[] changes = {() -> cats.add(1), () -> cats.set(0, 1), () -> cats.remove(0), cats::clear,
+        () -> cats.iterator().remove(), () -> cats.subList(0, 1).clear()};
+    for (Runnable change : changes) {
+      try {
+        change.run();
+        throw new AssertionError("categories are mutable");
+      } catch (UnsupportedOperationException | IllegalStateException expected) {
+        // read-only
+      }
+    }
+    try {
+      cats.get(3);
+      throw new AssertionError("read past the end");
+    } catch (IndexOutOfBoundsException expected) {
+      // bounded
+    }
+    assertEquals(want, cats);
+  }
+
+  @Test
   public void unknownNumbersAreMinusOneAndTextsNeverNull() {
     Result r = client.parseJackett("{\"Results\":[{\"Title\":\"bare\"}],\"Indexers\":[]}");
     assertEquals(ResultCode.OK, r.code());
