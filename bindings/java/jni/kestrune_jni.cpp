@@ -560,17 +560,37 @@ constexpr int (*k_parsers[])(vund_session *, const char *) = {
     vund_s_parse_jackett, vund_s_parse_arr_releases,
     vund_s_parse_torznab_indexers};
 
-jint n_parse(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text) {
-  CS(t, text);
-  constexpr jint n = sizeof k_parsers / sizeof k_parsers[0];
-  return kind >= 0 && kind < n ? k_parsers[kind](S(h), t.p)
-                               : VUND_ERR_INVALID_ARG;
-}
-
 // Offline parsers of an answer's bytes and length, in the order of
 // Native.parseBytes (Torznab has none).
 constexpr int (*k_parsers_n[])(vund_session *, const char *, size_t) = {
     vund_s_parse_jackett_n, vund_s_parse_arr_releases_n};
+
+// A text ends at its first NUL, as for the parsers above; where a parser of
+// bytes and length exists, the text goes to it straight from the array (the
+// library makes its one copy and calls nothing back), else through a copy.
+jint n_parse(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text) {
+  constexpr jint n = sizeof k_parsers / sizeof k_parsers[0];
+  if (kind < 0 || kind >= n) return VUND_ERR_INVALID_ARG;
+  constexpr jint nb = sizeof k_parsers_n / sizeof k_parsers_n[0];
+  if (!text || kind >= nb) {
+    CS(t, text);
+    return k_parsers[kind](S(h), t.p);
+  }
+  const size_t len = static_cast<size_t>(env->GetArrayLength(text));
+  void *p = env->GetPrimitiveArrayCritical(text, nullptr);
+  if (!p) {
+    env->ExceptionClear();
+    return VUND_ERR_OOM;
+  }
+  const void *nul = memchr(p, 0, len);
+  const jint rc = k_parsers_n[kind](
+      S(h), static_cast<const char *>(p),
+      nul ? static_cast<size_t>(static_cast<const char *>(nul) -
+                                static_cast<const char *>(p))
+          : len);
+  env->ReleasePrimitiveArrayCritical(text, p, JNI_ABORT);
+  return rc;
+}
 
 // The bytes [0, len) of text straight from the Java array: the library makes
 // its one copy of them and calls nothing back, so the array is held only

@@ -252,6 +252,21 @@ public class EndToEndTest extends LoopbackFixture {
   }
 
   @Test
+  public void aTextEndsAtItsFirstNulAndBytesDoNot() throws Exception {
+    String jackett = "{\"Results\":[{\"Title\":\"T\",\"Guid\":\"g\"}],\"Indexers\":[]}";
+    String rel = TestServer.fixture("sonarr-releases-season.json");
+    Result a = client.parseJackett(jackett + "\u0000 not JSON");
+    assertEquals(ResultCode.OK, a.code());
+    assertEquals("T", a.releases().get(0).title());
+    assertEquals(ResultCode.ERR_JSON,
+        client.parseJackettBytes((jackett + "\u0000 not JSON").getBytes(StandardCharsets.UTF_8)).code());
+    assertEquals(ResultCode.ERR_JSON, client.parseJackett("\u0000" + jackett).code());
+    Result b = client.parseArrReleases(rel + "\u0000]");
+    assertEquals(ResultCode.OK, b.code());
+    assertEquals(client.parseArrReleases(rel).releases().size(), b.releases().size());
+  }
+
+  @Test
   public void categoriesAreAReadOnlyList() {
     Result r = client.parseJackett(
         "{\"Results\":[{\"Title\":\"a\",\"Category\":[5000,5040,100001]},{\"Title\":\"b\"}],\"Indexers\":[]}");
