@@ -8,6 +8,8 @@
 // functions speak modified UTF-8, which the library's texts and the services'
 // answers are not.
 #include <jni.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -928,6 +930,187 @@ jbyteArray n_result_json(JNIEnv *env, jclass, jlong h) {
   return bytes(env, vund_s_result_json(S(h)));
 }
 
+// The eight bytes at s as a word, in memory order.
+uint64_t word_at(const unsigned char *s) {
+  uint64_t v;
+  memcpy(&v, s, sizeof v);
+  return v;
+}
+
+// Four ASCII bytes, the low half of x, as four UTF-16 units.
+uint64_t widen4(uint64_t x) {
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+  return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+// Eight ASCII bytes, a word, as eight UTF-16 units at out: shifts and masks
+// that stay within registers.
+void widen8(uint64_t v, jchar *out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint64_t lo = widen4(v & 0xFFFFFFFFULL);
+  const uint64_t hi = widen4(v >> 32);
+  memcpy(out, &lo, sizeof lo);
+  memcpy(out + 4, &hi, sizeof hi);
+#else
+  for (int k = 0; k < 8; k++)
+    out[k] = static_cast<jchar>((v >> (8 * k)) & 0xFF);
+#endif
+}
+
+constexpr uint64_t k_high = 0x8080808080808080ULL;
+
+// The number of UTF-16 units of the well-formed UTF-8 [s, s + n), written to
+// out (room for room units); -1 for anything else (an overlong form, a
+// surrogate, a value beyond U+10FFFF, a cut sequence, more units than room),
+// which the Java decoder reads with its own replacements.
+ptrdiff_t utf16_of(const unsigned char *s, size_t n, jchar *out, size_t room) {
+  size_t i = 0;
+  ptrdiff_t w = 0;
+  while (i < n) {
+    const size_t left = room - static_cast<size_t>(w);
+    if (n - i >= 8 && left >= 8) {
+      const uint64_t v = word_at(s + i);
+      if (!(v & k_high)) {
+        widen8(v, out + w);
+        i += 8;
+        w += 8;
+        continue;
+      }
+    }
+    const unsigned c = s[i];
+    if (left == 0) return -1;
+    if (c < 0x80) {
+      out[w++] = static_cast<jchar>(c);
+      i++;
+      continue;
+    }
+    const size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    if (c < 0xC2 || c > 0xF4 || n - i <= more || (more == 3 && left < 2))
+      return -1;
+    unsigned cp = c & (0x3F >> more);
+    for (size_t k = 1; k <= more; k++) {
+      if ((s[i + k] & 0xC0) != 0x80) return -1;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    // overlong three- and four-byte forms, surrogates, beyond U+10FFFF
+    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+        (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return -1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out[w++] = static_cast<jchar>(0xD800 + (cp >> 10));
+      out[w++] = static_cast<jchar>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out[w++] = static_cast<jchar>(cp);
+    }
+    i += more + 1;
+  }
+  return w;
+}
+
+// True when no byte of [s, s + n) is beyond ASCII; a block at a time, so a
+// text that is not stops early.
+bool ascii_only(const char *s, size_t n) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  size_t i = 0;
+  for (; n - i >= 32; i += 32)
+    if ((word_at(u + i) | word_at(u + i + 8) | word_at(u + i + 16) |
+         word_at(u + i + 24)) &
+        k_high)
+      return false;
+  for (; i < n; i++)
+    if (u[i] >= 0x80) return false;
+  return true;
+}
+
+// Whether Secrets.mask might change the UTF-8 text [s, s + n): one of the
+// needles (the keys' bytes, raw and encoded) occurs in it, or an '=' follows
+// "?apikey" or "&apikey" in any case, or follows bytes that are not all
+// ASCII (the Java test folds case beyond ASCII). No needles: always.
+bool may_mask(JNIEnv *env, const char *s, size_t n, jobjectArray needles) {
+  if (!needles) return true;
+  const jsize k = env->GetArrayLength(needles);
+  for (jsize i = 0; i < k; i++) {
+    jbyteArray a =
+        static_cast<jbyteArray>(env->GetObjectArrayElement(needles, i));
+    if (!a) return true;
+    cstr needle(env, a);
+    const jsize len = env->GetArrayLength(a);
+    env->DeleteLocalRef(a);
+    if (needle.oom || len == 0 ||
+        memmem(s, n, needle.p, static_cast<size_t>(len)))
+      return true;
+  }
+  static const char k_param[] = "apikey";
+  for (const char *eq = static_cast<const char *>(memchr(s, '=', n)); eq;
+       eq = static_cast<const char *>(memchr(eq + 1, '=', n - (eq + 1 - s)))) {
+    if (eq - s < 7) continue;
+    const unsigned char *at = reinterpret_cast<const unsigned char *>(eq) - 7;
+    bool ascii = true;
+    for (int j = 0; j < 7; j++) ascii = ascii && at[j] < 0x80;
+    if (!ascii) return true;
+    if (at[0] != '?' && at[0] != '&') continue;
+    bool param = true;
+    for (int j = 0; j < 6; j++)
+      param = param && (at[1 + j] | 0x20) == k_param[j];
+    if (param) return true;
+  }
+  return false;
+}
+
+// The UTF-16 length of the UTF-8 [s, s + n), read as well-formed: a unit
+// for every byte but the continuation ones, two for a four-byte character.
+// Eight bytes at a time: a byte's top bit marks it in each mask.
+size_t utf16_length(const unsigned char *s, size_t n) {
+  size_t units = n;
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    const uint64_t v = word_at(s + i);
+    if (!(v & k_high)) continue;
+    const uint64_t cont = v & ~(v << 1) & k_high;  // 10xxxxxx
+    const uint64_t four =
+        v & (v << 1) & (v << 2) & (v << 3) & k_high;  // 1111xxxx
+    units += static_cast<size_t>(__builtin_popcountll(four));
+    units -= static_cast<size_t>(__builtin_popcountll(cont));
+  }
+  for (; i < n; i++) units += (s[i] >= 0xF0) - ((s[i] & 0xC0) == 0x80);
+  return units;
+}
+
+// The result JSON, read once: its UTF-16 units in a char[] when it is
+// well-formed UTF-8 beyond ASCII (one decoding, straight from the library's
+// text into the Java heap, no buffer of its size besides), else its bytes
+// for the Java decoder, whose ASCII path is a copy. mayMask[0] says whether
+// the masking of the needles' keys may change it.
+jobject n_result_json_text(JNIEnv *env, jclass, jlong h, jobjectArray needles,
+                           jbooleanArray mayMask) {
+  const char *s = vund_s_result_json(S(h));
+  if (!s) s = "";
+  const size_t n = strlen(s);
+  const jboolean m = may_mask(env, s, n, needles) ? JNI_TRUE : JNI_FALSE;
+  if (env->ExceptionCheck()) return nullptr;
+  if (mayMask && env->GetArrayLength(mayMask) > 0)
+    env->SetBooleanArrayRegion(mayMask, 0, 1, &m);
+  if (ascii_only(s, n) || n > 0x7fffffff) return bytes(env, s, n);
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  const size_t units = utf16_length(u, n);
+  jcharArray a = env->NewCharArray(static_cast<jsize>(units));
+  if (!a) return nullptr;  // OutOfMemoryError pending
+  // Room for the units of well-formed text; anything else stops short. The
+  // decoding runs without JNI calls between, a few ms for many MB.
+  jchar *w = static_cast<jchar *>(env->GetPrimitiveArrayCritical(a, nullptr));
+  if (!w) {
+    env->ExceptionClear();
+    env->DeleteLocalRef(a);
+    return bytes(env, s, n);
+  }
+  const ptrdiff_t got = utf16_of(u, n, w, units);
+  env->ReleasePrimitiveArrayCritical(a, w, 0);
+  if (got == static_cast<ptrdiff_t>(units)) return a;
+  env->DeleteLocalRef(a);
+  return bytes(env, s, n);
+}
+
 // Validation through the provider handler, with this binding's transport.
 // out[0] receives the answer JSON.
 jint n_validate(JNIEnv *env, jclass, jlong h, jbyteArray rt,
@@ -1119,6 +1302,7 @@ const JNINativeMethod k_methods[] = {
     M("indexerStrings", "(JI)" BB, n_indexer_strings),
     M("indexerNumbers", "(JI)[I", n_indexer_numbers),
     M("resultJson", "(J)" B, n_result_json),
+    M("resultJsonText", "(J" BB "[Z)Ljava/lang/Object;", n_result_json_text),
     M("validate", "(J" B B BB ")I", n_validate),
     M("queue", "(JIII)I", n_queue),
     M("queueCount", "(J)I", n_queue_count),

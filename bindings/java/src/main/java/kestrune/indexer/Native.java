@@ -314,6 +314,16 @@ final class Native {
 
   static native byte[] resultJson(long h);
 
+  /**
+   * The result JSON, read once: its UTF-16 units as a char[], or its UTF-8
+   * bytes for {@link #utf8} (an ASCII text, whose decoding is a copy, or one
+   * the glue does not read as well-formed). {@code mayMask[0]} receives
+   * whether masking may change it: whether one of the {@code needles} (keys
+   * as UTF-8) occurs, or an apikey parameter might; null needles count as
+   * always.
+   */
+  static native Object resultJsonText(long h, byte[][] needles, boolean[] mayMask);
+
   static native int validate(long h, byte[] runtimeType, byte[] settings, byte[][] out);
 
   /** Since 1.2: the download queue, search now and a command's state. */

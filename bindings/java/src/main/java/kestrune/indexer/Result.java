@@ -444,7 +444,7 @@ public final class Result {
         b.indexers.add(new Indexer(text(s[0]), text(s[1]), v[0], v[1], Secrets.mask(text(s[2]), keys)));
       }
       b.indexersErrored = Native.indexersErrored(h);
-      if (json) b.json = Secrets.mask(text(Native.resultJson(h)), keys);
+      if (json) b.json = resultJson(h, keys);
     }
     if ((parts & LOOKUP) != 0) {
       int n = Native.lookupCount(h);
@@ -518,6 +518,17 @@ public final class Result {
         out.add(new Release(block, r, fields, set, from + r));
       }
     }
+  }
+
+  /**
+   * The result JSON, masked; decoded once, and masked only when a key or an
+   * apikey parameter may be in it, since it can be larger than the answer.
+   */
+  private static String resultJson(long h, String[] keys) {
+    boolean[] mayMask = {true};
+    Object o = Native.resultJsonText(h, Secrets.needles(keys), mayMask);
+    String j = o instanceof char[] ? new String((char[]) o) : text((byte[]) o);
+    return mayMask[0] ? Secrets.mask(j, keys) : j;
   }
 
   /** A call the binding refused or could not finish; nothing of the library is read. */

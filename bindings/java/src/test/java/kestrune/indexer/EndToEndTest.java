@@ -251,6 +251,90 @@ public class EndToEndTest extends LoopbackFixture {
     assertEquals(ResultCode.ERR_JSON, client.parseJackettBytes(new byte[0]).code());
   }
 
+  private static byte[] jackettAnswer(byte[] title) {
+    byte[] head = "{\"Results\":[{\"Title\":\"".getBytes(StandardCharsets.UTF_8);
+    byte[] tail = "\",\"Guid\":\"g\"}],\"Indexers\":[]}".getBytes(StandardCharsets.UTF_8);
+    byte[] a = java.util.Arrays.copyOf(head, head.length + title.length + tail.length);
+    System.arraycopy(title, 0, a, head.length, title.length);
+    System.arraycopy(tail, 0, a, head.length + title.length, tail.length);
+    return a;
+  }
+
+  private static byte[] padded(String pad, byte[] t) {
+    byte[] p = pad.getBytes(StandardCharsets.UTF_8);
+    byte[] a = java.util.Arrays.copyOf(p, p.length + t.length);
+    System.arraycopy(t, 0, a, p.length, t.length);
+    return a;
+  }
+
+  @Test
+  public void resultJsonHoldsEachTitleAsItsRowReadsIt() {
+    IndexerClient c = new IndexerClient(HostTransportTest.of((m, url, body, ms) -> new Transport.Response(404, null)));
+    c.setResultJson(true);
+    byte[][] titles = {
+      "Plain.Title.1080p".getBytes(StandardCharsets.UTF_8),
+      "Caf\u00e9".getBytes(StandardCharsets.UTF_8), // beyond ASCII, within Latin-1
+      "Kestrel S01E01 \u00e9\ud83c\udfac".getBytes(StandardCharsets.UTF_8),
+      "\u6d77\u8fba\u306e\u753a \u0444\u0438\u043b\u044c\u043c \ud83c\udfac\ud83c\udfac".getBytes(StandardCharsets.UTF_8),
+      {'A', (byte) 0xC3, '(', 'B'}, // a two-byte form cut short
+      {'A', (byte) 0xC0, (byte) 0xAF}, // an overlong form
+      {'A', (byte) 0xED, (byte) 0xA0, (byte) 0x80}, // a surrogate
+      {'A', (byte) 0xF4, (byte) 0x90, (byte) 0x80, (byte) 0x80}, // beyond U+10FFFF
+      {'A', (byte) 0xF0, (byte) 0x9F, (byte) 0x8E}, // a four-byte form cut at the text's end
+      {(byte) 0xFF, 'A'},
+    };
+    // Each title alone and after plain text of several lengths, so that
+    // every step of a decoding that reads words meets it.
+    String[] pads = {"", "x", "xxxxxxx", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abc"};
+    for (byte[] t : titles) {
+      for (String pad : pads) {
+        byte[] answer = jackettAnswer(padded(pad, t));
+        String text = new String(answer, StandardCharsets.UTF_8);
+        // bytes that are not UTF-8 are refused; their text, replacements
+        // and all, is read
+        boolean wellFormed = java.util.Arrays.equals(answer, text.getBytes(StandardCharsets.UTF_8));
+        Result b = c.parseJackettBytes(answer);
+        assertEquals(text, wellFormed ? ResultCode.OK : ResultCode.ERR_JSON, b.code());
+        for (Result r : new Result[] {b, c.parseJackett(text)}) {
+          if (r.code() != ResultCode.OK) continue;
+          String title = r.releases().get(0).title();
+          assertEquals(new String(padded(pad, t), StandardCharsets.UTF_8), title);
+          assertTrue(text + " -> " + r.json(), r.json().contains("\"title\":\"" + title + "\""));
+          assertTrue(r.json(), r.json().startsWith("{") && r.json().endsWith("}"));
+        }
+      }
+    }
+  }
+
+  @Test
+  public void resultJsonIsMaskedWhateverItsText() {
+    String key = "Zq9/s3cr3t+key";
+    IndexerClient c = new IndexerClient(HostTransportTest.of((m, url, body, ms) -> new Transport.Response(404, null)));
+    c.jackettConfigure("127.0.0.1", 9117, false, key);
+    c.setResultJson(true);
+    // what a row may quote: the key raw or encoded, apikey parameters in
+    // any case, one whose name only folds to "apikey" beyond ASCII
+    String[] quoted = {key, Secrets.encode(key), "http://h/?apikey=v1secret", "http://h/x?a=1&ApiKey=v2secret",
+        "http://h/?ap\u0131key=v3secret"};
+    for (String tail : new String[] {"", " \u00e9\ud83c\udfac"}) {
+      for (String q : quoted) {
+        String answer = "{\"Results\":[{\"Title\":\"T" + tail + "\",\"Guid\":\"" + q + "\"}],\"Indexers\":[]}";
+        Result r = c.parseJackett(answer);
+        assertEquals(answer, ResultCode.OK, r.code());
+        String j = r.json();
+        assertTrue(j, j.contains("\"title\":\"T" + tail + "\""));
+        for (String secret : new String[] {key, Secrets.encode(key), "secret"}) {
+          assertFalse(q + " -> " + j, j.contains(secret));
+        }
+        assertTrue(j, j.contains(Secrets.MASK));
+      }
+      // nothing to mask: the text as the library wrote it
+      Result plain = c.parseJackett("{\"Results\":[{\"Title\":\"T" + tail + "\",\"Guid\":\"a=b\"}],\"Indexers\":[]}");
+      assertTrue(plain.json(), plain.json().contains("\"guid\":\"a=b\""));
+      assertFalse(plain.json(), plain.json().contains(Secrets.MASK));
+    }
+  }
+
   @Test
   public void aTextEndsAtItsFirstNulAndBytesDoNot() throws Exception {
     String jackett = "{\"Results\":[{\"Title\":\"T\",\"Guid\":\"g\"}],\"Indexers\":[]}";
