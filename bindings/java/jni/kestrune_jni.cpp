@@ -724,6 +724,148 @@ jobjectArray n_field_names(JNIEnv *env, jclass, jint list, jint kind) {
   return a;
 }
 
+// The eight bytes at s as a word, in memory order.
+uint64_t word_at(const unsigned char *s) {
+  uint64_t v;
+  memcpy(&v, s, sizeof v);
+  return v;
+}
+
+// Four ASCII bytes, the low half of x, as four UTF-16 units.
+uint64_t widen4(uint64_t x) {
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+  return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+// Eight ASCII bytes, a word, as eight UTF-16 units at out: shifts and masks
+// that stay within registers.
+void widen8(uint64_t v, jchar *out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint64_t lo = widen4(v & 0xFFFFFFFFULL);
+  const uint64_t hi = widen4(v >> 32);
+  memcpy(out, &lo, sizeof lo);
+  memcpy(out + 4, &hi, sizeof hi);
+#else
+  for (int k = 0; k < 8; k++)
+    out[k] = static_cast<jchar>((v >> (8 * k)) & 0xFF);
+#endif
+}
+
+constexpr uint64_t k_high = 0x8080808080808080ULL;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool little_endian = true;
+#else
+constexpr bool little_endian = false;
+#endif
+
+// The number of UTF-16 units of the well-formed UTF-8 [s, s + n), written to
+// out (room for room units) unless out is NULL; -1 for anything else (an
+// overlong form, a surrogate, a value beyond U+10FFFF, a cut sequence, more
+// units than room), which the Java decoder reads with its own replacements.
+ptrdiff_t utf16_of(const unsigned char *s, size_t n, jchar *out, size_t room) {
+  size_t i = 0;
+  ptrdiff_t w = 0;
+  jchar none[2];
+  while (i < n) {
+    const size_t left = room - static_cast<size_t>(w);
+    if (n - i >= 8 && left >= 8) {
+      const uint64_t v = word_at(s + i);
+      const uint64_t high = v & k_high;
+      // the ASCII bytes before the first that is not, all of them at once
+      // (in memory order the low bytes come first)
+      const size_t ascii = !high ? 8
+                           : little_endian
+                               ? static_cast<size_t>(__builtin_ctzll(high)) / 8
+                               : 0;
+      if (ascii) {
+        if (out) widen8(v, out + w);
+        i += ascii;
+        w += static_cast<ptrdiff_t>(ascii);
+        continue;
+      }
+    }
+    const unsigned c = s[i];
+    if (left == 0) return -1;
+    jchar *to = out ? out + w : none;
+    if (c < 0x80) {
+      to[0] = static_cast<jchar>(c);
+      w++;
+      i++;
+      continue;
+    }
+    const size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    if (c < 0xC2 || c > 0xF4 || n - i <= more || (more == 3 && left < 2))
+      return -1;
+    unsigned cp = c & (0x3F >> more);
+    for (size_t k = 1; k <= more; k++) {
+      if ((s[i + k] & 0xC0) != 0x80) return -1;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    // overlong three- and four-byte forms, surrogates, beyond U+10FFFF
+    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+        (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return -1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      to[0] = static_cast<jchar>(0xD800 + (cp >> 10));
+      to[1] = static_cast<jchar>(0xDC00 + (cp & 0x3FF));
+      w += 2;
+    } else {
+      to[0] = static_cast<jchar>(cp);
+      w++;
+    }
+    i += more + 1;
+  }
+  return w;
+}
+
+// True when no byte of [s, s + n) is beyond ASCII; a word at a time, so a
+// text that is not stops early.
+bool ascii_only(const char *s, size_t n) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  size_t i = 0;
+  for (; n - i >= 8; i += 8)
+    if (word_at(u + i) & k_high) return false;
+  for (; i < n; i++)
+    if (u[i] >= 0x80) return false;
+  return true;
+}
+
+// Copies [s, s + n) to d; true when no byte of it is beyond ASCII.
+bool copy_ascii(char *d, const char *s, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    const uint64_t v = word_at(reinterpret_cast<const unsigned char *>(s + i));
+    memcpy(d + i, &v, sizeof v);
+    any |= v;
+  }
+  for (; i < n; i++) {
+    d[i] = s[i];
+    any |= static_cast<unsigned char>(s[i]);
+  }
+  return !(any & k_high);
+}
+
+// The UTF-16 length of the UTF-8 [s, s + n), read as well-formed: a unit
+// for every byte but the continuation ones, two for a four-byte character.
+// Eight bytes at a time: a byte's top bit marks it in each mask.
+size_t utf16_length(const unsigned char *s, size_t n) {
+  size_t units = n;
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    const uint64_t v = word_at(s + i);
+    if (!(v & k_high)) continue;
+    const uint64_t cont = v & ~(v << 1) & k_high;  // 10xxxxxx
+    const uint64_t four =
+        v & (v << 1) & (v << 2) & (v << 3) & k_high;  // 1111xxxx
+    units += static_cast<size_t>(__builtin_popcountll(four));
+    units -= static_cast<size_t>(__builtin_popcountll(cont));
+  }
+  for (; i < n; i++) units += (s[i] >= 0xF0) - ((s[i] & 0xC0) == 0x80);
+  return units;
+}
+
 // True when rows [from, from + n) exist.
 bool row_range(vund_session *s, jint from, jint n) {
   return from >= 0 && n >= 0 && n <= vund_s_result_count(s) - from;
@@ -734,13 +876,84 @@ struct span {
   size_t n;
 };
 
+// The texts beyond ASCII of rows [from, from + n) as UTF-16, decoded here in
+// one go, so that a row makes such a string as cheaply as any other: the
+// units in one char[] (wide[0]); for each row, the rank of its first such
+// text among them above the bit mask of its fields that have one (wide[1]);
+// the end offset of each such text's units (wide[2]). Left null when no text
+// is beyond ASCII, and for texts that are not well-formed UTF-8, which the
+// Java decoder reads. r[row] holds the mask of row's texts beyond ASCII
+// and receives the rank above it. False with an exception pending.
+constexpr int k_rank_shift = k_ntexts;
+static_assert(k_ntexts <= 16, "a row's texts fit a mask below its rank");
+
+bool wide_texts(JNIEnv *env, const span *sp, jint n, jint *r,
+                jobjectArray wide) {
+  // the texts beyond ASCII, and their bytes: room for their units
+  size_t count = 0;
+  size_t room = 0;
+  for (jint row = 0; row < n; row++) {
+    for (jsize k = 0; k < k_ntexts; k++) {
+      if (!(r[row] >> k & 1)) continue;
+      count++;
+      room += sp[static_cast<size_t>(row) * k_ntexts + k].n;
+    }
+  }
+  bool ok = true;
+  if (count > 0 && count < (1u << (31 - k_rank_shift)) && room <= 0x7fffffff) {
+    jchar *u = static_cast<jchar *>(malloc(room * sizeof(jchar)));
+    jint *e = static_cast<jint *>(malloc(count * sizeof(jint)));
+    ok = u && e;
+    size_t rank = 0;
+    size_t at = 0;
+    for (jint row = 0; ok && row < n; row++) {
+      jint mask = r[row];
+      const size_t first = rank;
+      for (jsize k = 0; k < k_ntexts; k++) {
+        if (!(mask >> k & 1)) continue;
+        const span &t = sp[static_cast<size_t>(row) * k_ntexts + k];
+        const ptrdiff_t got = utf16_of(
+            reinterpret_cast<const unsigned char *>(t.p), t.n, u + at, t.n);
+        if (got < 0) {
+          mask &= ~(1 << k);  // the Java decoder reads it
+          continue;
+        }
+        at += static_cast<size_t>(got);
+        e[rank++] = static_cast<jint>(at);
+      }
+      r[row] = static_cast<jint>(first << k_rank_shift) | mask;
+    }
+    jcharArray chars = ok ? env->NewCharArray(static_cast<jsize>(at)) : nullptr;
+    jintArray rows = chars ? env->NewIntArray(n) : nullptr;
+    jintArray ends =
+        rows ? env->NewIntArray(static_cast<jsize>(rank)) : nullptr;
+    if (ends) {
+      env->SetCharArrayRegion(chars, 0, static_cast<jsize>(at), u);
+      env->SetIntArrayRegion(rows, 0, n, r);
+      env->SetIntArrayRegion(ends, 0, static_cast<jsize>(rank), e);
+      env->SetObjectArrayElement(wide, 0, chars);
+      env->SetObjectArrayElement(wide, 1, rows);
+      env->SetObjectArrayElement(wide, 2, ends);
+    } else if (!env->ExceptionCheck()) {
+      env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+    }
+    ok = ends != nullptr;
+    free(e);
+    free(u);
+  }
+  return ok;
+}
+
 // The texts of rows [from, from + n), field after field, in one array;
-// ends[k] receives the end offset of text k. NULL with an exception pending
-// on exhausted memory, or for a bad range or a result beyond 2 GiB.
-jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
-                          jintArray ends) {
+// ends[k] receives the end offset of text k, and wide (room for three; NULL
+// for the texts alone) those beyond ASCII as UTF-16 (wide_texts). NULL with
+// an exception pending on exhausted memory, or for a bad range or a result
+// beyond 2 GiB.
+jbyteArray n_result_texts_wide(JNIEnv *env, jclass, jlong h, jint from, jint n,
+                               jintArray ends, jobjectArray wide) {
   if (!row_range(S(h), from, n) || !ends ||
-      env->GetArrayLength(ends) / k_ntexts < n) {
+      env->GetArrayLength(ends) / k_ntexts < n ||
+      (wide && env->GetArrayLength(wide) < 3)) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
     return nullptr;
@@ -770,24 +983,41 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
   } else {
     a = env->NewByteArray(static_cast<jsize>(total));
   }
+  // for each row, the mask of its texts beyond ASCII, seen as they are copied
+  jint *masks = a ? static_cast<jint *>(
+                        malloc(static_cast<size_t>(n ? n : 1) * sizeof(jint)))
+                  : nullptr;
+  if (a && !masks) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+    a = nullptr;
+  }
   if (a) {
     // Straight into the array: the copy runs without JNI calls between.
     char *w = static_cast<char *>(env->GetPrimitiveArrayCritical(a, nullptr));
     if (w) {
       for (size_t c = 0; c < cells; c++) {
+        if (c % k_ntexts == 0) masks[c / k_ntexts] = 0;
         if (!sp[c].n) continue;  // most fields of a short row are empty
-        memcpy(w, sp[c].p, sp[c].n);
+        if (!copy_ascii(w, sp[c].p, sp[c].n))
+          masks[c / k_ntexts] |= 1 << (c % k_ntexts);
         w += sp[c].n;
       }
       env->ReleasePrimitiveArrayCritical(a, w - total, 0);
       env->SetIntArrayRegion(ends, 0, static_cast<jsize>(cells), off);
+      if (wide && !wide_texts(env, sp, n, masks, wide)) a = nullptr;
     } else {
       a = nullptr;  // OutOfMemoryError pending
     }
   }
+  free(masks);
   free(off);
   free(sp);
   return a;
+}
+
+jbyteArray n_result_texts(JNIEnv *env, jclass c, jlong h, jint from, jint n,
+                          jintArray ends) {
+  return n_result_texts_wide(env, c, h, from, n, ends, nullptr);
 }
 
 // The numbers of rows [from, from + n), field after field.
@@ -803,9 +1033,20 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jlong h, jint from, jint n) {
     env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row numbers");
     return nullptr;
   }
-  for (size_t c = 0; c < cells; c++)
-    v[c] = k_row_numbers[c % k_nnumbers].get(
-        S(h), from + static_cast<int>(c / k_nnumbers));
+  // a row's numbers by direct calls, in the table's order
+  vund_session *s = S(h);
+  jlong *w = v;
+  for (jint r = from; r < from + n; r++) {
+#define ROW_NUMBER_TEXT(name)
+#define ROW_NUMBER_SIZE(name) *w++ = size_of_row(s, r);
+#define ROW_NUMBER_INT(name) *w++ = vund_s_result_##name(s, r);
+#define ROW_NUMBER_CATS(name)
+#define ROW_NUMBER_TIME(name) ROW_NUMBER_INT(name)
+#define ROW_NUMBER_FLAG(name) ROW_NUMBER_INT(name)
+#define ROW_NUMBER_(name, kind, java) ROW_NUMBER_##kind(name)
+    VUND_ROW_FIELDS(ROW_NUMBER_)
+#undef ROW_NUMBER_
+  }
   jlongArray a = env->NewLongArray(static_cast<jsize>(cells));
   if (a) env->SetLongArrayRegion(a, 0, static_cast<jsize>(cells), v);
   free(v);
@@ -837,9 +1078,9 @@ jintArray n_result_categories(JNIEnv *env, jclass, jlong h, jint from, jint n,
   if (a) {
     jint w = 0;
     for (jint r = 0; r < n; r++) {
-      int c = vund_s_result_category_count(S(h), from + r);
-      for (int k = 0; k < c; k++)
-        v[w++] = vund_s_result_category(S(h), from + r, k);
+      // the counts once: each read holds the session
+      for (jint end = e[r]; w < end; w++)
+        v[w] = vund_s_result_category(S(h), from + r, w - (r ? e[r - 1] : 0));
     }
     env->SetIntArrayRegion(a, 0, total, v);
     env->SetIntArrayRegion(ends, 0, n, e);
@@ -930,99 +1171,6 @@ jbyteArray n_result_json(JNIEnv *env, jclass, jlong h) {
   return bytes(env, vund_s_result_json(S(h)));
 }
 
-// The eight bytes at s as a word, in memory order.
-uint64_t word_at(const unsigned char *s) {
-  uint64_t v;
-  memcpy(&v, s, sizeof v);
-  return v;
-}
-
-// Four ASCII bytes, the low half of x, as four UTF-16 units.
-uint64_t widen4(uint64_t x) {
-  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
-  return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
-}
-
-// Eight ASCII bytes, a word, as eight UTF-16 units at out: shifts and masks
-// that stay within registers.
-void widen8(uint64_t v, jchar *out) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const uint64_t lo = widen4(v & 0xFFFFFFFFULL);
-  const uint64_t hi = widen4(v >> 32);
-  memcpy(out, &lo, sizeof lo);
-  memcpy(out + 4, &hi, sizeof hi);
-#else
-  for (int k = 0; k < 8; k++)
-    out[k] = static_cast<jchar>((v >> (8 * k)) & 0xFF);
-#endif
-}
-
-constexpr uint64_t k_high = 0x8080808080808080ULL;
-
-// The number of UTF-16 units of the well-formed UTF-8 [s, s + n), written to
-// out (room for room units); -1 for anything else (an overlong form, a
-// surrogate, a value beyond U+10FFFF, a cut sequence, more units than room),
-// which the Java decoder reads with its own replacements.
-ptrdiff_t utf16_of(const unsigned char *s, size_t n, jchar *out, size_t room) {
-  size_t i = 0;
-  ptrdiff_t w = 0;
-  while (i < n) {
-    const size_t left = room - static_cast<size_t>(w);
-    if (n - i >= 8 && left >= 8) {
-      const uint64_t v = word_at(s + i);
-      if (!(v & k_high)) {
-        widen8(v, out + w);
-        i += 8;
-        w += 8;
-        continue;
-      }
-    }
-    const unsigned c = s[i];
-    if (left == 0) return -1;
-    if (c < 0x80) {
-      out[w++] = static_cast<jchar>(c);
-      i++;
-      continue;
-    }
-    const size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-    if (c < 0xC2 || c > 0xF4 || n - i <= more || (more == 3 && left < 2))
-      return -1;
-    unsigned cp = c & (0x3F >> more);
-    for (size_t k = 1; k <= more; k++) {
-      if ((s[i + k] & 0xC0) != 0x80) return -1;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    // overlong three- and four-byte forms, surrogates, beyond U+10FFFF
-    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
-        (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return -1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out[w++] = static_cast<jchar>(0xD800 + (cp >> 10));
-      out[w++] = static_cast<jchar>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out[w++] = static_cast<jchar>(cp);
-    }
-    i += more + 1;
-  }
-  return w;
-}
-
-// True when no byte of [s, s + n) is beyond ASCII; a block at a time, so a
-// text that is not stops early.
-bool ascii_only(const char *s, size_t n) {
-  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
-  size_t i = 0;
-  for (; n - i >= 32; i += 32)
-    if ((word_at(u + i) | word_at(u + i + 8) | word_at(u + i + 16) |
-         word_at(u + i + 24)) &
-        k_high)
-      return false;
-  for (; i < n; i++)
-    if (u[i] >= 0x80) return false;
-  return true;
-}
-
 // Whether Secrets.mask might change the UTF-8 text [s, s + n): one of the
 // needles (the keys' bytes, raw and encoded) occurs in it, or an '=' follows
 // "?apikey" or "&apikey" in any case, or follows bytes that are not all
@@ -1056,25 +1204,6 @@ bool may_mask(JNIEnv *env, const char *s, size_t n, jobjectArray needles) {
     if (param) return true;
   }
   return false;
-}
-
-// The UTF-16 length of the UTF-8 [s, s + n), read as well-formed: a unit
-// for every byte but the continuation ones, two for a four-byte character.
-// Eight bytes at a time: a byte's top bit marks it in each mask.
-size_t utf16_length(const unsigned char *s, size_t n) {
-  size_t units = n;
-  size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    const uint64_t v = word_at(s + i);
-    if (!(v & k_high)) continue;
-    const uint64_t cont = v & ~(v << 1) & k_high;  // 10xxxxxx
-    const uint64_t four =
-        v & (v << 1) & (v << 2) & (v << 3) & k_high;  // 1111xxxx
-    units += static_cast<size_t>(__builtin_popcountll(four));
-    units -= static_cast<size_t>(__builtin_popcountll(cont));
-  }
-  for (; i < n; i++) units += (s[i] >= 0xF0) - ((s[i] & 0xC0) == 0x80);
-  return units;
 }
 
 // The result JSON, read once: its UTF-16 units in a char[] when it is
@@ -1289,6 +1418,7 @@ const JNINativeMethod k_methods[] = {
     M("resultCount", "(J)I", n_result_count),
     M("fieldNames", "(II)" BB, n_field_names),
     M("resultTexts", "(JII[I)" B, n_result_texts),
+    M("resultTexts", "(JII[I[Ljava/lang/Object;)" B, n_result_texts_wide),
     M("resultNumbers", "(JII)[J", n_result_numbers),
     M("resultCategories", "(JII[I)[I", n_result_categories),
     M("resultField", "(JI" B ")" B, n_result_field),

@@ -279,6 +279,15 @@ final class Native {
    */
   static native byte[] resultTexts(long h, int from, int n, int[] ends);
 
+  /**
+   * As {@link #resultTexts(long, int, int, int[])}; besides, the texts
+   * beyond ASCII as UTF-16, when any: {@code wide[0]} their units
+   * (char[]), {@code wide[1]} for each row the rank of its first one among
+   * them shifted above the bit mask of its fields that have one (int[]),
+   * {@code wide[2]} the end offset of each one's units (int[]).
+   */
+  static native byte[] resultTexts(long h, int from, int n, int[] ends, Object[] wide);
+
   /** Numbers of rows [from, from + n), row after row (size -1 unknown). */
   static native long[] resultNumbers(long h, int from, int n);
 

@@ -60,18 +60,29 @@ public final class Release {
   /**
    * Rows read in one go: their texts as UTF-8 in one array, numbers and
    * categories likewise. Texts become strings when asked for, so a large
-   * result holds about its answer's text bytes.
+   * result holds about its answer's text bytes. Texts beyond ASCII are held
+   * as UTF-16 too (null when none), decoded by the glue in one go, so that
+   * their strings cost what an ASCII one does: {@code wideRows[r]} is the
+   * rank of row r's first one among them, shifted above the mask of the
+   * fields that have one, and {@code wideEnds} their ends in {@code wide}.
    */
   static final class Block {
     final byte[] texts;
     final int[] textEnds;
+    final char[] wide;
+    final int[] wideRows;
+    final int[] wideEnds;
     final long[] numbers;
     final int[] categories;
     final int[] categoryEnds;
 
-    Block(byte[] texts, int[] textEnds, long[] numbers, int[] categories, int[] categoryEnds) {
+    Block(byte[] texts, int[] textEnds, char[] wide, int[] wideRows, int[] wideEnds, long[] numbers,
+        int[] categories, int[] categoryEnds) {
       this.texts = texts;
       this.textEnds = textEnds;
+      this.wide = wide;
+      this.wideRows = wide == null || wideEnds == null ? null : wideRows;
+      this.wideEnds = wideEnds;
       this.numbers = numbers;
       this.categories = categories;
       this.categoryEnds = categoryEnds;
@@ -105,7 +116,17 @@ public final class Release {
     int start = start(k);
     int n = end(k) - start;
     // most rows leave most fields empty: no string made for those
-    return n == 0 ? "" : new String(b.texts, start, n, StandardCharsets.UTF_8);
+    if (n == 0) return "";
+    if (b.wideRows != null) {
+      int w = b.wideRows[row];
+      if ((w >>> k & 1) != 0) {
+        int mask = w & ((1 << TEXTS.length) - 1);
+        int rank = (w >>> TEXTS.length) + Integer.bitCount(mask & ((1 << k) - 1));
+        int from = rank == 0 ? 0 : b.wideEnds[rank - 1];
+        return new String(b.wide, from, b.wideEnds[rank] - from);
+      }
+    }
+    return new String(b.texts, start, n, StandardCharsets.UTF_8);
   }
 
   private long n(int k) {

@@ -504,11 +504,13 @@ public final class Result {
     for (int from = 0; from < count; from += BLOCK_ROWS) {
       int n = Math.min(BLOCK_ROWS, count - from);
       int[] textEnds = new int[n * Release.TEXTS.length];
-      byte[] texts = Native.resultTexts(h, from, n, textEnds);
+      Object[] wide = new Object[3];
+      byte[] texts = Native.resultTexts(h, from, n, textEnds, wide);
       long[] numbers = Native.resultNumbers(h, from, n);
       int[] categoryEnds = new int[n];
       int[] categories = Native.resultCategories(h, from, n, categoryEnds);
-      Release.Block block = new Release.Block(texts, textEnds, numbers, categories, categoryEnds);
+      Release.Block block = new Release.Block(texts, textEnds, (char[]) wide[0], (int[]) wide[1], (int[]) wide[2],
+          numbers, categories, categoryEnds);
       for (int r = 0; r < n; r++) {
         Map<String, String> fields = Collections.emptyMap();
         if (rowFields.length > 0) {

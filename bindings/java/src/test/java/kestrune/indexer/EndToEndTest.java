@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import static org.junit.Assert.assertArrayEquals;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
@@ -303,6 +304,40 @@ public class EndToEndTest extends LoopbackFixture {
           assertTrue(r.json(), r.json().startsWith("{") && r.json().endsWith("}"));
         }
       }
+    }
+  }
+
+  @Test
+  public void textsBeyondAsciiReadAsWrittenInEveryField() {
+    // Rows past one bulk read, each field ASCII or not by its own pattern,
+    // so that rows mix both kinds in every order.
+    String[] kinds = {"plain", "Caf\u00e9", "\u0444\u0438\u043b\u044c\u043c", "\ud83c\udfac", "\u6d77 x \ud83c\udfac"};
+    String[] members = {"Title", "Tracker", "TrackerId", "Guid", "Details", "CategoryDesc"};
+    int rows = 4096 + 300;
+    StringBuilder a = new StringBuilder("{\"Results\":[");
+    String[][] want = new String[rows][members.length];
+    for (int i = 0; i < rows; i++) {
+      a.append(i == 0 ? "{" : ",{");
+      for (int f = 0; f < members.length; f++) {
+        want[i][f] = kinds[(i / (f + 1) + f) % kinds.length] + i;
+        a.append(f == 0 ? "" : ",").append('"').append(members[f]).append("\":\"").append(want[i][f]).append('"');
+      }
+      a.append('}');
+    }
+    String answer = a.append("],\"Indexers\":[]}").toString();
+    Result r = client.parseJackett(answer);
+    assertEquals(ResultCode.OK, r.code());
+    assertEquals(rows, r.releases().size());
+    for (int i = 0; i < rows; i++) {
+      Release x = r.releases().get(i);
+      String[] got = {x.title(), x.tracker(), x.trackerId(), x.guid(), x.details(), x.categoryDesc()};
+      assertArrayEquals("row " + i, want[i], got);
+    }
+    Result again = client.parseJackettBytes(answer.getBytes(StandardCharsets.UTF_8));
+    for (int i = 0; i < rows; i += 97) {
+      assertEquals(r.releases().get(i), again.releases().get(i));
+      assertEquals(r.releases().get(i).hashCode(), again.releases().get(i).hashCode());
+      assertFalse(r.releases().get(i).equals(again.releases().get(i + 1)));
     }
   }
 
