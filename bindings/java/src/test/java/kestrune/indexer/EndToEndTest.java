@@ -386,6 +386,42 @@ public class EndToEndTest extends LoopbackFixture {
   }
 
   @Test
+  public void aTextIsReadAsItsUtf8BytesAre() {
+    // Unpaired surrogates, a pair cut by nothing, and pairs on each side of
+    // every place where a text of this length could be read in parts.
+    String pair = "\ud83c\udfac";
+    String[] titles = {"lone high \ud83c here", "lone low \udfac here", "high then high \ud83c\ud83c" + pair,
+        "ends high \ud83c", "\udfac", pair + pair + "x", "\u00e9\u0444\u6d77" + pair};
+    StringBuilder pad = new StringBuilder();
+    while (pad.length() < 9000) pad.append("0123456789");
+    String[] texts = new String[titles.length * 4];
+    for (int t = 0; t < titles.length; t++) {
+      texts[4 * t] = titles[t];
+      // the title's start and its pair just before and after 4096 units in
+      for (int d = 1; d <= 3; d++) {
+        int before = 4096 - "{\"Results\":[{\"Title\":\"".length() - d + 1;
+        texts[4 * t + d] = pad.substring(0, before) + titles[t];
+      }
+    }
+    IndexerClient host = new IndexerClient(HostTransportTest.of((m, url, body, ms) ->
+        new Transport.Response(200, url.contains("Query=") ? lastAnswer[0] : null)));
+    host.jackettConfigure("127.0.0.1", 9117, false, "k");
+    for (String title : texts) {
+      String answer = "{\"Results\":[{\"Title\":\"" + title + "\",\"Guid\":\"g\"}],\"Indexers\":[]}";
+      String want = new String(title.getBytes(StandardCharsets.UTF_8), StandardCharsets.UTF_8);
+      lastAnswer[0] = answer;
+      Result[] reads = {client.parseJackett(answer), client.parseJackettBytes(answer.getBytes(StandardCharsets.UTF_8)),
+          host.jackettSearchQuery("q")};
+      for (Result r : reads) {
+        assertEquals(title, ResultCode.OK, r.code());
+        assertEquals(want, r.releases().get(0).title());
+      }
+    }
+  }
+
+  private final String[] lastAnswer = new String[1];
+
+  @Test
   public void categoriesAreAReadOnlyList() {
     Result r = client.parseJackett(
         "{\"Results\":[{\"Title\":\"a\",\"Category\":[5000,5040,100001]},{\"Title\":\"b\"}],\"Indexers\":[]}");
