@@ -847,25 +847,6 @@ bool copy_ascii(char *d, const char *s, size_t n) {
   return !(any & k_high);
 }
 
-// The UTF-16 length of the UTF-8 [s, s + n), read as well-formed: a unit
-// for every byte but the continuation ones, two for a four-byte character.
-// Eight bytes at a time: a byte's top bit marks it in each mask.
-size_t utf16_length(const unsigned char *s, size_t n) {
-  size_t units = n;
-  size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    const uint64_t v = word_at(s + i);
-    if (!(v & k_high)) continue;
-    const uint64_t cont = v & ~(v << 1) & k_high;  // 10xxxxxx
-    const uint64_t four =
-        v & (v << 1) & (v << 2) & (v << 3) & k_high;  // 1111xxxx
-    units += static_cast<size_t>(__builtin_popcountll(four));
-    units -= static_cast<size_t>(__builtin_popcountll(cont));
-  }
-  for (; i < n; i++) units += (s[i] >= 0xF0) - ((s[i] & 0xC0) == 0x80);
-  return units;
-}
-
 // True when rows [from, from + n) exist.
 bool row_range(vund_session *s, jint from, jint n) {
   return from >= 0 && n >= 0 && n <= vund_s_result_count(s) - from;
@@ -1209,35 +1190,39 @@ bool may_mask(JNIEnv *env, const char *s, size_t n, jobjectArray needles) {
 // The result JSON, read once: its UTF-16 units in a char[] when it is
 // well-formed UTF-8 beyond ASCII (one decoding, straight from the library's
 // text into the Java heap, no buffer of its size besides), else its bytes
-// for the Java decoder, whose ASCII path is a copy. mayMask[0] says whether
-// the masking of the needles' keys may change it.
+// for the Java decoder, whose ASCII path is a copy. info[0] receives 1 when
+// the masking of the needles' keys may change it, info[1] the number of
+// units (the array has room for as many as the text has bytes).
 jobject n_result_json_text(JNIEnv *env, jclass, jlong h, jobjectArray needles,
-                           jbooleanArray mayMask) {
+                           jintArray info) {
   const char *s = vund_s_result_json(S(h));
   if (!s) s = "";
   const size_t n = strlen(s);
-  const jboolean m = may_mask(env, s, n, needles) ? JNI_TRUE : JNI_FALSE;
+  jint out[2] = {may_mask(env, s, n, needles) ? 1 : 0, 0};
   if (env->ExceptionCheck()) return nullptr;
-  if (mayMask && env->GetArrayLength(mayMask) > 0)
-    env->SetBooleanArrayRegion(mayMask, 0, 1, &m);
-  if (ascii_only(s, n) || n > 0x7fffffff) return bytes(env, s, n);
-  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
-  const size_t units = utf16_length(u, n);
-  jcharArray a = env->NewCharArray(static_cast<jsize>(units));
-  if (!a) return nullptr;  // OutOfMemoryError pending
-  // Room for the units of well-formed text; anything else stops short. The
-  // decoding runs without JNI calls between, a few ms for many MB.
-  jchar *w = static_cast<jchar *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!w) {
+  jobject r = nullptr;
+  if (ascii_only(s, n) || n > 0x7fffffff) {
+    r = bytes(env, s, n);
+  } else {
+    jcharArray a = env->NewCharArray(static_cast<jsize>(n));
+    if (!a) return nullptr;  // OutOfMemoryError pending
+    // The decoding runs without JNI calls between, a few ms for many MB.
+    jchar *w = static_cast<jchar *>(env->GetPrimitiveArrayCritical(a, nullptr));
+    const ptrdiff_t got =
+        w ? utf16_of(reinterpret_cast<const unsigned char *>(s), n, w, n) : -1;
+    if (w) env->ReleasePrimitiveArrayCritical(a, w, 0);
     env->ExceptionClear();
-    env->DeleteLocalRef(a);
-    return bytes(env, s, n);
+    if (got >= 0) {
+      out[1] = static_cast<jint>(got);
+      r = a;
+    } else {
+      env->DeleteLocalRef(a);
+      r = bytes(env, s, n);
+    }
   }
-  const ptrdiff_t got = utf16_of(u, n, w, units);
-  env->ReleasePrimitiveArrayCritical(a, w, 0);
-  if (got == static_cast<ptrdiff_t>(units)) return a;
-  env->DeleteLocalRef(a);
-  return bytes(env, s, n);
+  if (r && info && env->GetArrayLength(info) >= 2)
+    env->SetIntArrayRegion(info, 0, 2, out);
+  return r;  // NULL with OutOfMemoryError pending
 }
 
 // Validation through the provider handler, with this binding's transport.
@@ -1432,7 +1417,7 @@ const JNINativeMethod k_methods[] = {
     M("indexerStrings", "(JI)" BB, n_indexer_strings),
     M("indexerNumbers", "(JI)[I", n_indexer_numbers),
     M("resultJson", "(J)" B, n_result_json),
-    M("resultJsonText", "(J" BB "[Z)Ljava/lang/Object;", n_result_json_text),
+    M("resultJsonText", "(J" BB "[I)Ljava/lang/Object;", n_result_json_text),
     M("validate", "(J" B B BB ")I", n_validate),
     M("queue", "(JIII)I", n_queue),
     M("queueCount", "(J)I", n_queue_count),

@@ -324,14 +324,14 @@ final class Native {
   static native byte[] resultJson(long h);
 
   /**
-   * The result JSON, read once: its UTF-16 units as a char[], or its UTF-8
-   * bytes for {@link #utf8} (an ASCII text, whose decoding is a copy, or one
-   * the glue does not read as well-formed). {@code mayMask[0]} receives
-   * whether masking may change it: whether one of the {@code needles} (keys
-   * as UTF-8) occurs, or an apikey parameter might; null needles count as
-   * always.
+   * The result JSON, read once: its UTF-16 units as a char[], {@code
+   * info[1]} of them, or its UTF-8 bytes for {@link #utf8} (an ASCII text,
+   * whose decoding is a copy, or one the glue does not read as
+   * well-formed). {@code info[0]} receives 1 when masking may change it:
+   * when one of the {@code needles} (keys as UTF-8) occurs, or an apikey
+   * parameter might; null needles count as always.
    */
-  static native Object resultJsonText(long h, byte[][] needles, boolean[] mayMask);
+  static native Object resultJsonText(long h, byte[][] needles, int[] info);
 
   static native int validate(long h, byte[] runtimeType, byte[] settings, byte[][] out);
 

@@ -527,10 +527,10 @@ public final class Result {
    * apikey parameter may be in it, since it can be larger than the answer.
    */
   private static String resultJson(long h, String[] keys) {
-    boolean[] mayMask = {true};
-    Object o = Native.resultJsonText(h, Secrets.needles(keys), mayMask);
-    String j = o instanceof char[] ? new String((char[]) o) : text((byte[]) o);
-    return mayMask[0] ? Secrets.mask(j, keys) : j;
+    int[] info = {1, 0};
+    Object o = Native.resultJsonText(h, Secrets.needles(keys), info);
+    String j = o instanceof char[] ? new String((char[]) o, 0, info[1]) : text((byte[]) o);
+    return info[0] != 0 ? Secrets.mask(j, keys) : j;
   }
 
   /** A call the binding refused or could not finish; nothing of the library is read. */
