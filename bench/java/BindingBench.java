@@ -16,7 +16,7 @@ import kestrune.indexer.Transport;
  * against the scripted one) and an offline parse of the text and of its
  * bytes, each followed by reading every row accessor, with and without the
  * result JSON; then the Java heap a result holds against the answer's size.
- *   BindingBench [ROWS [ROUNDS]]
+ *   BindingBench [ROWS [ROUNDS [benchmark|dense]]]
  */
 public final class BindingBench {
   private BindingBench() {}
@@ -115,6 +115,44 @@ public final class BindingBench {
     return rt.totalMemory() - rt.freeMemory();
   }
 
+  /**
+   * Each way in turn, timed against the C path round by round: the Java
+   * side reads every getter of every row, the C side every accessor of every
+   * row, with the result JSON's length when it is on.
+   */
+  static void ways(IndexerClient client, String text, byte[] bytes, int rows, int rounds, boolean print) {
+    // Java side: 0 parse of the text, 1 parse of the bytes, 2 search; bit 2 adds the JSON
+    String[] names = {"parse String + read", "parse byte[] + read", "search + read",
+        "parse String + read + JSON", "parse byte[] + read + JSON", "search + read + JSON"};
+    for (int m = 0; m < names.length; m++) {
+      final int kind = m % 3;
+      final boolean json = m >= 3;
+      final int cMode = (kind == 2 ? 2 : 0) | (json ? 1 : 0);
+      client.setResultJson(json);
+      long[] java = new long[rounds];
+      long[] c = new long[rounds];
+      for (int k = 0; k < rounds; k++) {
+        long t0 = System.nanoTime();
+        Result r = kind == 2 ? client.jackettSearchQuery("kestrel")
+            : kind == 1 ? client.parseJackettBytes(bytes) : client.parseJackett(text);
+        read(r.releases());
+        sink += r.json().length();
+        long t1 = System.nanoTime();
+        if (r.code() != ResultCode.OK || r.releases().size() != rows) {
+          throw new IllegalStateException(names[m] + ": " + r);
+        }
+        long cn = cRun(bytes, cMode, rows);
+        if (cn < 0) throw new IllegalStateException(names[m] + ": the C path failed");
+        java[k] = t1 - t0;
+        c[k] = cn;
+      }
+      if (!print) continue;
+      double jm = median(java) / 1e6;
+      double cm = median(c) / 1e6;
+      System.out.printf(Locale.ROOT, "%-30s %10.1f %10.1f %7.2f%n", names[m], jm, cm, jm / cm);
+    }
+  }
+
   static void run(String what, String text, int rows, int rounds) {
     final byte[] bytes = text.getBytes(StandardCharsets.UTF_8);
     Transport memory = new Transport() {
@@ -134,37 +172,10 @@ public final class BindingBench {
     System.out.printf(Locale.ROOT, "%n%s answer: %d rows, %.1f MB; median of %d rounds%n", what, rows,
         bytes.length / 1e6, rounds);
     System.out.printf(Locale.ROOT, "%-30s %10s %10s %7s%n", "", "Java ms", "C ms", "Java/C");
-    // Java side: 0 parse of the text, 1 parse of the bytes, 2 search; bit 2 adds the JSON
-    String[] names = {"parse String + read", "parse byte[] + read", "search + read",
-        "parse String + read + JSON", "parse byte[] + read + JSON", "search + read + JSON"};
-    for (int m = 0; m < names.length; m++) {
-      final int kind = m % 3;
-      final boolean json = m >= 3;
-      final int cMode = (kind == 2 ? 2 : 0) | (json ? 1 : 0);
-      client.setResultJson(json);
-      long[] java = new long[rounds];
-      long[] c = new long[rounds];
-      for (int k = -3; k < rounds; k++) {
-        long t0 = System.nanoTime();
-        Result r = kind == 2 ? client.jackettSearchQuery("kestrel")
-            : kind == 1 ? client.parseJackettBytes(bytes) : client.parseJackett(text);
-        read(r.releases());
-        sink += r.json().length();
-        long t1 = System.nanoTime();
-        if (r.code() != ResultCode.OK || r.releases().size() != rows) {
-          throw new IllegalStateException(names[m] + ": " + r);
-        }
-        long cn = cRun(bytes, cMode, rows);
-        if (cn < 0) throw new IllegalStateException(names[m] + ": the C path failed");
-        if (k >= 0) {
-          java[k] = t1 - t0;
-          c[k] = cn;
-        }
-      }
-      double jm = median(java) / 1e6;
-      double cm = median(c) / 1e6;
-      System.out.printf(Locale.ROOT, "%-30s %10.1f %10.1f %7.2f%n", names[m], jm, cm, jm / cm);
-    }
+    // A first pass through every way warms both paths up, so that none is
+    // timed while the JIT still compiles what it runs.
+    ways(client, text, bytes, rows, 3, false);
+    ways(client, text, bytes, rows, rounds, true);
 
     for (boolean json : new boolean[] {false, true}) {
       client.setResultJson(json);
@@ -182,7 +193,9 @@ public final class BindingBench {
     System.loadLibrary("kestrune-bench-jni");
     final int rows = args.length > 0 ? Integer.parseInt(args[0]) : 50000;
     final int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 15;
+    final String only = args.length > 2 ? args[2] : "";
     for (boolean isDense : new boolean[] {false, true}) {
+      if (!only.isEmpty() && only.equals("dense") != isDense) continue;
       final String text = isDense ? dense(rows) : answer(rows);
       run(isDense ? "dense" : "benchmark", text, rows, rounds);
     }

@@ -8,6 +8,8 @@
 // functions speak modified UTF-8, which the library's texts and the services'
 // answers are not.
 #include <jni.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -560,17 +562,37 @@ constexpr int (*k_parsers[])(vund_session *, const char *) = {
     vund_s_parse_jackett, vund_s_parse_arr_releases,
     vund_s_parse_torznab_indexers};
 
-jint n_parse(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text) {
-  CS(t, text);
-  constexpr jint n = sizeof k_parsers / sizeof k_parsers[0];
-  return kind >= 0 && kind < n ? k_parsers[kind](S(h), t.p)
-                               : VUND_ERR_INVALID_ARG;
-}
-
 // Offline parsers of an answer's bytes and length, in the order of
 // Native.parseBytes (Torznab has none).
 constexpr int (*k_parsers_n[])(vund_session *, const char *, size_t) = {
     vund_s_parse_jackett_n, vund_s_parse_arr_releases_n};
+
+// A text ends at its first NUL, as for the parsers above; where a parser of
+// bytes and length exists, the text goes to it straight from the array (the
+// library makes its one copy and calls nothing back), else through a copy.
+jint n_parse(JNIEnv *env, jclass, jlong h, jint kind, jbyteArray text) {
+  constexpr jint n = sizeof k_parsers / sizeof k_parsers[0];
+  if (kind < 0 || kind >= n) return VUND_ERR_INVALID_ARG;
+  constexpr jint nb = sizeof k_parsers_n / sizeof k_parsers_n[0];
+  if (!text || kind >= nb) {
+    CS(t, text);
+    return k_parsers[kind](S(h), t.p);
+  }
+  const size_t len = static_cast<size_t>(env->GetArrayLength(text));
+  void *p = env->GetPrimitiveArrayCritical(text, nullptr);
+  if (!p) {
+    env->ExceptionClear();
+    return VUND_ERR_OOM;
+  }
+  const void *nul = memchr(p, 0, len);
+  const jint rc = k_parsers_n[kind](
+      S(h), static_cast<const char *>(p),
+      nul ? static_cast<size_t>(static_cast<const char *>(nul) -
+                                static_cast<const char *>(p))
+          : len);
+  env->ReleasePrimitiveArrayCritical(text, p, JNI_ABORT);
+  return rc;
+}
 
 // The bytes [0, len) of text straight from the Java array: the library makes
 // its one copy of them and calls nothing back, so the array is held only
@@ -702,6 +724,129 @@ jobjectArray n_field_names(JNIEnv *env, jclass, jint list, jint kind) {
   return a;
 }
 
+// The eight bytes at s as a word, in memory order.
+uint64_t word_at(const unsigned char *s) {
+  uint64_t v;
+  memcpy(&v, s, sizeof v);
+  return v;
+}
+
+// Four ASCII bytes, the low half of x, as four UTF-16 units.
+uint64_t widen4(uint64_t x) {
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+  return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+// Eight ASCII bytes, a word, as eight UTF-16 units at out: shifts and masks
+// that stay within registers.
+void widen8(uint64_t v, jchar *out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint64_t lo = widen4(v & 0xFFFFFFFFULL);
+  const uint64_t hi = widen4(v >> 32);
+  memcpy(out, &lo, sizeof lo);
+  memcpy(out + 4, &hi, sizeof hi);
+#else
+  for (int k = 0; k < 8; k++)
+    out[k] = static_cast<jchar>((v >> (8 * k)) & 0xFF);
+#endif
+}
+
+constexpr uint64_t k_high = 0x8080808080808080ULL;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool little_endian = true;
+#else
+constexpr bool little_endian = false;
+#endif
+
+// The number of UTF-16 units of the well-formed UTF-8 [s, s + n), written to
+// out (room for room units) unless out is NULL; -1 for anything else (an
+// overlong form, a surrogate, a value beyond U+10FFFF, a cut sequence, more
+// units than room), which the Java decoder reads with its own replacements.
+ptrdiff_t utf16_of(const unsigned char *s, size_t n, jchar *out, size_t room) {
+  size_t i = 0;
+  ptrdiff_t w = 0;
+  jchar none[2];
+  while (i < n) {
+    const size_t left = room - static_cast<size_t>(w);
+    if (n - i >= 8 && left >= 8) {
+      const uint64_t v = word_at(s + i);
+      const uint64_t high = v & k_high;
+      // the ASCII bytes before the first that is not, all of them at once
+      // (in memory order the low bytes come first)
+      const size_t ascii = !high ? 8
+                           : little_endian
+                               ? static_cast<size_t>(__builtin_ctzll(high)) / 8
+                               : 0;
+      if (ascii) {
+        if (out) widen8(v, out + w);
+        i += ascii;
+        w += static_cast<ptrdiff_t>(ascii);
+        continue;
+      }
+    }
+    const unsigned c = s[i];
+    if (left == 0) return -1;
+    jchar *to = out ? out + w : none;
+    if (c < 0x80) {
+      to[0] = static_cast<jchar>(c);
+      w++;
+      i++;
+      continue;
+    }
+    const size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    if (c < 0xC2 || c > 0xF4 || n - i <= more || (more == 3 && left < 2))
+      return -1;
+    unsigned cp = c & (0x3F >> more);
+    for (size_t k = 1; k <= more; k++) {
+      if ((s[i + k] & 0xC0) != 0x80) return -1;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    // overlong three- and four-byte forms, surrogates, beyond U+10FFFF
+    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+        (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return -1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      to[0] = static_cast<jchar>(0xD800 + (cp >> 10));
+      to[1] = static_cast<jchar>(0xDC00 + (cp & 0x3FF));
+      w += 2;
+    } else {
+      to[0] = static_cast<jchar>(cp);
+      w++;
+    }
+    i += more + 1;
+  }
+  return w;
+}
+
+// True when no byte of [s, s + n) is beyond ASCII; a word at a time, so a
+// text that is not stops early.
+bool ascii_only(const char *s, size_t n) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  size_t i = 0;
+  for (; n - i >= 8; i += 8)
+    if (word_at(u + i) & k_high) return false;
+  for (; i < n; i++)
+    if (u[i] >= 0x80) return false;
+  return true;
+}
+
+// Copies [s, s + n) to d; true when no byte of it is beyond ASCII.
+bool copy_ascii(char *d, const char *s, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    const uint64_t v = word_at(reinterpret_cast<const unsigned char *>(s + i));
+    memcpy(d + i, &v, sizeof v);
+    any |= v;
+  }
+  for (; i < n; i++) {
+    d[i] = s[i];
+    any |= static_cast<unsigned char>(s[i]);
+  }
+  return !(any & k_high);
+}
+
 // True when rows [from, from + n) exist.
 bool row_range(vund_session *s, jint from, jint n) {
   return from >= 0 && n >= 0 && n <= vund_s_result_count(s) - from;
@@ -712,13 +857,84 @@ struct span {
   size_t n;
 };
 
+// The texts beyond ASCII of rows [from, from + n) as UTF-16, decoded here in
+// one go, so that a row makes such a string as cheaply as any other: the
+// units in one char[] (wide[0]); for each row, the rank of its first such
+// text among them above the bit mask of its fields that have one (wide[1]);
+// the end offset of each such text's units (wide[2]). Left null when no text
+// is beyond ASCII, and for texts that are not well-formed UTF-8, which the
+// Java decoder reads. r[row] holds the mask of row's texts beyond ASCII
+// and receives the rank above it. False with an exception pending.
+constexpr int k_rank_shift = k_ntexts;
+static_assert(k_ntexts <= 16, "a row's texts fit a mask below its rank");
+
+bool wide_texts(JNIEnv *env, const span *sp, jint n, jint *r,
+                jobjectArray wide) {
+  // the texts beyond ASCII, and their bytes: room for their units
+  size_t count = 0;
+  size_t room = 0;
+  for (jint row = 0; row < n; row++) {
+    for (jsize k = 0; k < k_ntexts; k++) {
+      if (!(r[row] >> k & 1)) continue;
+      count++;
+      room += sp[static_cast<size_t>(row) * k_ntexts + k].n;
+    }
+  }
+  bool ok = true;
+  if (count > 0 && count < (1u << (31 - k_rank_shift)) && room <= 0x7fffffff) {
+    jchar *u = static_cast<jchar *>(malloc(room * sizeof(jchar)));
+    jint *e = static_cast<jint *>(malloc(count * sizeof(jint)));
+    ok = u && e;
+    size_t rank = 0;
+    size_t at = 0;
+    for (jint row = 0; ok && row < n; row++) {
+      jint mask = r[row];
+      const size_t first = rank;
+      for (jsize k = 0; k < k_ntexts; k++) {
+        if (!(mask >> k & 1)) continue;
+        const span &t = sp[static_cast<size_t>(row) * k_ntexts + k];
+        const ptrdiff_t got = utf16_of(
+            reinterpret_cast<const unsigned char *>(t.p), t.n, u + at, t.n);
+        if (got < 0) {
+          mask &= ~(1 << k);  // the Java decoder reads it
+          continue;
+        }
+        at += static_cast<size_t>(got);
+        e[rank++] = static_cast<jint>(at);
+      }
+      r[row] = static_cast<jint>(first << k_rank_shift) | mask;
+    }
+    jcharArray chars = ok ? env->NewCharArray(static_cast<jsize>(at)) : nullptr;
+    jintArray rows = chars ? env->NewIntArray(n) : nullptr;
+    jintArray ends =
+        rows ? env->NewIntArray(static_cast<jsize>(rank)) : nullptr;
+    if (ends) {
+      env->SetCharArrayRegion(chars, 0, static_cast<jsize>(at), u);
+      env->SetIntArrayRegion(rows, 0, n, r);
+      env->SetIntArrayRegion(ends, 0, static_cast<jsize>(rank), e);
+      env->SetObjectArrayElement(wide, 0, chars);
+      env->SetObjectArrayElement(wide, 1, rows);
+      env->SetObjectArrayElement(wide, 2, ends);
+    } else if (!env->ExceptionCheck()) {
+      env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+    }
+    ok = ends != nullptr;
+    free(e);
+    free(u);
+  }
+  return ok;
+}
+
 // The texts of rows [from, from + n), field after field, in one array;
-// ends[k] receives the end offset of text k. NULL with an exception pending
-// on exhausted memory, or for a bad range or a result beyond 2 GiB.
-jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
-                          jintArray ends) {
+// ends[k] receives the end offset of text k, and wide (room for three; NULL
+// for the texts alone) those beyond ASCII as UTF-16 (wide_texts). NULL with
+// an exception pending on exhausted memory, or for a bad range or a result
+// beyond 2 GiB.
+jbyteArray n_result_texts_wide(JNIEnv *env, jclass, jlong h, jint from, jint n,
+                               jintArray ends, jobjectArray wide) {
   if (!row_range(S(h), from, n) || !ends ||
-      env->GetArrayLength(ends) / k_ntexts < n) {
+      env->GetArrayLength(ends) / k_ntexts < n ||
+      (wide && env->GetArrayLength(wide) < 3)) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
                   "row range");
     return nullptr;
@@ -748,23 +964,41 @@ jbyteArray n_result_texts(JNIEnv *env, jclass, jlong h, jint from, jint n,
   } else {
     a = env->NewByteArray(static_cast<jsize>(total));
   }
+  // for each row, the mask of its texts beyond ASCII, seen as they are copied
+  jint *masks = a ? static_cast<jint *>(
+                        malloc(static_cast<size_t>(n ? n : 1) * sizeof(jint)))
+                  : nullptr;
+  if (a && !masks) {
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+    a = nullptr;
+  }
   if (a) {
     // Straight into the array: the copy runs without JNI calls between.
     char *w = static_cast<char *>(env->GetPrimitiveArrayCritical(a, nullptr));
     if (w) {
       for (size_t c = 0; c < cells; c++) {
-        memcpy(w, sp[c].p, sp[c].n);
+        if (c % k_ntexts == 0) masks[c / k_ntexts] = 0;
+        if (!sp[c].n) continue;  // most fields of a short row are empty
+        if (!copy_ascii(w, sp[c].p, sp[c].n))
+          masks[c / k_ntexts] |= 1 << (c % k_ntexts);
         w += sp[c].n;
       }
       env->ReleasePrimitiveArrayCritical(a, w - total, 0);
       env->SetIntArrayRegion(ends, 0, static_cast<jsize>(cells), off);
+      if (wide && !wide_texts(env, sp, n, masks, wide)) a = nullptr;
     } else {
       a = nullptr;  // OutOfMemoryError pending
     }
   }
+  free(masks);
   free(off);
   free(sp);
   return a;
+}
+
+jbyteArray n_result_texts(JNIEnv *env, jclass c, jlong h, jint from, jint n,
+                          jintArray ends) {
+  return n_result_texts_wide(env, c, h, from, n, ends, nullptr);
 }
 
 // The numbers of rows [from, from + n), field after field.
@@ -780,9 +1014,20 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jlong h, jint from, jint n) {
     env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row numbers");
     return nullptr;
   }
-  for (size_t c = 0; c < cells; c++)
-    v[c] = k_row_numbers[c % k_nnumbers].get(
-        S(h), from + static_cast<int>(c / k_nnumbers));
+  // a row's numbers by direct calls, in the table's order
+  vund_session *s = S(h);
+  jlong *w = v;
+  for (jint r = from; r < from + n; r++) {
+#define ROW_NUMBER_TEXT(name)
+#define ROW_NUMBER_SIZE(name) *w++ = size_of_row(s, r);
+#define ROW_NUMBER_INT(name) *w++ = vund_s_result_##name(s, r);
+#define ROW_NUMBER_CATS(name)
+#define ROW_NUMBER_TIME(name) ROW_NUMBER_INT(name)
+#define ROW_NUMBER_FLAG(name) ROW_NUMBER_INT(name)
+#define ROW_NUMBER_(name, kind, java) ROW_NUMBER_##kind(name)
+    VUND_ROW_FIELDS(ROW_NUMBER_)
+#undef ROW_NUMBER_
+  }
   jlongArray a = env->NewLongArray(static_cast<jsize>(cells));
   if (a) env->SetLongArrayRegion(a, 0, static_cast<jsize>(cells), v);
   free(v);
@@ -814,9 +1059,9 @@ jintArray n_result_categories(JNIEnv *env, jclass, jlong h, jint from, jint n,
   if (a) {
     jint w = 0;
     for (jint r = 0; r < n; r++) {
-      int c = vund_s_result_category_count(S(h), from + r);
-      for (int k = 0; k < c; k++)
-        v[w++] = vund_s_result_category(S(h), from + r, k);
+      // the counts once: each read holds the session
+      for (jint end = e[r]; w < end; w++)
+        v[w] = vund_s_result_category(S(h), from + r, w - (r ? e[r - 1] : 0));
     }
     env->SetIntArrayRegion(a, 0, total, v);
     env->SetIntArrayRegion(ends, 0, n, e);
@@ -905,6 +1150,79 @@ jintArray n_indexer_numbers(JNIEnv *env, jclass, jlong h, jint i) {
 
 jbyteArray n_result_json(JNIEnv *env, jclass, jlong h) {
   return bytes(env, vund_s_result_json(S(h)));
+}
+
+// Whether Secrets.mask might change the UTF-8 text [s, s + n): one of the
+// needles (the keys' bytes, raw and encoded) occurs in it, or an '=' follows
+// "?apikey" or "&apikey" in any case, or follows bytes that are not all
+// ASCII (the Java test folds case beyond ASCII). No needles: always.
+bool may_mask(JNIEnv *env, const char *s, size_t n, jobjectArray needles) {
+  if (!needles) return true;
+  const jsize k = env->GetArrayLength(needles);
+  for (jsize i = 0; i < k; i++) {
+    jbyteArray a =
+        static_cast<jbyteArray>(env->GetObjectArrayElement(needles, i));
+    if (!a) return true;
+    cstr needle(env, a);
+    const jsize len = env->GetArrayLength(a);
+    env->DeleteLocalRef(a);
+    if (needle.oom || len == 0 ||
+        memmem(s, n, needle.p, static_cast<size_t>(len)))
+      return true;
+  }
+  static const char k_param[] = "apikey";
+  for (const char *eq = static_cast<const char *>(memchr(s, '=', n)); eq;
+       eq = static_cast<const char *>(memchr(eq + 1, '=', n - (eq + 1 - s)))) {
+    if (eq - s < 7) continue;
+    const unsigned char *at = reinterpret_cast<const unsigned char *>(eq) - 7;
+    bool ascii = true;
+    for (int j = 0; j < 7; j++) ascii = ascii && at[j] < 0x80;
+    if (!ascii) return true;
+    if (at[0] != '?' && at[0] != '&') continue;
+    bool param = true;
+    for (int j = 0; j < 6; j++)
+      param = param && (at[1 + j] | 0x20) == k_param[j];
+    if (param) return true;
+  }
+  return false;
+}
+
+// The result JSON, read once: its UTF-16 units in a char[] when it is
+// well-formed UTF-8 beyond ASCII (one decoding, straight from the library's
+// text into the Java heap, no buffer of its size besides), else its bytes
+// for the Java decoder, whose ASCII path is a copy. info[0] receives 1 when
+// the masking of the needles' keys may change it, info[1] the number of
+// units (the array has room for as many as the text has bytes).
+jobject n_result_json_text(JNIEnv *env, jclass, jlong h, jobjectArray needles,
+                           jintArray info) {
+  const char *s = vund_s_result_json(S(h));
+  if (!s) s = "";
+  const size_t n = strlen(s);
+  jint out[2] = {may_mask(env, s, n, needles) ? 1 : 0, 0};
+  if (env->ExceptionCheck()) return nullptr;
+  jobject r = nullptr;
+  if (ascii_only(s, n) || n > 0x7fffffff) {
+    r = bytes(env, s, n);
+  } else {
+    jcharArray a = env->NewCharArray(static_cast<jsize>(n));
+    if (!a) return nullptr;  // OutOfMemoryError pending
+    // The decoding runs without JNI calls between, a few ms for many MB.
+    jchar *w = static_cast<jchar *>(env->GetPrimitiveArrayCritical(a, nullptr));
+    const ptrdiff_t got =
+        w ? utf16_of(reinterpret_cast<const unsigned char *>(s), n, w, n) : -1;
+    if (w) env->ReleasePrimitiveArrayCritical(a, w, 0);
+    env->ExceptionClear();
+    if (got >= 0) {
+      out[1] = static_cast<jint>(got);
+      r = a;
+    } else {
+      env->DeleteLocalRef(a);
+      r = bytes(env, s, n);
+    }
+  }
+  if (r && info && env->GetArrayLength(info) >= 2)
+    env->SetIntArrayRegion(info, 0, 2, out);
+  return r;  // NULL with OutOfMemoryError pending
 }
 
 // Validation through the provider handler, with this binding's transport.
@@ -1085,6 +1403,7 @@ const JNINativeMethod k_methods[] = {
     M("resultCount", "(J)I", n_result_count),
     M("fieldNames", "(II)" BB, n_field_names),
     M("resultTexts", "(JII[I)" B, n_result_texts),
+    M("resultTexts", "(JII[I[Ljava/lang/Object;)" B, n_result_texts_wide),
     M("resultNumbers", "(JII)[J", n_result_numbers),
     M("resultCategories", "(JII[I)[I", n_result_categories),
     M("resultField", "(JI" B ")" B, n_result_field),
@@ -1098,6 +1417,7 @@ const JNINativeMethod k_methods[] = {
     M("indexerStrings", "(JI)" BB, n_indexer_strings),
     M("indexerNumbers", "(JI)[I", n_indexer_numbers),
     M("resultJson", "(J)" B, n_result_json),
+    M("resultJsonText", "(J" BB "[I)Ljava/lang/Object;", n_result_json_text),
     M("validate", "(J" B B BB ")I", n_validate),
     M("queue", "(JIII)I", n_queue),
     M("queueCount", "(J)I", n_queue_count),

@@ -279,6 +279,15 @@ final class Native {
    */
   static native byte[] resultTexts(long h, int from, int n, int[] ends);
 
+  /**
+   * As {@link #resultTexts(long, int, int, int[])}; besides, the texts
+   * beyond ASCII as UTF-16, when any: {@code wide[0]} their units
+   * (char[]), {@code wide[1]} for each row the rank of its first one among
+   * them shifted above the bit mask of its fields that have one (int[]),
+   * {@code wide[2]} the end offset of each one's units (int[]).
+   */
+  static native byte[] resultTexts(long h, int from, int n, int[] ends, Object[] wide);
+
   /** Numbers of rows [from, from + n), row after row (size -1 unknown). */
   static native long[] resultNumbers(long h, int from, int n);
 
@@ -313,6 +322,16 @@ final class Native {
   static native int[] indexerNumbers(long h, int i);
 
   static native byte[] resultJson(long h);
+
+  /**
+   * The result JSON, read once: its UTF-16 units as a char[], {@code
+   * info[1]} of them, or its UTF-8 bytes for {@link #utf8} (an ASCII text,
+   * whose decoding is a copy, or one the glue does not read as
+   * well-formed). {@code info[0]} receives 1 when masking may change it:
+   * when one of the {@code needles} (keys as UTF-8) occurs, or an apikey
+   * parameter might; null needles count as always.
+   */
+  static native Object resultJsonText(long h, byte[][] needles, int[] info);
 
   static native int validate(long h, byte[] runtimeType, byte[] settings, byte[][] out);
 

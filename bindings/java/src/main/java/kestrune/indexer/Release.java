@@ -1,10 +1,11 @@
 package kestrune.indexer;
 
 import java.nio.charset.StandardCharsets;
-import java.util.ArrayList;
+import java.util.AbstractList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Map;
+import java.util.RandomAccess;
 import javax.annotation.Nonnull;
 import javax.annotation.Nullable;
 
@@ -59,18 +60,29 @@ public final class Release {
   /**
    * Rows read in one go: their texts as UTF-8 in one array, numbers and
    * categories likewise. Texts become strings when asked for, so a large
-   * result holds about its answer's text bytes.
+   * result holds about its answer's text bytes. Texts beyond ASCII are held
+   * as UTF-16 too (null when none), decoded by the glue in one go, so that
+   * their strings cost what an ASCII one does: {@code wideRows[r]} is the
+   * rank of row r's first one among them, shifted above the mask of the
+   * fields that have one, and {@code wideEnds} their ends in {@code wide}.
    */
   static final class Block {
     final byte[] texts;
     final int[] textEnds;
+    final char[] wide;
+    final int[] wideRows;
+    final int[] wideEnds;
     final long[] numbers;
     final int[] categories;
     final int[] categoryEnds;
 
-    Block(byte[] texts, int[] textEnds, long[] numbers, int[] categories, int[] categoryEnds) {
+    Block(byte[] texts, int[] textEnds, char[] wide, int[] wideRows, int[] wideEnds, long[] numbers,
+        int[] categories, int[] categoryEnds) {
       this.texts = texts;
       this.textEnds = textEnds;
+      this.wide = wide;
+      this.wideRows = wide == null || wideEnds == null ? null : wideRows;
+      this.wideEnds = wideEnds;
       this.numbers = numbers;
       this.categories = categories;
       this.categoryEnds = categoryEnds;
@@ -102,7 +114,19 @@ public final class Release {
 
   private String s(int k) {
     int start = start(k);
-    return new String(b.texts, start, end(k) - start, StandardCharsets.UTF_8);
+    int n = end(k) - start;
+    // most rows leave most fields empty: no string made for those
+    if (n == 0) return "";
+    if (b.wideRows != null) {
+      int w = b.wideRows[row];
+      if ((w >>> k & 1) != 0) {
+        int mask = w & ((1 << TEXTS.length) - 1);
+        int rank = (w >>> TEXTS.length) + Integer.bitCount(mask & ((1 << k) - 1));
+        int from = rank == 0 ? 0 : b.wideEnds[rank - 1];
+        return new String(b.wide, from, b.wideEnds[rank] - from);
+      }
+    }
+    return new String(b.texts, start, n, StandardCharsets.UTF_8);
   }
 
   private long n(int k) {
@@ -319,9 +343,31 @@ public final class Release {
   public List<Integer> categories() {
     int start = row == 0 ? 0 : b.categoryEnds[row - 1];
     int end = b.categoryEnds[row];
-    List<Integer> l = new ArrayList<>(end - start);
-    for (int k = start; k < end; k++) l.add(b.categories[k]);
-    return Collections.unmodifiableList(l);
+    return end == start ? Collections.<Integer>emptyList() : new Categories(b.categories, start, end);
+  }
+
+  /** A row's categories as a read-only view of its block's array, which nothing changes. */
+  private static final class Categories extends AbstractList<Integer> implements RandomAccess {
+    private final int[] v;
+    private final int start;
+    private final int size;
+
+    Categories(int[] v, int start, int end) {
+      this.v = v;
+      this.start = start;
+      this.size = end - start;
+    }
+
+    @Override
+    public Integer get(int i) {
+      if (i < 0 || i >= size) throw new IndexOutOfBoundsException("category " + i + " of " + size);
+      return v[start + i];
+    }
+
+    @Override
+    public int size() {
+      return size;
+    }
   }
 
   /**

@@ -444,7 +444,7 @@ public final class Result {
         b.indexers.add(new Indexer(text(s[0]), text(s[1]), v[0], v[1], Secrets.mask(text(s[2]), keys)));
       }
       b.indexersErrored = Native.indexersErrored(h);
-      if (json) b.json = Secrets.mask(text(Native.resultJson(h)), keys);
+      if (json) b.json = resultJson(h, keys);
     }
     if ((parts & LOOKUP) != 0) {
       int n = Native.lookupCount(h);
@@ -504,11 +504,13 @@ public final class Result {
     for (int from = 0; from < count; from += BLOCK_ROWS) {
       int n = Math.min(BLOCK_ROWS, count - from);
       int[] textEnds = new int[n * Release.TEXTS.length];
-      byte[] texts = Native.resultTexts(h, from, n, textEnds);
+      Object[] wide = new Object[3];
+      byte[] texts = Native.resultTexts(h, from, n, textEnds, wide);
       long[] numbers = Native.resultNumbers(h, from, n);
       int[] categoryEnds = new int[n];
       int[] categories = Native.resultCategories(h, from, n, categoryEnds);
-      Release.Block block = new Release.Block(texts, textEnds, numbers, categories, categoryEnds);
+      Release.Block block = new Release.Block(texts, textEnds, (char[]) wide[0], (int[]) wide[1], (int[]) wide[2],
+          numbers, categories, categoryEnds);
       for (int r = 0; r < n; r++) {
         Map<String, String> fields = Collections.emptyMap();
         if (rowFields.length > 0) {
@@ -518,6 +520,17 @@ public final class Result {
         out.add(new Release(block, r, fields, set, from + r));
       }
     }
+  }
+
+  /**
+   * The result JSON, masked; decoded once, and masked only when a key or an
+   * apikey parameter may be in it, since it can be larger than the answer.
+   */
+  private static String resultJson(long h, String[] keys) {
+    int[] info = {1, 0};
+    Object o = Native.resultJsonText(h, Secrets.needles(keys), info);
+    String j = o instanceof char[] ? new String((char[]) o, 0, info[1]) : text((byte[]) o);
+    return info[0] != 0 ? Secrets.mask(j, keys) : j;
   }
 
   /** A call the binding refused or could not finish; nothing of the library is read. */

@@ -61,6 +61,26 @@ final class Secrets {
     return b == null ? text : b.append(text, done, text.length()).toString();
   }
 
+  /**
+   * The UTF-8 bytes of every text {@link #mask} looks for with {@code keys}:
+   * each key raw and encoded; null when a key holds a surrogate, since it
+   * can match half of a text's character, which no search of bytes finds.
+   */
+  static byte[][] needles(String... keys) {
+    java.util.List<byte[]> out = new java.util.ArrayList<>();
+    for (String k : keys) {
+      if (k == null || k.isEmpty()) continue;
+      for (int i = 0; i < k.length(); i++) {
+        char c = k.charAt(i);
+        if (c >= '\uD800' && c <= '\uDFFF') return null;
+      }
+      out.add(k.getBytes(StandardCharsets.UTF_8));
+      String enc = encode(k);
+      if (!enc.equals(k)) out.add(enc.getBytes(StandardCharsets.UTF_8));
+    }
+    return out.toArray(new byte[0][]);
+  }
+
   private static String maskToken(String text, String k) {
     int at = text.indexOf(k);
     if (at < 0) return text;

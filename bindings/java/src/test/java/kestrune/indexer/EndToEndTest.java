@@ -1,5 +1,6 @@
 package kestrune.indexer;
 
+import static org.junit.Assert.assertArrayEquals;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
@@ -249,6 +250,206 @@ public class EndToEndTest extends LoopbackFixture {
     assertEquals(ResultCode.ERR_INVALID_ARG, client.parseJackettBytes(null).code());
     assertEquals(ResultCode.ERR_INVALID_ARG, client.parseArrReleasesBytes(null).code());
     assertEquals(ResultCode.ERR_JSON, client.parseJackettBytes(new byte[0]).code());
+  }
+
+  private static byte[] jackettAnswer(byte[] title) {
+    byte[] head = "{\"Results\":[{\"Title\":\"".getBytes(StandardCharsets.UTF_8);
+    byte[] tail = "\",\"Guid\":\"g\"}],\"Indexers\":[]}".getBytes(StandardCharsets.UTF_8);
+    byte[] a = java.util.Arrays.copyOf(head, head.length + title.length + tail.length);
+    System.arraycopy(title, 0, a, head.length, title.length);
+    System.arraycopy(tail, 0, a, head.length + title.length, tail.length);
+    return a;
+  }
+
+  private static byte[] padded(String pad, byte[] t) {
+    byte[] p = pad.getBytes(StandardCharsets.UTF_8);
+    byte[] a = java.util.Arrays.copyOf(p, p.length + t.length);
+    System.arraycopy(t, 0, a, p.length, t.length);
+    return a;
+  }
+
+  @Test
+  public void resultJsonHoldsEachTitleAsItsRowReadsIt() {
+    IndexerClient c = new IndexerClient(HostTransportTest.of((m, url, body, ms) -> new Transport.Response(404, null)));
+    c.setResultJson(true);
+    byte[][] titles = {
+      "Plain.Title.1080p".getBytes(StandardCharsets.UTF_8),
+      "Caf\u00e9".getBytes(StandardCharsets.UTF_8), // beyond ASCII, within Latin-1
+      "Kestrel S01E01 \u00e9\ud83c\udfac".getBytes(StandardCharsets.UTF_8),
+      "\u6d77\u8fba\u306e\u753a \u0444\u0438\u043b\u044c\u043c \ud83c\udfac\ud83c\udfac".getBytes(StandardCharsets.UTF_8),
+      {'A', (byte) 0xC3, '(', 'B'}, // a two-byte form cut short
+      {'A', (byte) 0xC0, (byte) 0xAF}, // an overlong form
+      {'A', (byte) 0xED, (byte) 0xA0, (byte) 0x80}, // a surrogate
+      {'A', (byte) 0xF4, (byte) 0x90, (byte) 0x80, (byte) 0x80}, // beyond U+10FFFF
+      {'A', (byte) 0xF0, (byte) 0x9F, (byte) 0x8E}, // a four-byte form cut at the text's end
+      {(byte) 0xFF, 'A'},
+    };
+    // Each title alone and after plain text of several lengths, so that
+    // every step of a decoding that reads words meets it.
+    String[] pads = {"", "x", "xxxxxxx", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abc"};
+    for (byte[] t : titles) {
+      for (String pad : pads) {
+        byte[] answer = jackettAnswer(padded(pad, t));
+        String text = new String(answer, StandardCharsets.UTF_8);
+        // bytes that are not UTF-8 are refused; their text, replacements
+        // and all, is read
+        boolean wellFormed = java.util.Arrays.equals(answer, text.getBytes(StandardCharsets.UTF_8));
+        Result b = c.parseJackettBytes(answer);
+        assertEquals(text, wellFormed ? ResultCode.OK : ResultCode.ERR_JSON, b.code());
+        for (Result r : new Result[] {b, c.parseJackett(text)}) {
+          if (r.code() != ResultCode.OK) continue;
+          String title = r.releases().get(0).title();
+          assertEquals(new String(padded(pad, t), StandardCharsets.UTF_8), title);
+          assertTrue(text + " -> " + r.json(), r.json().contains("\"title\":\"" + title + "\""));
+          assertTrue(r.json(), r.json().startsWith("{") && r.json().endsWith("}"));
+        }
+      }
+    }
+  }
+
+  @Test
+  public void textsBeyondAsciiReadAsWrittenInEveryField() {
+    // Rows past one bulk read, each field ASCII or not by its own pattern,
+    // so that rows mix both kinds in every order.
+    String[] kinds = {"plain", "Caf\u00e9", "\u0444\u0438\u043b\u044c\u043c", "\ud83c\udfac", "\u6d77 x \ud83c\udfac"};
+    String[] members = {"Title", "Tracker", "TrackerId", "Guid", "Details", "CategoryDesc"};
+    int rows = 4096 + 300;
+    StringBuilder a = new StringBuilder("{\"Results\":[");
+    String[][] want = new String[rows][members.length];
+    for (int i = 0; i < rows; i++) {
+      a.append(i == 0 ? "{" : ",{");
+      for (int f = 0; f < members.length; f++) {
+        want[i][f] = kinds[(i / (f + 1) + f) % kinds.length] + i;
+        a.append(f == 0 ? "" : ",").append('"').append(members[f]).append("\":\"").append(want[i][f]).append('"');
+      }
+      a.append('}');
+    }
+    String answer = a.append("],\"Indexers\":[]}").toString();
+    Result r = client.parseJackett(answer);
+    assertEquals(ResultCode.OK, r.code());
+    assertEquals(rows, r.releases().size());
+    for (int i = 0; i < rows; i++) {
+      Release x = r.releases().get(i);
+      String[] got = {x.title(), x.tracker(), x.trackerId(), x.guid(), x.details(), x.categoryDesc()};
+      assertArrayEquals("row " + i, want[i], got);
+    }
+    Result again = client.parseJackettBytes(answer.getBytes(StandardCharsets.UTF_8));
+    for (int i = 0; i < rows; i += 97) {
+      assertEquals(r.releases().get(i), again.releases().get(i));
+      assertEquals(r.releases().get(i).hashCode(), again.releases().get(i).hashCode());
+      assertFalse(r.releases().get(i).equals(again.releases().get(i + 1)));
+    }
+  }
+
+  @Test
+  public void resultJsonIsMaskedWhateverItsText() {
+    String key = "Zq9/s3cr3t+key";
+    IndexerClient c = new IndexerClient(HostTransportTest.of((m, url, body, ms) -> new Transport.Response(404, null)));
+    c.jackettConfigure("127.0.0.1", 9117, false, key);
+    c.setResultJson(true);
+    // what a row may quote: the key raw or encoded, apikey parameters in
+    // any case, one whose name only folds to "apikey" beyond ASCII
+    String[] quoted = {key, Secrets.encode(key), "http://h/?apikey=v1secret", "http://h/x?a=1&ApiKey=v2secret",
+        "http://h/?ap\u0131key=v3secret"};
+    for (String tail : new String[] {"", " \u00e9\ud83c\udfac"}) {
+      for (String q : quoted) {
+        String answer = "{\"Results\":[{\"Title\":\"T" + tail + "\",\"Guid\":\"" + q + "\"}],\"Indexers\":[]}";
+        Result r = c.parseJackett(answer);
+        assertEquals(answer, ResultCode.OK, r.code());
+        String j = r.json();
+        assertTrue(j, j.contains("\"title\":\"T" + tail + "\""));
+        for (String secret : new String[] {key, Secrets.encode(key), "secret"}) {
+          assertFalse(q + " -> " + j, j.contains(secret));
+        }
+        assertTrue(j, j.contains(Secrets.MASK));
+      }
+      // nothing to mask: the text as the library wrote it
+      Result plain = c.parseJackett("{\"Results\":[{\"Title\":\"T" + tail + "\",\"Guid\":\"a=b\"}],\"Indexers\":[]}");
+      assertTrue(plain.json(), plain.json().contains("\"guid\":\"a=b\""));
+      assertFalse(plain.json(), plain.json().contains(Secrets.MASK));
+    }
+  }
+
+  @Test
+  public void aTextEndsAtItsFirstNulAndBytesDoNot() throws Exception {
+    String jackett = "{\"Results\":[{\"Title\":\"T\",\"Guid\":\"g\"}],\"Indexers\":[]}";
+    String rel = TestServer.fixture("sonarr-releases-season.json");
+    Result a = client.parseJackett(jackett + "\u0000 not JSON");
+    assertEquals(ResultCode.OK, a.code());
+    assertEquals("T", a.releases().get(0).title());
+    assertEquals(ResultCode.ERR_JSON,
+        client.parseJackettBytes((jackett + "\u0000 not JSON").getBytes(StandardCharsets.UTF_8)).code());
+    assertEquals(ResultCode.ERR_JSON, client.parseJackett("\u0000" + jackett).code());
+    Result b = client.parseArrReleases(rel + "\u0000]");
+    assertEquals(ResultCode.OK, b.code());
+    assertEquals(client.parseArrReleases(rel).releases().size(), b.releases().size());
+  }
+
+  @Test
+  public void aTextIsReadAsItsUtf8BytesAre() {
+    // Unpaired surrogates, a pair cut by nothing, and pairs on each side of
+    // every place where a text of this length could be read in parts.
+    String pair = "\ud83c\udfac";
+    String[] titles = {"lone high \ud83c here", "lone low \udfac here", "high then high \ud83c\ud83c" + pair,
+        "ends high \ud83c", "\udfac", pair + pair + "x", "\u00e9\u0444\u6d77" + pair};
+    StringBuilder pad = new StringBuilder();
+    while (pad.length() < 9000) pad.append("0123456789");
+    String[] texts = new String[titles.length * 4];
+    for (int t = 0; t < titles.length; t++) {
+      texts[4 * t] = titles[t];
+      // the title's start and its pair just before and after 4096 units in
+      for (int d = 1; d <= 3; d++) {
+        int before = 4096 - "{\"Results\":[{\"Title\":\"".length() - d + 1;
+        texts[4 * t + d] = pad.substring(0, before) + titles[t];
+      }
+    }
+    IndexerClient host = new IndexerClient(HostTransportTest.of((m, url, body, ms) ->
+        new Transport.Response(200, url.contains("Query=") ? lastAnswer[0] : null)));
+    host.jackettConfigure("127.0.0.1", 9117, false, "k");
+    for (String title : texts) {
+      String answer = "{\"Results\":[{\"Title\":\"" + title + "\",\"Guid\":\"g\"}],\"Indexers\":[]}";
+      String want = new String(title.getBytes(StandardCharsets.UTF_8), StandardCharsets.UTF_8);
+      lastAnswer[0] = answer;
+      Result[] reads = {client.parseJackett(answer), client.parseJackettBytes(answer.getBytes(StandardCharsets.UTF_8)),
+          host.jackettSearchQuery("q")};
+      for (Result r : reads) {
+        assertEquals(title, ResultCode.OK, r.code());
+        assertEquals(want, r.releases().get(0).title());
+      }
+    }
+  }
+
+  private final String[] lastAnswer = new String[1];
+
+  @Test
+  public void categoriesAreAReadOnlyList() {
+    Result r = client.parseJackett(
+        "{\"Results\":[{\"Title\":\"a\",\"Category\":[5000,5040,100001]},{\"Title\":\"b\"}],\"Indexers\":[]}");
+    List<Integer> cats = r.releases().get(0).categories();
+    List<Integer> want = java.util.Arrays.asList(5000, 5040, 100001);
+    assertEquals(want, cats);
+    assertEquals(cats, want);
+    assertEquals(want.hashCode(), cats.hashCode());
+    assertEquals(Integer.valueOf(100001), cats.get(2));
+    assertEquals(want, new ArrayList<>(cats));
+    assertTrue(r.releases().get(1).categories().isEmpty());
+    Runnable[] changes = {() -> cats.add(1), () -> cats.set(0, 1), () -> cats.remove(0), cats::clear,
+        () -> cats.iterator().remove(), () -> cats.subList(0, 1).clear()};
+    for (Runnable change : changes) {
+      try {
+        change.run();
+        throw new AssertionError("categories are mutable");
+      } catch (UnsupportedOperationException | IllegalStateException expected) {
+        // read-only
+      }
+    }
+    try {
+      cats.get(3);
+      throw new AssertionError("read past the end");
+    } catch (IndexOutOfBoundsException expected) {
+      // bounded
+    }
+    assertEquals(want, cats);
   }
 
   @Test
