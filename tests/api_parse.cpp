@@ -1141,7 +1141,7 @@ TEST_F(Parse, FieldTextIsTheAccessorsTextWithItsLength) {
   // texts too long for the length a row keeps beside them, with and
   // without escapes, around that bound
   std::string longer = R"({"Results":[)";
-  for (size_t n : {size_t{32766}, size_t{32767}, size_t{32768}, size_t{70000}})
+  for (size_t n : {size_t{16382}, size_t{16383}, size_t{16384}, size_t{70000}})
     longer += R"({"Title":")" + std::string(n, 't') + R"(","Guid":")" +
               std::string(n, 'g') + R"(\"x","Link":")" +
               std::string(n - 1, 'l') + "\\u00e9" + R"("},)";

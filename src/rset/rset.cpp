@@ -156,7 +156,8 @@ void vund_rset_filter_imdb(vund_frame *c, vund_rset *r, const char *num) {
   int kept = 0, dropped = 0;
   for (int i = 0; i < r->n; i++) {
     const vund_row &w = r->rows[i];
-    if (w.imdb && *w.imdb && strcmp(w.imdb, num) != 0) {
+    const char *imdb = vund_text_get(w.imdb, w.imdb_len);
+    if (imdb && *imdb && strcmp(imdb, num) != 0) {
       dropped++;
       continue;
     }
