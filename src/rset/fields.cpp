@@ -36,8 +36,18 @@ void vund_warn_weird(vund_frame *c, const char *k) {
              k);
 }
 
+// An integer below 10^7, the common id, written straight into the row.
+static bool vund_short_id(vund_text &t, vund_len &len, yyjson_val *v) {
+  if (!yyjson_is_uint(v) || yyjson_get_uint(v) >= 10000000) return false;
+  t.at = nullptr;
+  const size_t n = vund_u64_digits(yyjson_get_uint(v), t.in);
+  len = static_cast<vund_len>(n | k_vund_len_plain | k_vund_len_inline);
+  return true;
+}
+
 void vund_number_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
                        int *oom) {
+  if (vund_short_id(t, len, v)) return;
   char buf[64];
   size_t n = 0;
   const char *s = vund_scalar_text(v, buf, &n);
@@ -54,6 +64,12 @@ void vund_number_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
 // of the member's own text (no blanks after it) the row points there.
 void vund_imdb_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
                      int *oom) {
+  // an integer's digits are its own number, 0 being none
+  if (yyjson_is_uint(v) && yyjson_get_uint(v) == 0) {
+    vund_text_set(t, len, vund_empty, 0, true);
+    return;
+  }
+  if (vund_short_id(t, len, v)) return;
   char buf[64], num[64];
   size_t tlen;
   const char *s = vund_scalar_text(v, buf, &tlen);
