@@ -190,7 +190,9 @@ static long long days_from_civil(long long y, unsigned int m, unsigned int d) {
 }
 
 long long vund_parse_iso(const char *s) {
-  if (!s || strnlen(s, 10) < 10) return -1;
+  // every byte is checked in order, so the first failing one stops the
+  // reading before a text's end
+  if (!s) return -1;
   int y, mo, d;
   if (!dig(s, 4, &y) || s[4] != '-' || !dig(s + 5, 2, &mo) || s[7] != '-' ||
       !dig(s + 8, 2, &d))
