@@ -28,9 +28,8 @@ static bool room_for_one(T **a, int *cap, int n, int first) {
   return true;
 }
 
-// A zero-filled row at the end of the set, or null when memory is exhausted.
 // Rows grow 64, 128, 256, ...
-vund_row *vund_rset_add_row(vund_rset *r) {
+vund_row *vund_rset_grow_row(vund_rset *r) {
   if (!room_for_one(&r->rows, &r->cap, r->n, 64)) return nullptr;
   vund_row *w = &r->rows[r->n++];
   *w = vund_row{};

@@ -168,7 +168,15 @@ struct vund_rset {
 
 // ---- Slots, arena, release -------------------------------------------------
 
-vund_row *vund_rset_add_row(vund_rset *r);
+// A zero-filled row at the end of the set, or null when memory is exhausted;
+// inline where there is room, as the parsers take one for every row.
+vund_row *vund_rset_grow_row(vund_rset *r);
+inline vund_row *vund_rset_add_row(vund_rset *r) {
+  if (r->n >= r->cap) return vund_rset_grow_row(r);
+  vund_row *w = &r->rows[r->n++];
+  *w = vund_row{};
+  return w;
+}
 // Room for n rows in all, taken at once where it can be had: only a hint.
 void vund_rset_reserve_rows(vund_rset *r, size_t n);
 vund_indexer *vund_rset_idx_slot(vund_rset *r);

@@ -140,7 +140,7 @@ char *vund_val_str(yyjson_val *v, int *weird) {
   return vund_strndup(t, len);
 }
 
-int vund_val_int(yyjson_val *v, long long *out) {
+int vund_val_int_any(yyjson_val *v, long long *out) {
   if (!v) return 0;
   if (yyjson_is_uint(v)) {
     unsigned long long u = yyjson_get_uint(v);

@@ -3,6 +3,7 @@
 // ids, and the Torznab markup scanner.
 #pragma once
 
+#include <limits.h>
 #include <string.h>
 #include <yyjson.h>
 
@@ -137,7 +138,15 @@ const char *vund_scalar_text(yyjson_val *v, char *buf, size_t *len);
 // A heap copy of a scalar's text; "" with *weird set for an array or object.
 char *vund_val_str(yyjson_val *v, int *weird);
 // An integer from a number or a numeric text; 0 when there is none.
-int vund_val_int(yyjson_val *v, long long *out);
+int vund_val_int_any(yyjson_val *v, long long *out);
+// The same, a JSON integer that fits (every row has several) without a call.
+inline int vund_val_int(yyjson_val *v, long long *out) {
+  if (yyjson_is_uint(v) && unsafe_yyjson_get_uint(v) <= LLONG_MAX) {
+    *out = static_cast<long long>(unsafe_yyjson_get_uint(v));
+    return 1;
+  }
+  return vund_val_int_any(v, out);
+}
 // The one reading of an id the service gave: a JSON integer in 1..INT_MAX;
 // 0, absent, for anything else (a real, a text, a negative or larger
 // number, nothing).
