@@ -94,8 +94,8 @@ inline bool vund_same_bytes(const char *a, const char *b, size_t n) {
 }
 
 // The members of o named by ks, null where absent. Which keys are found is
-// kept in bits, so that nothing is cleared before the walk (the clearing
-// of two arrays cost as much as the walk of a small row).
+// kept in bits, so that nothing is cleared before the walk: clearing the
+// two arrays took a fifth of the lookup's time.
 template <int N>
 void vund_pick(yyjson_val *o, const vund_key_set<N> &ks,
                yyjson_val *(&out)[N]) {
