@@ -1044,6 +1044,47 @@ TEST_F(Parse, ResultJsonAgreesWithAccessors) {
   }
 }
 
+// Number texts short enough to be kept in the row beside ones just too
+// long, read alike by the accessor, the numbered text with its length and
+// the result JSON, in every row of a set.
+TEST_F(Parse, ShortAndLongNumberTextsReadAlike) {
+  const struct {
+    const char *members;
+    const char *tvdb, *tmdb, *imdb;
+  } rows[] = {
+      {R"("TVDBId":9999999,"TMDb":1,"Imdb":9999999)", "9999999", "1",
+       "9999999"},
+      {R"("TVDBId":10000000,"TMDb":12345678,"Imdb":10000000)", "10000000",
+       "12345678", "10000000"},
+      {R"("TVDBId":-123456,"TMDb":0.25,"Imdb":"tt0012345678")", "-123456",
+       "0.25", "12345678"},
+      {R"("TVDBId":-1234567,"TMDb":-0.125,"Imdb":12345678.0)", "-1234567",
+       "-0.125", "12345678"},
+      {R"("TVDBId":0,"TMDb":null,"Imdb":"0001234")", "0", "", "1234"},
+  };
+  std::string body = R"({"Results":[)";
+  for (const auto &r : rows) body += std::string("{") + r.members + "},";
+  body.back() = ']';
+  body += "}";
+  ASSERT_EQ(vund_parse_jackett(body.c_str()), VUND_OK);
+  ASSERT_EQ(vund_result_count(), static_cast<int>(std::size(rows)));
+  for (int i = 0; i < vund_result_count(); i++) {
+    const auto &r = rows[i];
+    SCOPED_TRACE(r.members);
+    EXPECT_STREQ(vund_result_tvdb(i), r.tvdb);
+    EXPECT_STREQ(vund_result_tmdb(i), r.tmdb);
+    EXPECT_STREQ(vund_result_imdb(i), r.imdb);
+    for (int f : {VUND_TEXT_tvdb, VUND_TEXT_tmdb, VUND_TEXT_imdb}) {
+      size_t n = 0;
+      const char *s = vund_result_field_text(i, f, &n);
+      EXPECT_EQ(std::string(s, n), f == VUND_TEXT_tvdb   ? r.tvdb
+                                   : f == VUND_TEXT_tmdb ? r.tmdb
+                                                         : r.imdb);
+    }
+  }
+  expect_json_matches_accessors();
+}
+
 TEST_F(Parse, ResultJsonExactText) {
   EXPECT_STREQ(vund_result_json(),
                R"({"stage":0,"rc":0,"results":[],"indexers":[],)"
@@ -1141,7 +1182,7 @@ TEST_F(Parse, FieldTextIsTheAccessorsTextWithItsLength) {
   // texts too long for the length a row keeps beside them, with and
   // without escapes, around that bound
   std::string longer = R"({"Results":[)";
-  for (size_t n : {size_t{32766}, size_t{32767}, size_t{32768}, size_t{70000}})
+  for (size_t n : {size_t{16382}, size_t{16383}, size_t{16384}, size_t{70000}})
     longer += R"({"Title":")" + std::string(n, 't') + R"(","Guid":")" +
               std::string(n, 'g') + R"(\"x","Link":")" +
               std::string(n - 1, 'l') + "\\u00e9" + R"("},)";

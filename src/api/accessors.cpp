@@ -53,7 +53,7 @@ static const vund_indexer *ixr(const vund_ctx *c, int i) {
 #define ACCESSOR_TEXT(name, m)                                \
   static const char *result_##name##_of(vund_ctx *c, int i) { \
     const vund_row *w = row(c, i);                            \
-    return w ? S(w->m) : "";                                  \
+    return w ? S(vund_text_get(w->m, w->m##_len)) : "";       \
   }                                                           \
   VUND_READ_PAIR(const char *, result_##name, (int i), (i), vund_empty)
 #define ACCESSOR_INT(name, m)                         \
@@ -121,8 +121,8 @@ static const char *result_field_text_of(vund_ctx *c, int i, int field,
   size_t n = 0;
   if (w && field >= 0 && field < VUND_TEXT_COUNT) {
     const vund_row_text &t = k_vund_row_texts[field];
-    if (w->*t.p) {
-      s = w->*t.p;
+    if (const char *p = vund_text_get(w->*t.p, w->*t.len)) {
+      s = p;
       n = vund_text_len(s, w->*t.len);
     }
   }

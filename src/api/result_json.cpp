@@ -35,8 +35,9 @@ constexpr size_t k_cat_bound = 12;  // ",-2147483647"
 #define JSON_NAME_(f) o = vund_put_lit(o, ",\"" #f "\":");
 #define JSON_TEXT(f)                                                 \
   JSON_NAME_(f) {                                                    \
-    const size_t len = vund_text_len(r.f, r.f##_len); /* null: "" */ \
-    const char *s = r.f ? r.f : vund_empty;                          \
+    const char *txt = vund_text_get(r.f, r.f##_len);                 \
+    const size_t len = vund_text_len(txt, r.f##_len); /* null: "" */ \
+    const char *s = txt ? txt : vund_empty;                          \
     *o++ = '"';                                                      \
     if (vund_text_plain(r.f##_len)) {                                \
       memcpy(o, s, len);                                             \
@@ -68,7 +69,7 @@ constexpr size_t k_cat_bound = 12;  // ",-2147483647"
 void put_row(vund_json &w, const vund_row &r, bool first) {
   size_t need = k_row_fixed + static_cast<size_t>(r.ncats) * k_cat_bound;
   for (const vund_row_text &t : k_vund_row_texts) {
-    const size_t b = text_bound(r.*t.p, r.*t.len);
+    const size_t b = text_bound(vund_text_get(r.*t.p, r.*t.len), r.*t.len);
     if (b > SIZE_MAX / 2 - need) {  // not UTF-8, or beyond any block
       w.bad = 1;
       return;

@@ -36,28 +36,62 @@ void vund_warn_weird(vund_frame *c, const char *k) {
              k);
 }
 
+// An integer below 10^7, the common id, written straight into the row.
+static bool vund_short_id(vund_text &t, vund_len &len, yyjson_val *v) {
+  if (!yyjson_is_uint(v) || yyjson_get_uint(v) >= 10000000) return false;
+  t.at = nullptr;
+  const size_t n = vund_u64_digits(yyjson_get_uint(v), t.in);
+  len = static_cast<vund_len>(n | k_vund_len_plain | k_vund_len_inline);
+  return true;
+}
+
+void vund_number_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
+                       int *oom) {
+  if (vund_short_id(t, len, v)) return;
+  char buf[64];
+  size_t n = 0;
+  const char *s = vund_scalar_text(v, buf, &n);
+  if (n < sizeof t.in) {
+    vund_text_keep(t, len, s, n);
+    return;
+  }
+  // digits, sign, point and exponent: plain
+  vund_text_set(t, len, vund_rset_text(r, s, n), n, true);
+  if (!t.at) *oom = 1;
+}
+
 // The normalised IMDb number; a zero id is no id. When the number is the end
 // of the member's own text (no blanks after it) the row points there.
-void vund_imdb_field(vund_rset *r, const char *&p, vund_len &plen,
-                     yyjson_val *v, int *oom) {
+void vund_imdb_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
+                     int *oom) {
+  // an integer's digits are its own number, 0 being none
+  if (yyjson_is_uint(v) && yyjson_get_uint(v) == 0) {
+    vund_text_set(t, len, vund_empty, 0, true);
+    return;
+  }
+  if (vund_short_id(t, len, v)) return;
   char buf[64], num[64];
-  size_t len;
-  const char *t = vund_scalar_text(v, buf, &len);
-  vund_imdb_norm(t ? t : "", num, sizeof num);
+  size_t tlen;
+  const char *s = vund_scalar_text(v, buf, &tlen);
+  vund_imdb_norm(s ? s : "", num, sizeof num);
   if (num[0] == '\0' || (num[0] == '0' && num[1] == '\0')) {
-    vund_text_set(p, plen, vund_empty, 0, true);
+    vund_text_set(t, len, vund_empty, 0, true);
     return;
   }
   const size_t n = strlen(num);
-  if (t != buf && t) {
-    const size_t tl = strlen(t);  // a copy would end at an embedded NUL too
-    if (tl >= n && memcmp(t + tl - n, num, n) == 0) {
-      vund_text_set(p, plen, t + tl - n, n, true);
+  if (s != buf && s) {
+    const size_t sl = strlen(s);  // a copy would end at an embedded NUL too
+    if (sl >= n && memcmp(s + sl - n, num, n) == 0) {
+      vund_text_set(t, len, s + sl - n, n, true);
       return;
     }
   }
-  vund_text_set(p, plen, vund_rset_text(r, num, n), n, true);
-  if (!p) *oom = 1;
+  if (n < sizeof t.in) {
+    vund_text_keep(t, len, num, n);
+    return;
+  }
+  vund_text_set(t, len, vund_rset_text(r, num, n), n, true);
+  if (!t.at) *oom = 1;
 }
 
 // Category numbers from a number, an array of numbers or of objects with an

@@ -28,9 +28,8 @@ static bool room_for_one(T **a, int *cap, int n, int first) {
   return true;
 }
 
-// A zero-filled row at the end of the set, or null when memory is exhausted.
 // Rows grow 64, 128, 256, ...
-vund_row *vund_rset_add_row(vund_rset *r) {
+vund_row *vund_rset_grow_row(vund_rset *r) {
   if (!room_for_one(&r->rows, &r->cap, r->n, 64)) return nullptr;
   vund_row *w = &r->rows[r->n++];
   *w = vund_row{};
@@ -157,13 +156,16 @@ inline void copy_text(char *o, const char *s, size_t n) {
 }  // namespace
 
 int vund_rset_pack_texts(vund_rset *r, vund_row *w) {
+  // a text held in the row itself is where it is read already
   size_t total = 0;
   for (const vund_row_text &t : k_vund_row_texts)
-    total += vund_text_len(w->*t.p, w->*t.len) + 1;
+    if (!(w->*t.len & k_vund_len_inline))
+      total += vund_text_len((w->*t.p).at, w->*t.len) + 1;
   char *o = static_cast<char *>(vund_rset_alloc(r, total, 1));
   if (!o) return 0;
   for (const vund_row_text &t : k_vund_row_texts) {
-    const char *p = w->*t.p;
+    if (w->*t.len & k_vund_len_inline) continue;
+    const char *p = (w->*t.p).at;
     const size_t n = vund_text_len(p, w->*t.len);
     if (!n) continue;
     copy_text(o, p, n);
@@ -201,7 +203,8 @@ void vund_rset_filter_imdb(vund_frame *c, vund_rset *r, const char *num) {
   int kept = 0, dropped = 0;
   for (int i = 0; i < r->n; i++) {
     const vund_row &w = r->rows[i];
-    if (w.imdb && *w.imdb && strcmp(w.imdb, num) != 0) {
+    const char *imdb = vund_text_get(w.imdb, w.imdb_len);
+    if (imdb && *imdb && strcmp(imdb, num) != 0) {
       dropped++;
       continue;
     }

@@ -20,7 +20,7 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
 // widest first, as every row of a set is held at once: pointers and 64-bit
 // numbers, then the integers, then the texts' lengths and the category
 // count, then the flags.
-#define VUND_ROW_WIDE_TEXT(m) const char *m;
+#define VUND_ROW_WIDE_TEXT(m) vund_text m;
 #define VUND_ROW_WIDE_SIZE(m) uint64_t m;
 #define VUND_ROW_WIDE_INT(m)
 #define VUND_ROW_WIDE_CATS(m) int *m;
@@ -51,19 +51,37 @@ inline constexpr int k_vund_max_cats = VUND_MAX_CATEGORIES;
 static_assert(VUND_MAX_CATEGORIES <= UINT16_MAX, "a row's category count");
 
 // A text's length beside its pointer: the bytes up to its first NUL, as a
-// copy would end there too. A text too long for it (32 KiB or more, rare
+// copy would end there too. A text too long for it (16 KiB or more, rare
 // in a row) holds k_vund_len_unknown and is measured where it is read. The
 // top bit marks a plain text: known well-formed UTF-8 with nothing JSON
 // escapes (a string the reader found without escapes, a number's text, a
 // constant), which the result JSON copies as it stands instead of scanning
-// it.
+// it. The next bit marks a text held in the row itself (see vund_text).
 using vund_len = uint16_t;
-inline constexpr vund_len k_vund_len_unknown = UINT16_MAX;
+inline constexpr vund_len k_vund_len_unknown = (1u << 14) - 1;
 inline constexpr vund_len k_vund_len_plain = 1u << 15;
+inline constexpr vund_len k_vund_len_inline = 1u << 14;
 
-// One release. Texts are never owned by the row: each is in the set's arena
-// (a row read from a document has its texts copied there side by side) or
-// a constant; all stay valid as long as the set. imdb holds the normalised
+// A row's text: where its bytes are, or, for a short text the set makes (a
+// number's text, an IMDb number), the bytes themselves with their NUL, which
+// spares the arena 8 bytes or more each. Read only through vund_text_get.
+union vund_text {
+  const char *at;
+  char in[8];
+  // a pointed-to text; its length says it is not one kept in the row
+  vund_text &operator=(const char *p) {
+    at = p;
+    return *this;
+  }
+};
+inline const char *vund_text_get(const vund_text &t, vund_len len) {
+  return len & k_vund_len_inline ? t.in : t.at;
+}
+
+// One release. A text is a short one the set made, held in the row itself,
+// or one in the set's arena (a row read from a document has its texts
+// copied there side by side), or a constant; all stay valid as long as the
+// set, as rows do not move once it is made. imdb holds the normalised
 // number (digits only, no leading zeros), "" when absent.
 struct vund_row {
   VUND_ROW_FIELDS(VUND_ROW_WIDE_)
@@ -75,27 +93,33 @@ struct vund_row {
 
 // Sets a text field and its length (n bytes up to the first NUL); plain as
 // above, only where the caller knows it.
-inline void vund_text_set(const char *&p, vund_len &len, const char *s,
-                          size_t n, bool plain = false) {
-  p = s;
-  if (n >= k_vund_len_plain - 1)
+inline void vund_text_set(vund_text &t, vund_len &len, const char *s, size_t n,
+                          bool plain = false) {
+  t.at = s;
+  if (n >= k_vund_len_unknown)
     len = k_vund_len_unknown;
   else
     len = static_cast<vund_len>(n | (plain ? k_vund_len_plain : 0));
 }
+// Keeps a plain text of fewer than 8 bytes in the row itself.
+inline void vund_text_keep(vund_text &t, vund_len &len, const char *s,
+                           size_t n) {
+  t.at = nullptr;
+  memcpy(t.in, s, n);
+  len = static_cast<vund_len>(n | k_vund_len_plain | k_vund_len_inline);
+}
 struct vund_view;
-void vund_text_set(const char *&p, vund_len &len, const vund_view &v);
+void vund_text_set(vund_text &t, vund_len &len, const vund_view &v);
+// The length of the text p that vund_text_get gave (null: none).
 inline size_t vund_text_len(const char *p, vund_len len) {
   if (!p) return 0;
-  return len != k_vund_len_unknown ? len & ~k_vund_len_plain : strlen(p);
+  return len != k_vund_len_unknown ? len & k_vund_len_unknown : strlen(p);
 }
-inline bool vund_text_plain(vund_len len) {
-  return len != k_vund_len_unknown && (len & k_vund_len_plain);
-}
+inline bool vund_text_plain(vund_len len) { return len & k_vund_len_plain; }
 
 // The text fields, in list order, for those that walk them all.
 struct vund_row_text {
-  const char *vund_row::*p;
+  vund_text vund_row::*p;
   vund_len vund_row::*len;
 };
 #define VUND_ROW_TEXT_(name, kind, camel) VUND_ROW_TEXT_##kind(name)
@@ -145,7 +169,15 @@ struct vund_rset {
 
 // ---- Slots, arena, release -------------------------------------------------
 
-vund_row *vund_rset_add_row(vund_rset *r);
+// A zero-filled row at the end of the set, or null when memory is exhausted;
+// inline where there is room, as the parsers take one for every row.
+vund_row *vund_rset_grow_row(vund_rset *r);
+inline vund_row *vund_rset_add_row(vund_rset *r) {
+  if (r->n >= r->cap) return vund_rset_grow_row(r);
+  vund_row *w = &r->rows[r->n++];
+  *w = vund_row{};
+  return w;
+}
 // Room for n rows in all, taken at once where it can be had: only a hint.
 void vund_rset_reserve_rows(vund_rset *r, size_t n);
 vund_indexer *vund_rset_idx_slot(vund_rset *r);
@@ -191,8 +223,8 @@ struct vund_view {
   size_t n;
   bool plain = false;
 };
-inline void vund_text_set(const char *&p, vund_len &len, const vund_view &v) {
-  vund_text_set(p, len, v.p, v.n, v.plain);
+inline void vund_text_set(vund_text &t, vund_len &len, const vund_view &v) {
+  vund_text_set(t, len, v.p, v.n, v.plain);
 }
 // A number's text, made in r's arena; p null only when memory is exhausted.
 vund_view vund_number_text(vund_rset *r, yyjson_val *v);
@@ -256,8 +288,11 @@ inline int vund_opt_int(yyjson_val *v, int unknown) {
   long long n;
   return vund_val_int(v, &n) ? vund_clamp_int(n) : unknown;
 }
-void vund_imdb_field(vund_rset *r, const char *&p, vund_len &plen,
-                     yyjson_val *v, int *oom);
+void vund_imdb_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
+                     int *oom);
+// A number's text for a row: in the row when short, else in r's arena.
+void vund_number_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
+                       int *oom);
 // Returns 0 only when memory is exhausted.
 int vund_cats_field(vund_rset *r, vund_row *w, yyjson_val *cv);
 inline void vund_size_field(vund_row *w, yyjson_val *v) {
@@ -362,24 +397,31 @@ int vund_first_int(yyjson_val *v);
 vund_view vund_first_cat_name(yyjson_val *cats);
 
 template <vund_conv C>
-inline void vund_fill_text(vund_frame *c, vund_rset *r, const char *&p,
+inline void vund_fill_text(vund_frame *c, vund_rset *r, vund_text &t,
                            vund_len &len, yyjson_val *v, const char *k,
                            int *oom) {
   if constexpr (C == VUND_NONE) {
-    vund_text_set(p, len, vund_empty, 0, true);
+    vund_text_set(t, len, vund_empty, 0, true);
   } else if constexpr (C == VUND_TEXT || C == VUND_ID_TEXT ||
                        C == VUND_INT_ID) {
-    if (C == VUND_INT_ID && yyjson_is_num(v) && vund_json_id(v) == 0)
-      v = nullptr;  // ids are JSON integers: another number is none
-    vund_text_set(p, len, vund_field_text(c, r, v, k, oom));
+    if (yyjson_is_num(v)) {
+      // ids are JSON integers: another number is none
+      if (C == VUND_INT_ID && vund_json_id(v) == 0)
+        vund_text_set(t, len, vund_empty, 0, true);
+      else
+        vund_number_field(r, t, len, v, oom);
+    } else {
+      vund_text_set(t, len, vund_field_text(c, r, v, k, oom));
+    }
     // a service that knows no id sends 0
+    const char *p = vund_text_get(t, len);
     if (C != VUND_TEXT && p && p[0] == '0' && p[1] == '\0')
-      vund_text_set(p, len, vund_empty, 0, true);
+      vund_text_set(t, len, vund_empty, 0, true);
   } else if constexpr (C == VUND_IMDB) {
-    vund_imdb_field(r, p, len, v, oom);
+    vund_imdb_field(r, t, len, v, oom);
   } else {
     static_assert(C == VUND_CAT_NAME, "no such text conversion");
-    vund_text_set(p, len,
+    vund_text_set(t, len,
                   yyjson_is_arr(v) ? vund_first_cat_name(v)
                                    : vund_view{vund_empty, 0, true});
   }

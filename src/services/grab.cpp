@@ -57,8 +57,9 @@ int vund_do_grab(vund_ctx *c, const vund_svc_row &s, int i) {
 
   vund_heap<char> body(grab_body(guid, indexer));
   if (!body.p) return vund_oom(c);
+  const char *title = vund_text_get(w.title, w.title_len);
   vund_logf(c, step_key(sd, "Release_Grab").k, "Grabbing release %s",
-            w.title ? w.title : "");
+            title ? title : "");
   vund_heap<char> answer;
   int rc =
       vund_svc_http(c, s, 1, s.grab->path, nullptr, body.p, "grab", &answer.p);

@@ -226,7 +226,7 @@ char *vund_val_str(yyjson_val *v, int *weird) {
   return vund_strndup(t, len);
 }
 
-int vund_val_int(yyjson_val *v, long long *out) {
+int vund_val_int_any(yyjson_val *v, long long *out) {
   if (!v) return 0;
   if (yyjson_is_uint(v)) {
     unsigned long long u = yyjson_get_uint(v);
@@ -276,7 +276,9 @@ static long long days_from_civil(long long y, unsigned int m, unsigned int d) {
 }
 
 long long vund_parse_iso(const char *s) {
-  if (!s || strnlen(s, 10) < 10) return -1;
+  // every byte is checked in order, so the first failing one stops the
+  // reading before a text's end
+  if (!s) return -1;
   int y, mo, d;
   if (!dig(s, 4, &y) || s[4] != '-' || !dig(s + 5, 2, &mo) || s[7] != '-' ||
       !dig(s + 8, 2, &d))

@@ -3,6 +3,7 @@
 // ids, and the Torznab markup scanner.
 #pragma once
 
+#include <limits.h>
 #include <string.h>
 #include <yyjson.h>
 
@@ -92,12 +93,14 @@ inline bool vund_same_bytes(const char *a, const char *b, size_t n) {
   return true;
 }
 
-// The members of o named by ks, null where absent.
+// The members of o named by ks, null where absent. Which keys are found is
+// kept in bits, so that nothing is cleared before the walk: clearing the
+// two arrays took a fifth of the lookup's time.
 template <int N>
 void vund_pick(yyjson_val *o, const vund_key_set<N> &ks,
                yyjson_val *(&out)[N]) {
-  yyjson_val *folded[N] = {};
-  for (yyjson_val *&v : out) v = nullptr;
+  yyjson_val *folded[N];  // where loose has the key's bit
+  uint32_t exact = 0, loose = 0;
   size_t idx, max;
   yyjson_val *k, *v;
   yyjson_obj_foreach(o, idx, max, k, v) {
@@ -107,18 +110,23 @@ void vund_pick(yyjson_val *o, const vund_key_set<N> &ks,
     const unsigned first = static_cast<unsigned char>(name[0]) & 31;
     for (uint32_t m = ks.cand[len][first]; m; m &= m - 1) {
       const int i = __builtin_ctz(m);
+      const uint32_t bit = 1u << i;
       // names usually match exactly; the folded walk is the rare case
-      const int how = vund_same_bytes(name, ks.name[i], len)
-                          ? 2
-                          : vund_name_match(name, ks.name[i], len);
-      if (how == 2 && !out[i])
-        out[i] = v;
-      else if (how == 1 && !folded[i])
+      if (vund_same_bytes(name, ks.name[i], len)) {
+        if (!(exact & bit)) out[i] = v;
+        exact |= bit;
+      } else if (!(loose & bit) &&
+                 // most other names of that length and first letter end
+                 // differently
+                 (name[len - 1] | 0x20) == (ks.name[i][len - 1] | 0x20) &&
+                 vund_name_match(name, ks.name[i], len)) {
         folded[i] = v;
+        loose |= bit;
+      }
     }
   }
   for (int i = 0; i < N; i++)
-    if (!out[i]) out[i] = folded[i];
+    if (!(exact >> i & 1)) out[i] = loose >> i & 1 ? folded[i] : nullptr;
 }
 
 // ---- Scalars ---------------------------------------------------------------
@@ -130,7 +138,15 @@ const char *vund_scalar_text(yyjson_val *v, char *buf, size_t *len);
 // A heap copy of a scalar's text; "" with *weird set for an array or object.
 char *vund_val_str(yyjson_val *v, int *weird);
 // An integer from a number or a numeric text; 0 when there is none.
-int vund_val_int(yyjson_val *v, long long *out);
+int vund_val_int_any(yyjson_val *v, long long *out);
+// The same, a JSON integer that fits (every row has several) without a call.
+inline int vund_val_int(yyjson_val *v, long long *out) {
+  if (yyjson_is_uint(v) && unsafe_yyjson_get_uint(v) <= LLONG_MAX) {
+    *out = static_cast<long long>(unsafe_yyjson_get_uint(v));
+    return 1;
+  }
+  return vund_val_int_any(v, out);
+}
 // The one reading of an id the service gave: a JSON integer in 1..INT_MAX;
 // 0, absent, for anything else (a real, a text, a negative or larger
 // number, nothing).
