@@ -836,6 +836,40 @@ enum vund_text_field { VUND_ROW_FIELDS(VUND_TEXT_NUMBER_) VUND_TEXT_COUNT };
  * it). Out of range, row or field: "" and 0. Valid as long as the
  * accessor's text. */
 const char *vund_result_field_text(int i, int field, size_t *len);
+/* Since 1.3. Text field `field` (VUND_TEXT_*) of up to count rows from row
+ * first, in one call: for k below the answer n, texts[k] and lens[k] are
+ * what vund_result_field_text(first + k, field, &len) gives, valid as long
+ * as they are. Either array may be NULL, to skip it; otherwise it has room
+ * for count entries, and those from n on are left as they were. Returns n:
+ * count, fewer when the set ends before first + count, 0 when first is at
+ * or past its end. VUND_ERR_INVALID_ARG, nothing written, for a field that
+ * is not a VUND_TEXT_* number, a negative first or count, or both arrays
+ * NULL. Like the accessors it stores no result code, no error and no
+ * warning, and allocates nothing. */
+int vund_result_texts(int first, int count, int field, const char **texts,
+                      size_t *lens);
+/* Since 1.3. The other fields of a row by number: VUND_NUM_<name> for each
+ * SIZE, INT, CATS, TIME and FLAG field of VUND_ROW_FIELDS, its place among
+ * them (VUND_NUM_size 0 .. VUND_NUM_full_season), VUND_NUM_COUNT of them. */
+#define VUND_NUM_NUMBER_(name, kind, camel) VUND_NUM_NUMBER_##kind(name)
+#define VUND_NUM_NUMBER_TEXT(name)
+#define VUND_NUM_NUMBER_SIZE(name) VUND_NUM_##name,
+#define VUND_NUM_NUMBER_INT(name) VUND_NUM_##name,
+#define VUND_NUM_NUMBER_CATS(name) VUND_NUM_##name,
+#define VUND_NUM_NUMBER_TIME(name) VUND_NUM_##name,
+#define VUND_NUM_NUMBER_FLAG(name) VUND_NUM_##name,
+enum vund_number_field { VUND_ROW_FIELDS(VUND_NUM_NUMBER_) VUND_NUM_COUNT };
+/* Since 1.3. Number field `field` (VUND_NUM_*) of up to count rows from row
+ * first, in one call: values[k] is what the field's accessor gives for row
+ * first + k: for an INT, TIME or FLAG field its answer (-1 unknown, as
+ * there); for VUND_NUM_size the size, -1 when unknown (VUND_ERR_NOT_FOUND
+ * there) or beyond LLONG_MAX; for VUND_NUM_category the count,
+ * vund_result_category_count(). values has room for count entries; those
+ * from n on are left as they were. Returns n as vund_result_texts() does;
+ * VUND_ERR_INVALID_ARG, nothing written, for a field that is not a
+ * VUND_NUM_* number, a negative first or count, or values NULL. It stores
+ * and allocates nothing. */
+int vund_result_numbers(int first, int count, int field, long long *values);
 
 /* Text of any member of the row's own answer object (exact name first, then
  * ignoring case); "" when absent, an array or an object. Valid until the next
@@ -1285,6 +1319,16 @@ int vund_s_indexer_results(vund_session *s, int i);
 const char *vund_s_indexer_error(vund_session *s, int i);
 int vund_s_indexers_errored(vund_session *s);
 const char *vund_s_result_json(vund_session *s);
+
+/* Since 1.3. The block reads of s. Unlike the other reading functions they
+ * answer VUND_ERR_BUSY while a call of another thread runs on s, and
+ * VUND_ERR_INVALID_ARG for a NULL session, writing nothing, so that a host
+ * reading block by block never takes either for the end of the set. From
+ * inside the transport of a call on s they read as the accessors do. */
+int vund_s_result_texts(vund_session *s, int first, int count, int field,
+                        const char **texts, size_t *lens);
+int vund_s_result_numbers(vund_session *s, int first, int count, int field,
+                          long long *values);
 
 /* Since 1.3. The last item list of s. */
 int vund_s_item_count(vund_session *s);

@@ -2,8 +2,11 @@
 // lists and Torznab listings, read back through the accessors, the row's own
 // members and the result JSON.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <string.h>
 #include <yyjson.h>
+
+#include <algorithm>
 
 #include <iterator>
 #include <string>
@@ -1234,6 +1237,187 @@ TEST_F(Parse, FieldTextIsTheAccessorsTextWithItsLength) {
     EXPECT_STREQ(vund_result_field_text(o.i, o.field, &len), "");
     EXPECT_EQ(len, 0u);
   }
+}
+
+// A block read of a field gives, row by row, what the field's own accessor
+// gives: every field, over answers with absent values, at every offset of
+// blocks of a few sizes, the last one cut short at the end of the set.
+TEST_F(Parse, BlockReadsAreTheAccessorsAnswers) {
+#define TXT_TEXT(name) {VUND_TEXT_##name, vund_result_##name},
+#define TXT_SIZE(name)
+#define TXT_INT(name)
+#define TXT_CATS(name)
+#define TXT_TIME(name)
+#define TXT_FLAG(name)
+#define TXT_(name, kind, camel) TXT_##kind(name)
+  const struct {
+    int field;
+    const char *(*get)(int);
+  } texts[] = {VUND_ROW_FIELDS(TXT_)};
+#undef TXT_
+  // each number field's accessor, as the block read widens it
+#define NUM_TEXT(name)
+#define NUM_SIZE(name)                                              \
+  {VUND_NUM_##name, [](int i) -> long long {                        \
+     unsigned long long v = 0;                                      \
+     return vund_result_##name(i, &v) == VUND_OK &&                 \
+                    v <= static_cast<unsigned long long>(LLONG_MAX) \
+                ? static_cast<long long>(v)                         \
+                : -1;                                               \
+   }},
+#define NUM_INT(name) \
+  {VUND_NUM_##name, [](int i) -> long long { return vund_result_##name(i); }},
+#define NUM_CATS(name) \
+  {VUND_NUM_##name,    \
+   [](int i) -> long long { return vund_result_##name##_count(i); }},
+#define NUM_TIME(name) NUM_INT(name)
+#define NUM_FLAG(name) NUM_INT(name)
+#define NUM_(name, kind, camel) NUM_##kind(name)
+  const struct {
+    int field;
+    long long (*get)(int);
+  } numbers[] = {VUND_ROW_FIELDS(NUM_)};
+#undef NUM_
+  ASSERT_EQ(std::size(texts), size_t{VUND_TEXT_COUNT});
+  ASSERT_EQ(std::size(numbers), size_t{VUND_NUM_COUNT});
+  // rows without any of the optional values, one with every one, a size
+  // beyond what a long long holds, a title with an escaped NUL
+  const std::string sparse =
+      R"({"Results":[{"Title":"bare"},{"Title":"a\u0000b","Size":0,)"
+      R"("Seeders":0,"Peers":0,"Files":0,"Category":[2000,2010],)"
+      R"("PublishDate":"2021-02-03T04:05:06Z","DownloadVolumeFactor":0.5,)"
+      R"("Imdb":133093,"TMDb":603,"TVDBId":81189},)"
+      R"({"Title":"huge","Size":18446744073709551615},{}]})";
+  const struct {
+    std::string body;
+    int (*parse)(const char *);
+  } cases[] = {{fixture("parse/jackett_search.json"), vund_parse_jackett},
+               {fixture("parse/sonarr_releases.json"), vund_parse_arr_releases},
+               {fixture("parse/radarr_releases.json"), vund_parse_arr_releases},
+               {sparse, vund_parse_jackett}};
+  for (const auto &[body, parse] : cases) {
+    parse(body.c_str());
+    const int n = vund_result_count();
+    ASSERT_GT(n, 0) << body.substr(0, 60);
+    for (int block : {1, 2, 3, n, n + 7, 4096}) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      std::vector<const char *> t(static_cast<size_t>(block) + 1);
+      std::vector<size_t> len(t.size());
+      std::vector<long long> v(t.size());
+      for (int first = 0; first < n; first += block) {
+        const int want = std::min(block, n - first);
+        for (const auto &f : texts) {
+          SCOPED_TRACE(std::to_string(first) + " text " +
+                       std::to_string(f.field));
+          t.assign(t.size(), nullptr);
+          len.assign(len.size(), 99);
+          ASSERT_EQ(
+              vund_result_texts(first, block, f.field, t.data(), len.data()),
+              want);
+          for (int k = 0; k < want; k++) {
+            size_t one = 0;
+            const char *s = vund_result_field_text(first + k, f.field, &one);
+            EXPECT_EQ(t[k], s);
+            EXPECT_EQ(t[k], f.get(first + k));
+            EXPECT_EQ(len[k], one);
+          }
+          // nothing beyond the rows read
+          for (size_t k = static_cast<size_t>(want); k < t.size(); k++) {
+            EXPECT_EQ(t[k], nullptr);
+            EXPECT_EQ(len[k], 99u);
+          }
+        }
+        for (const auto &f : numbers) {
+          SCOPED_TRACE(std::to_string(first) + " number " +
+                       std::to_string(f.field));
+          v.assign(v.size(), -99);
+          ASSERT_EQ(vund_result_numbers(first, block, f.field, v.data()), want);
+          for (int k = 0; k < want; k++) EXPECT_EQ(v[k], f.get(first + k));
+          for (size_t k = static_cast<size_t>(want); k < v.size(); k++)
+            EXPECT_EQ(v[k], -99);
+        }
+      }
+    }
+  }
+  // the sparse rows hold what the table above cannot tell apart from a
+  // fault in both: the absent values themselves
+  long long v[4] = {};
+  EXPECT_EQ(vund_result_numbers(0, 4, VUND_NUM_size, v), 4);
+  EXPECT_EQ(v[0], -1);
+  EXPECT_EQ(v[1], 0);
+  EXPECT_EQ(v[2], -1);
+  EXPECT_EQ(vund_result_numbers(0, 4, VUND_NUM_category, v), 4);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(v[1], 2);
+  const char *t[4] = {};
+  size_t len[4] = {};
+  EXPECT_EQ(vund_result_texts(0, 4, VUND_TEXT_title, t, len), 4);
+  EXPECT_STREQ(t[1], "a");
+  EXPECT_EQ(len[1], 1u);
+  EXPECT_STREQ(t[3], "");
+  EXPECT_EQ(len[3], 0u);
+}
+
+// Where a block read fills nothing: past the end, and the refusals, which
+// leave the arrays as they were; either text array alone is filled alone.
+TEST_F(Parse, BlockReadsAtTheEdges) {
+  vund_parse_jackett(fixture("parse/jackett_search.json").c_str());
+  const int n = vund_result_count();
+  ASSERT_GT(n, 1);
+  const struct {
+    int first, count, text_field, number_field, want;
+  } cases[] = {
+      {n, 1, 0, 0, 0},
+      {n + 5, 3, 0, 0, 0},
+      {INT_MAX, INT_MAX, 0, 0, 0},
+      {0, 0, 0, 0, 0},
+      {n - 1, INT_MAX, 0, 0, 1},
+      {-1, 1, 0, 0, VUND_ERR_INVALID_ARG},
+      {INT_MIN, 1, 0, 0, VUND_ERR_INVALID_ARG},
+      {0, -1, 0, 0, VUND_ERR_INVALID_ARG},
+      {0, 1, -1, -1, VUND_ERR_INVALID_ARG},
+      {0, 1, VUND_TEXT_COUNT, VUND_NUM_COUNT, VUND_ERR_INVALID_ARG},
+      {0, 1, 1 << 30, 1 << 30, VUND_ERR_INVALID_ARG},
+      {n, 1, VUND_TEXT_COUNT, VUND_NUM_COUNT, VUND_ERR_INVALID_ARG},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.count) + " " +
+                 std::to_string(c.text_field));
+    const char *t[2] = {nullptr, nullptr};
+    size_t len[2] = {99, 99};
+    long long v[2] = {-99, -99};
+    // a count beyond the set is safe: only the rows read are written
+    EXPECT_EQ(vund_result_texts(c.first, c.count, c.text_field, t, len),
+              c.want);
+    EXPECT_EQ(vund_result_numbers(c.first, c.count, c.number_field, v), c.want);
+    for (int k = c.want > 0 ? c.want : 0; k < 2; k++) {
+      EXPECT_EQ(t[k], nullptr);
+      EXPECT_EQ(len[k], 99u);
+      EXPECT_EQ(v[k], -99);
+    }
+  }
+  // nowhere to write
+  EXPECT_EQ(vund_result_texts(0, 1, 0, nullptr, nullptr), VUND_ERR_INVALID_ARG);
+  EXPECT_EQ(vund_result_numbers(0, 1, VUND_NUM_seeders, nullptr),
+            VUND_ERR_INVALID_ARG);
+  // one array alone
+  const char *t[2] = {};
+  size_t len[2] = {99, 99};
+  EXPECT_EQ(vund_result_texts(0, 2, VUND_TEXT_title, t, nullptr), 2);
+  EXPECT_EQ(t[1], vund_result_title(1));
+  EXPECT_EQ(vund_result_texts(0, 2, VUND_TEXT_title, nullptr, len), 2);
+  EXPECT_EQ(len[1], strlen(vund_result_title(1)));
+  // a read leaves no result code or error behind
+  const int rc = vund_last_rc();
+  const std::string error = vund_last_error();
+  EXPECT_EQ(vund_result_texts(-1, 1, 0, t, len), VUND_ERR_INVALID_ARG);
+  EXPECT_EQ(vund_last_rc(), rc);
+  EXPECT_EQ(vund_last_error(), error);
+  // a replaced set is read as the new one
+  vund_reset();
+  EXPECT_EQ(vund_result_texts(0, 2, VUND_TEXT_title, t, len), 0);
+  long long v[2] = {};
+  EXPECT_EQ(vund_result_numbers(0, 2, VUND_NUM_size, v), 0);
 }
 
 }  // namespace

@@ -161,6 +161,17 @@ TEST_F(Sessions, NewAndNullSessions) {
   EXPECT_STREQ(vund_s_result_field_text(none, 0, 0, &len), "");
   EXPECT_EQ(len, 0u);
   EXPECT_EQ(vund_s_parse_jackett_n(none, "{}", 2), VUND_ERR_INVALID_ARG);
+  // A block read refuses, writing nothing, rather than look like an end.
+  const char *text = nullptr;
+  long long number = -99;
+  len = 99;
+  EXPECT_EQ(vund_s_result_texts(none, 0, 1, 0, &text, &len),
+            VUND_ERR_INVALID_ARG);
+  EXPECT_EQ(vund_s_result_numbers(none, 0, 1, 0, &number),
+            VUND_ERR_INVALID_ARG);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(len, 99u);
+  EXPECT_EQ(number, -99);
   EXPECT_EQ(vund_session_close(nullptr), VUND_OK);
 }
 
@@ -477,6 +488,14 @@ TEST_F(Sessions, BusySessionOfItsOwn) {
   expect("queue count", vund_s_queue_count(s), 0);
   if (*vund_s_result_title(s, 0) || *vund_s_base_url(s, 1))
     busy += "texts not empty; ";
+  const char *text = nullptr;
+  size_t len = 99;
+  long long number = -99;
+  expect("block texts", vund_s_result_texts(s, 0, 1, 0, &text, &len),
+         VUND_ERR_BUSY);
+  expect("block numbers", vund_s_result_numbers(s, 0, 1, 0, &number),
+         VUND_ERR_BUSY);
+  if (text || len != 99 || number != -99) busy += "block read wrote; ";
   // the default session and another one serve meanwhile
   set(url(2, "/api/v3/release", "movieId=31"), 200, kReleases);
   expect("default", vund_radarr_releases(31), VUND_OK);
@@ -491,6 +510,8 @@ TEST_F(Sessions, BusySessionOfItsOwn) {
   EXPECT_EQ(rc, VUND_OK);
   EXPECT_EQ(dump(s), want);
   EXPECT_EQ(vund_result_count(), 1);
+  EXPECT_EQ(vund_s_result_texts(s, 0, 1, 0, &text, &len), 1);
+  EXPECT_EQ(text, vund_s_result_title(s, 0));
 }
 
 // From inside its own transport a session reads and refuses as the default
@@ -511,6 +532,9 @@ TEST_F(Sessions, RefusesFromItsOwnTransport) {
       o += " " + std::to_string(vund_s_result_count(h->s));
       o += " " +
            std::to_string(vund_configure(VUND_SVC_JACKETT, "j", 0, 0, "k"));
+      long long v = -99;  // read as the accessors are: the emptied set
+      o += " " +
+           std::to_string(vund_s_result_numbers(h->s, 0, 1, VUND_NUM_size, &v));
       *ob = strdup("[]");
       *code = 200;
       return 0;
@@ -526,7 +550,7 @@ TEST_F(Sessions, RefusesFromItsOwnTransport) {
   EXPECT_EQ(vund_s_releases(s, VUND_SVC_RADARR, 31, 0, 0), VUND_ERR_EMPTY);
   EXPECT_EQ(h.seen, std::string("-10 ") +
                         "refused: called from inside a transport call -10 " +
-                        "-13 http://10.0.0.3:7878 0 0");
+                        "-13 http://10.0.0.3:7878 0 0 0");
   EXPECT_STREQ(vund_s_last_error(s), "Radarr: no releases");
   EXPECT_STREQ(vund_s_base_url(s, VUND_SVC_RADARR), "http://10.0.0.3:7878");
   EXPECT_STREQ(vund_base_url(VUND_SVC_JACKETT), "http://j:9117");

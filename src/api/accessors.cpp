@@ -3,6 +3,8 @@
 // and the lookup rows (from the list of lookup fields); both forms of each
 // (calls.h). No prologue, no side
 // effect apart from the texts vund_result_field makes.
+#include <limits.h>
+
 #include "api/api.h"
 
 static const char *S(const char *s) { return s ? s : ""; }
@@ -48,30 +50,61 @@ static const vund_indexer *ixr(const vund_ctx *c, int i) {
   return i >= 0 && i < c->rs.nidx ? &c->rs.idx[i] : nullptr;
 }
 
+// A row's text field by number (VUND_TEXT_*, checked by the caller) and its
+// length: the one place that knows how a row holds its texts.
+static const char *row_text(const vund_row &w, int field, size_t *len) {
+  const vund_row_text &t = k_vund_row_texts[field];
+  const char *s = vund_text_get(w.*t.p, w.*t.len);
+  *len = vund_text_len(s, w.*t.len);
+  return S(s);
+}
+
+// A row's number fields as the block read gives them, one reader per field
+// of the list; the accessors that answer with the value read it here too.
+#define ROW_NUMBER_TEXT(name, m)
+#define ROW_NUMBER_INT(name, m) \
+  static int name##_number(const vund_row &w) { return w.m; }
+#define ROW_NUMBER_FLAG(name, m) ROW_NUMBER_INT(name, m)
+#define ROW_NUMBER_TIME(name, m) \
+  static long long name##_number(const vund_row &w) { return w.m; }
+// -1 unknown, and beyond what a long long holds
+#define ROW_NUMBER_SIZE(name, m)                                 \
+  static long long name##_number(const vund_row &w) {            \
+    return w.has_size && w.m <= static_cast<uint64_t>(LLONG_MAX) \
+               ? static_cast<long long>(w.m)                     \
+               : -1;                                             \
+  }
+#define ROW_NUMBER_CATS(name, m) \
+  static int name##_number(const vund_row &w) { return w.ncats; }
+#define ROW_NUMBER_(name, kind, camel) ROW_NUMBER_##kind(name, name)
+VUND_ROW_FIELDS(ROW_NUMBER_)
+#undef ROW_NUMBER_
+
 // One accessor per field of the list, "" / -1 / 0 out of range as its kind
 // says, in both forms.
 #define ACCESSOR_TEXT(name, m)                                \
   static const char *result_##name##_of(vund_ctx *c, int i) { \
     const vund_row *w = row(c, i);                            \
-    return w ? S(vund_text_get(w->m, w->m##_len)) : "";       \
+    size_t n;                                                 \
+    return w ? row_text(*w, VUND_TEXT_##name, &n) : "";       \
   }                                                           \
   VUND_READ_PAIR(const char *, result_##name, (int i), (i), vund_empty)
 #define ACCESSOR_INT(name, m)                         \
   static int result_##name##_of(vund_ctx *c, int i) { \
     const vund_row *w = row(c, i);                    \
-    return w ? w->m : -1;                             \
+    return w ? name##_number(*w) : -1;                \
   }                                                   \
   VUND_READ_PAIR(int, result_##name, (int i), (i), -1)
 #define ACCESSOR_FLAG(name, m)                        \
   static int result_##name##_of(vund_ctx *c, int i) { \
     const vund_row *w = row(c, i);                    \
-    return w ? w->m : 0;                              \
+    return w ? name##_number(*w) : 0;                 \
   }                                                   \
   VUND_READ_PAIR(int, result_##name, (int i), (i), 0)
 #define ACCESSOR_TIME(name, m)                              \
   static long long result_##name##_of(vund_ctx *c, int i) { \
     const vund_row *w = row(c, i);                          \
-    return w ? w->m : -1;                                   \
+    return w ? name##_number(*w) : -1;                      \
   }                                                         \
   VUND_READ_PAIR(long long, result_##name, (int i), (i), -1)
 #define ACCESSOR_SIZE(name, m)                                                 \
@@ -86,7 +119,7 @@ static const vund_indexer *ixr(const vund_ctx *c, int i) {
 #define ACCESSOR_CATS(name, m)                                \
   static int result_##name##_count_of(vund_ctx *c, int i) {   \
     const vund_row *w = row(c, i);                            \
-    return w ? w->ncats : 0;                                  \
+    return w ? name##_number(*w) : 0;                         \
   }                                                           \
   static int result_##name##_of(vund_ctx *c, int i, int n) {  \
     const vund_row *w = row(c, i);                            \
@@ -117,17 +150,61 @@ static_assert(sizeof k_vund_row_texts / sizeof k_vund_row_texts[0] ==
 static const char *result_field_text_of(vund_ctx *c, int i, int field,
                                         size_t *len) {
   const vund_row *w = row(c, i);
-  const char *s = "";
   size_t n = 0;
-  if (w && field >= 0 && field < VUND_TEXT_COUNT) {
-    const vund_row_text &t = k_vund_row_texts[field];
-    if (const char *p = vund_text_get(w->*t.p, w->*t.len)) {
-      s = p;
-      n = vund_text_len(s, w->*t.len);
-    }
-  }
+  const char *s =
+      w && field >= 0 && field < VUND_TEXT_COUNT ? row_text(*w, field, &n) : "";
   if (len) *len = n;
   return s;
+}
+
+// How many of count rows from first a block read fills, or its refusal of a
+// negative first or count.
+static int block_of(const vund_ctx *c, int first, int count) {
+  if (first < 0 || count < 0) return ERR_INVALID_ARG;
+  if (first >= c->rs.n) return 0;
+  return count < c->rs.n - first ? count : c->rs.n - first;
+}
+
+static int result_texts_of(vund_ctx *c, int first, int count, int field,
+                           const char **texts, size_t *lens) {
+  if (field < 0 || field >= VUND_TEXT_COUNT || (!texts && !lens))
+    return ERR_INVALID_ARG;
+  const int n = block_of(c, first, count);
+  for (int k = 0; k < n; k++) {
+    size_t len;
+    const char *s = row_text(c->rs.rows[first + k], field, &len);
+    if (texts) texts[k] = s;
+    if (lens) lens[k] = len;
+  }
+  return n;
+}
+
+// One loop per number field, in VUND_NUM_* order.
+template <auto get>
+static void fill_numbers(const vund_row *w, int n, long long *values) {
+  for (int k = 0; k < n; k++) values[k] = get(w[k]);
+}
+using vund_number_fill = void (*)(const vund_row *, int, long long *);
+#define NUMBER_FILL_TEXT(name)
+#define NUMBER_FILL_SIZE(name) fill_numbers<name##_number>,
+#define NUMBER_FILL_INT(name) NUMBER_FILL_SIZE(name)
+#define NUMBER_FILL_CATS(name) NUMBER_FILL_SIZE(name)
+#define NUMBER_FILL_TIME(name) NUMBER_FILL_SIZE(name)
+#define NUMBER_FILL_FLAG(name) NUMBER_FILL_SIZE(name)
+#define NUMBER_FILL_(name, kind, camel) NUMBER_FILL_##kind(name)
+static constexpr vund_number_fill k_number_fills[] = {
+    VUND_ROW_FIELDS(NUMBER_FILL_)};
+#undef NUMBER_FILL_
+static_assert(sizeof k_number_fills / sizeof k_number_fills[0] ==
+                  VUND_NUM_COUNT,
+              "one number per field that is not a text");
+
+static int result_numbers_of(vund_ctx *c, int first, int count, int field,
+                             long long *values) {
+  if (field < 0 || field >= VUND_NUM_COUNT || !values) return ERR_INVALID_ARG;
+  const int n = block_of(c, first, count);
+  if (n > 0) k_number_fills[field](c->rs.rows + first, n, values);
+  return n;
 }
 
 static int result_count_of(vund_ctx *c) { return c->rs.n; }

@@ -84,6 +84,11 @@ inline const char *vund_no_text(size_t *len) {
   if (len) *len = 0;
   return vund_empty;
 }
+// The answer of a block read that cannot read s now: a code, not an empty
+// block a host would take for the end of the set.
+inline int vund_read_refused(const vund_session *s) {
+  return s ? ERR_BUSY : ERR_INVALID_ARG;
+}
 #define VUND_FORM_(how, suffix, ret, name, args, empty)                     \
   how(                                                                      \
       s, [&](vund_ctx *c) -> ret { return name##suffix VUND_C_ARGS args; }, \

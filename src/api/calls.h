@@ -3,7 +3,8 @@
 // vund_<name>(parameters) on the default session and
 // vund_s_<name>(vund_session *s, parameters). The answer is what the call
 // gives when it cannot run: for a reading function its empty value (no
-// session, or one in use by a call on another thread); for a setting or an
+// session, or one in use by a call on another thread; a block read answers
+// with the refusal, vund_read_refused); for a setting or an
 // operation the answer for a NULL session (one in use elsewhere answers
 // VUND_ERR_BUSY). The source file that implements a part expands it with the
 // kind's pair macro of api.h; the public header declares both forms and
@@ -72,18 +73,23 @@
 #define VUND_LOOKUP_READS(X) \
   X(int, lookup_count, (), (), 0) X(int, lookup_match, (), (), -1)
 
-#define VUND_SET_READS(X)                                             \
-  X(int, result_count, (), (), 0)                                     \
-  X(const char *, result_field, (int i, const char *name), (i, name), \
-    vund_empty)                                                       \
-  X(const char *, result_field_text, (int i, int field, size_t *len), \
-    (i, field, len), vund_no_text(len))                               \
-  X(int, indexer_count, (), (), 0)                                    \
-  X(const char *, indexer_id, (int i), (i), vund_empty)               \
-  X(const char *, indexer_name, (int i), (i), vund_empty)             \
-  X(int, indexer_status, (int i), (i), -1)                            \
-  X(int, indexer_results, (int i), (i), -1)                           \
-  X(const char *, indexer_error, (int i), (i), vund_empty)            \
+#define VUND_SET_READS(X)                                                      \
+  X(int, result_count, (), (), 0)                                              \
+  X(const char *, result_field, (int i, const char *name), (i, name),          \
+    vund_empty)                                                                \
+  X(const char *, result_field_text, (int i, int field, size_t *len),          \
+    (i, field, len), vund_no_text(len))                                        \
+  X(int, result_texts,                                                         \
+    (int first, int count, int field, const char **texts, size_t *lens),       \
+    (first, count, field, texts, lens), vund_read_refused(s))                  \
+  X(int, result_numbers, (int first, int count, int field, long long *values), \
+    (first, count, field, values), vund_read_refused(s))                       \
+  X(int, indexer_count, (), (), 0)                                             \
+  X(const char *, indexer_id, (int i), (i), vund_empty)                        \
+  X(const char *, indexer_name, (int i), (i), vund_empty)                      \
+  X(int, indexer_status, (int i), (i), -1)                                     \
+  X(int, indexer_results, (int i), (i), -1)                                    \
+  X(const char *, indexer_error, (int i), (i), vund_empty)                     \
   X(int, indexers_errored, (), (), 0)
 
 // ---- The result JSON (result_json.cpp) --------------------------------------

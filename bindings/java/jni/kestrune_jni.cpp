@@ -620,7 +620,8 @@ jint n_result_count(JNIEnv *, jclass, jlong h) {
 
 // The row fields the binding reads, in the positions Release keeps them,
 // generated from the library's list of row fields; a test holds Release's
-// names to these. The categories have an array of their own.
+// names to these. Each is read a block of rows at a time; the categories
+// have an array of their own.
 struct text_field {
   const char *name;
   int field;  // VUND_TEXT_*: read with its length
@@ -628,16 +629,9 @@ struct text_field {
 
 struct number_field {
   const char *name;
-  jlong (*get)(vund_session *, int);
+  int field;   // VUND_NUM_*: -1 unknown, and a size beyond what a long holds
+  jlong none;  // the accessor's answer for a row it cannot read
 };
-
-// -1 for unknown, and for a size beyond what a long holds.
-jlong size_of_row(vund_session *s, int i) {
-  unsigned long long v = 0;
-  return vund_s_result_size(s, i, &v) == VUND_OK && v <= 0x7fffffffffffffffULL
-             ? static_cast<jlong>(v)
-             : -1;
-}
 
 #define TEXT_FIELD_TEXT(name, java) {java, VUND_TEXT_##name},
 #define TEXT_FIELD_SIZE(name, java)
@@ -649,14 +643,11 @@ jlong size_of_row(vund_session *s, int i) {
 constexpr text_field k_row_texts[] = {VUND_ROW_FIELDS(TEXT_FIELD_)};
 
 #define NUMBER_FIELD_TEXT(name, java)
-#define NUMBER_FIELD_SIZE(name, java) {java, size_of_row},
-#define NUMBER_FIELD_INT(name, java)           \
-  {java, [](vund_session *s, int i) -> jlong { \
-     return vund_s_result_##name(s, i);        \
-   }},
+#define NUMBER_FIELD_SIZE(name, java) {java, VUND_NUM_##name, -1},
+#define NUMBER_FIELD_INT(name, java) NUMBER_FIELD_SIZE(name, java)
 #define NUMBER_FIELD_CATS(name, java)
-#define NUMBER_FIELD_TIME(name, java) NUMBER_FIELD_INT(name, java)
-#define NUMBER_FIELD_FLAG(name, java) NUMBER_FIELD_INT(name, java)
+#define NUMBER_FIELD_TIME(name, java) NUMBER_FIELD_SIZE(name, java)
+#define NUMBER_FIELD_FLAG(name, java) {java, VUND_NUM_##name, 0},
 #define NUMBER_FIELD_(name, kind, java) NUMBER_FIELD_##kind(name, java)
 constexpr number_field k_row_numbers[] = {VUND_ROW_FIELDS(NUMBER_FIELD_)};
 
@@ -857,6 +848,27 @@ struct span {
   size_t n;
 };
 
+// The texts of rows [from, from + n) into sp, row after row, field after
+// field, one read of the session per field; rows the read did not reach
+// (the session taken meanwhile by another thread) are empty. False when
+// memory ran out.
+bool block_texts(vund_session *s, jint from, jint n, span *sp) {
+  const size_t room = static_cast<size_t>(n ? n : 1);
+  const char **p = static_cast<const char **>(malloc(room * sizeof *p));
+  size_t *len = static_cast<size_t *>(malloc(room * sizeof *len));
+  const bool ok = p && len;
+  for (jsize k = 0; ok && k < k_ntexts; k++) {
+    int got = vund_s_result_texts(s, from, n, k_row_texts[k].field, p, len);
+    if (got < 0) got = 0;
+    span *w = sp + k;
+    for (jint r = 0; r < n; r++, w += k_ntexts)
+      *w = r < got ? span{p[r], len[r]} : span{"", 0};
+  }
+  free(len);
+  free(p);
+  return ok;
+}
+
 // The texts beyond ASCII of rows [from, from + n) as UTF-16, decoded here in
 // one go, so that a row makes such a string as cheaply as any other: the
 // units in one char[] (wide[0]); for each row, the rank of its first such
@@ -948,12 +960,16 @@ jbyteArray n_result_texts_wide(JNIEnv *env, jclass, jlong h, jint from, jint n,
     env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
     return nullptr;
   }
+  // each field of the block in one read; the library knows each text's
+  // length: no strlen of every one
+  if (!block_texts(S(h), from, n, sp)) {
+    free(sp);
+    free(off);
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row texts");
+    return nullptr;
+  }
   size_t total = 0;
   for (size_t c = 0; c < cells; c++) {
-    const int row = from + static_cast<int>(c / k_ntexts);
-    // the library knows each text's length: no strlen of every one
-    sp[c].p = vund_s_result_field_text(
-        S(h), row, k_row_texts[c % k_ntexts].field, &sp[c].n);
     total += sp[c].n;
     if (total > 0x7fffffff) break;
     off[c] = static_cast<jint>(total);
@@ -1001,7 +1017,9 @@ jbyteArray n_result_texts(JNIEnv *env, jclass c, jlong h, jint from, jint n,
   return n_result_texts_wide(env, c, h, from, n, ends, nullptr);
 }
 
-// The numbers of rows [from, from + n), field after field.
+// The numbers of rows [from, from + n), row after row, field after field;
+// rows a read did not reach (the session taken meanwhile by another thread)
+// as the accessors answer then.
 jlongArray n_result_numbers(JNIEnv *env, jclass, jlong h, jint from, jint n) {
   if (!row_range(S(h), from, n)) {
     env->ThrowNew(env->FindClass("java/lang/IllegalArgumentException"),
@@ -1014,20 +1032,21 @@ jlongArray n_result_numbers(JNIEnv *env, jclass, jlong h, jint from, jint n) {
     env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row numbers");
     return nullptr;
   }
-  // a row's numbers by direct calls, in the table's order
+  // a field of the block in one read, spread over the rows
   vund_session *s = S(h);
-  jlong *w = v;
-  for (jint r = from; r < from + n; r++) {
-#define ROW_NUMBER_TEXT(name)
-#define ROW_NUMBER_SIZE(name) *w++ = size_of_row(s, r);
-#define ROW_NUMBER_INT(name) *w++ = vund_s_result_##name(s, r);
-#define ROW_NUMBER_CATS(name)
-#define ROW_NUMBER_TIME(name) ROW_NUMBER_INT(name)
-#define ROW_NUMBER_FLAG(name) ROW_NUMBER_INT(name)
-#define ROW_NUMBER_(name, kind, java) ROW_NUMBER_##kind(name)
-    VUND_ROW_FIELDS(ROW_NUMBER_)
-#undef ROW_NUMBER_
+  long long *got = static_cast<long long *>(malloc((n ? n : 1) * sizeof *got));
+  if (!got) {
+    free(v);
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "row numbers");
+    return nullptr;
   }
+  for (jsize k = 0; k < k_nnumbers; k++) {
+    const number_field &f = k_row_numbers[k];
+    const int m = vund_s_result_numbers(s, from, n, f.field, got);
+    jlong *w = v + k;
+    for (jint r = 0; r < n; r++, w += k_nnumbers) *w = r < m ? got[r] : f.none;
+  }
+  free(got);
   jlongArray a = env->NewLongArray(static_cast<jsize>(cells));
   if (a) env->SetLongArrayRegion(a, 0, static_cast<jsize>(cells), v);
   free(v);
@@ -1048,18 +1067,27 @@ jintArray n_result_categories(JNIEnv *env, jclass, jlong h, jint from, jint n,
     env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "categories");
     return nullptr;
   }
+  // the counts in one read
+  long long *count =
+      static_cast<long long *>(malloc((n ? n : 1) * sizeof *count));
+  if (!count) {
+    free(e);
+    env->ThrowNew(env->FindClass("java/lang/OutOfMemoryError"), "categories");
+    return nullptr;
+  }
+  const int got =
+      vund_s_result_numbers(S(h), from, n, VUND_NUM_category, count);
   jint total = 0;
   for (jint r = 0; r < n; r++) {
-    int c = vund_s_result_category_count(S(h), from + r);
-    if (c > 0) total += c;
+    if (r < got) total += static_cast<jint>(count[r]);
     e[r] = total;
   }
+  free(count);
   jint *v = static_cast<jint *>(malloc((total ? total : 1) * sizeof(jint)));
   jintArray a = v ? env->NewIntArray(total) : nullptr;
   if (a) {
     jint w = 0;
     for (jint r = 0; r < n; r++) {
-      // the counts once: each read holds the session
       for (jint end = e[r]; w < end; w++)
         v[w] = vund_s_result_category(S(h), from + r, w - (r ? e[r - 1] : 0));
     }
