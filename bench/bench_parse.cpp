@@ -52,6 +52,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_text.h"
 #include "field_tables.h"
 #include "json_ref.h"
 #include "kestrune-quorvane-indexer-client.h"
@@ -158,17 +159,6 @@ void hexid(char *out, unsigned long long seed) {  // 40 hex digits
     out[i] = hx[x >> 60];
   }
   out[40] = '\0';
-}
-
-void add(std::string &s, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
-void add(std::string &s, const char *fmt, ...) {
-  char tmp[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(tmp, sizeof tmp, fmt, ap);
-  va_end(ap);
-  s.append(tmp, static_cast<size_t>(n));
 }
 
 // One Jackett row with the members its results endpoint sends.

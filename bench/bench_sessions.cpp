@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_text.h"
 #include "kestrune-quorvane-indexer-client.h"
 
 namespace {
@@ -31,17 +32,6 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kMaxThreads = 8;
 const int k_threads[] = {1, 2, 4, 8};
-
-void add(std::string &s, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
-void add(std::string &s, const char *fmt, ...) {
-  char tmp[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(tmp, sizeof tmp, fmt, ap);
-  va_end(ap);
-  s.append(tmp, static_cast<size_t>(n));
-}
 
 const char *const k_trackers[] = {"Aurora", "Borealis", "Cirrus", "Delta",
                                   "Ember",  "Fjord",    "Gale",   "Heron"};

@@ -263,4 +263,23 @@ inline std::string text(const uint8_t *d, size_t n) {
   return std::string(reinterpret_cast<const char *>(d), n);
 }
 
+// The library afresh, Sonarr, Radarr and Prowlarr configured with kKey, each
+// on an address of its own, and the transport answering from [p, p + n):
+// what the targets that drive those services' exports start from.
+struct rig {
+  feed f;
+  kestrune_io io{&f, get, post, release};
+  rig(const uint8_t *p, size_t n) {
+    f.p = p;
+    f.n = n;
+    vund_reset();
+    vund_sonarr_configure("10.0.0.2", 0, 0, kKey);
+    vund_radarr_configure("10.0.0.3", 0, 0, kKey);
+    vund_prowlarr_configure("10.0.0.4", 0, 0, kKey);
+    vund_set_io(&io);
+  }
+  rig(const rig &) = delete;
+  rig &operator=(const rig &) = delete;
+};
+
 }  // namespace fz

@@ -114,15 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
 
   // the exports, on the service that has the list (Sonarr has every one)
   const bool key_in_input = fz::has_key(d, n);
-  fz::feed f;
-  f.p = d + 1;
-  f.n = n - 1;
-  kestrune_io io{&f, fz::get, fz::post, fz::release};
-  vund_reset();
-  vund_sonarr_configure("10.0.0.2", 0, 0, fz::kKey);
-  vund_radarr_configure("10.0.0.3", 0, 0, fz::kKey);
-  vund_prowlarr_configure("10.0.0.4", 0, 0, fz::kKey);
-  vund_set_io(&io);
+  fz::rig r(d + 1, n - 1);
+  fz::feed &f = r.f;
   const int on = list ? svc : VUND_SVC_SONARR;
   int rc;
   switch (kind) {

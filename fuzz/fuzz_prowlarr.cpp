@@ -37,13 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   const bool key_in_input = fz::has_key(d, n);
   const unsigned call = d[0] & 3u;
   const int kind = (d[0] >> 2) & 3;
-  fz::feed f;
-  f.p = d + 1;
-  f.n = n - 1;
-  kestrune_io io{&f, fz::get, fz::post, fz::release};
-  vund_reset();
-  vund_prowlarr_configure("10.0.0.4", 0, 0, fz::kKey);
-  vund_set_io(&io);
+  fz::rig r(d + 1, n - 1);
+  fz::feed &f = r.f;
   vund_arm_library_writes((d[0] & 64) ? 0 : 1);
 
   int rc;

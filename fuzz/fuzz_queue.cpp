@@ -90,14 +90,8 @@ void check_queue(bool key_in_input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n) {
   if (n < 1) return 0;
   const bool key_in_input = fz::has_key(d, n);
-  fz::feed f;
-  f.p = d + 1;
-  f.n = n - 1;
-  kestrune_io io{&f, fz::get, fz::post, fz::release};
-  vund_reset();
-  vund_sonarr_configure("10.0.0.2", 0, 0, fz::kKey);
-  vund_radarr_configure("10.0.0.3", 0, 0, fz::kKey);
-  vund_set_io(&io);
+  fz::rig r(d + 1, n - 1);
+  fz::feed &f = r.f;
   vund_arm_library_writes(1);
   const bool radarr = d[0] & 4;
   static const int ids[] = {42, 43};

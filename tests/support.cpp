@@ -1,16 +1,13 @@
 #include "support.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
+#include "fixture_file.h"
+
 std::string fixture(const std::string &name) {
-  std::ifstream f(std::string(VUND_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(f.good()) << "missing fixture " << name;
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  std::string s;
+  EXPECT_TRUE(vund_read_fixture(name, &s)) << "missing fixture " << name;
+  return s;
 }
 
 bool utf8_valid(const std::string &s) {

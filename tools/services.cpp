@@ -39,36 +39,18 @@ constexpr terms_row k_terms[] = {
       .episodic = true,
       .ids_option = "episode-id",
       .id_item = "episode",
-      .id_items = "episodes",
-      .search_kinds = false}},
+      .id_items = "episodes"}},
     {"radarr",
      {.item = "movie",
       .ext_option = "tmdb",
       .ext_label = "TMDb",
-      .episodic = false,
       .ids_option = "movie",
       .id_item = "movie",
-      .id_items = "movies",
-      .search_kinds = false}},
-    {"prowlarr",
-     {.item = "item",
-      .ext_option = "id",
-      .ext_label = "external",
-      .episodic = false,
-      .ids_option = "id",
-      .id_item = "item",
-      .id_items = "items",
-      .search_kinds = true}},
+      .id_items = "movies"}},
+    {"prowlarr", {.search_kinds = true}},
 };
 
-constexpr service_terms k_generic = {.item = "item",
-                                     .ext_option = "id",
-                                     .ext_label = "external",
-                                     .episodic = false,
-                                     .ids_option = "id",
-                                     .id_item = "item",
-                                     .id_items = "items",
-                                     .search_kinds = false};
+constexpr service_terms k_generic = {};
 
 }  // namespace
 

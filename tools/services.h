@@ -28,20 +28,21 @@ int service_of_word(const std::string &w);
 
 // How the command line names what a service holds: texts the library does
 // not publish. Known services have their row; any other gets generic words,
-// so a service added to the library works with its generic options.
+// so a service added to the library works with its generic options: the
+// defaults below.
 struct service_terms {
-  const char *item;        // "series": in texts, and --series ID names one
-  const char *ext_option;  // "tvdb": the external id as an option
-  const char *ext_label;   // "TVDB": the external id in texts
+  const char *item = "item";  // "series": in texts, and --series ID names one
+  const char *ext_option = "id";       // "tvdb": the external id as an option
+  const char *ext_label = "external";  // "TVDB": the external id in texts
   // Seasons and episodes: release searches, grabs and search-or-add take
   // --season and --episode; a lookup can go by title alone.
-  bool episodic;
-  const char *ids_option;  // "episode-id": what search-now searches
-  const char *id_item;     // "episode"
-  const char *id_items;    // "episodes"
+  bool episodic = false;
+  const char *ids_option = "id";   // "episode-id": what search-now searches
+  const char *id_item = "item";    // "episode"
+  const char *id_items = "items";  // "episodes"
   // The search takes --kind (any, series, movie) and can go by a title
   // alone; without it the title only narrows a search by IMDb id, which
   // then needs --imdb or --query.
-  bool search_kinds;
+  bool search_kinds = false;
 };
 const service_terms &service_terms_of(int svc);

@@ -110,6 +110,18 @@ void put_entry(vund_json &w, const vund_qentry &e) {
 }
 #undef QJSON_FIELD_
 
+// Hands the text w wrote to out, NUL-terminated, or "" (out left null) when
+// memory ran out or a text was refused: never a document with parts missing.
+const char *finish(vund_json &w, char *&out) {
+  if (!w.ok() || !w.room(1)) return vund_empty;
+  w.p[w.n] = '\0';
+  if (w.cap - w.n > w.n / 8)  // give back most of a generous estimate
+    if (void *q = realloc(w.p, w.n + 1)) w.p = static_cast<char *>(q);
+  out = w.p;
+  w.p = nullptr;
+  return out;
+}
+
 }  // namespace
 
 // The whole outcome as one JSON text, or "" when memory ran out or a text is
@@ -156,13 +168,7 @@ const char *vund_rset_json(vund_ctx *c) {
       w.put_str(c->warn[i], strlen(c->warn[i]));
     }
   w.raw("]}");
-  if (!w.ok() || !w.room(1)) return vund_empty;
-  w.p[w.n] = '\0';
-  if (w.cap - w.n > w.n / 8)  // give back most of a generous estimate
-    if (void *q = realloc(w.p, w.n + 1)) w.p = static_cast<char *>(q);
-  c->json_out = w.p;
-  w.p = nullptr;
-  return c->json_out;
+  return finish(w, c->json_out);
 }
 
 // The last queue page as one JSON text, by the same writer and rules: ""
@@ -186,11 +192,7 @@ const char *vund_queue_json_write(vund_ctx *c) {
     put_entry(w, q.e[i]);
   }
   w.raw("]}");
-  if (!w.ok() || !w.room(1)) return vund_empty;
-  w.p[w.n] = '\0';
-  c->queue_out = w.p;
-  w.p = nullptr;
-  return c->queue_out;
+  return finish(w, c->queue_out);
 }
 
 // The last item list as one JSON text, by the same writer and rules: an
@@ -224,11 +226,7 @@ const char *vund_items_json_write(vund_ctx *c) {
 #undef JSON_ITEM_NUMBER
 #undef JSON_ITEM_TEXT
   w.raw("]}");
-  if (!w.ok() || !w.room(1)) return vund_empty;
-  w.p[w.n] = '\0';
-  c->items_out = w.p;
-  w.p = nullptr;
-  return c->items_out;
+  return finish(w, c->items_out);
 }
 
 static const char *result_json_of(vund_ctx *c) { return vund_rset_json(c); }

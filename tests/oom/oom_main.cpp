@@ -10,13 +10,13 @@
 #include <yyjson.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixture_file.h"
 #include "kestrune-quorvane-indexer-client.h"
 #include "oom_alloc.h"
 
@@ -25,14 +25,12 @@ namespace {
 // ---- Fixtures, URLs ---------------------------------------------------------
 
 std::string fixture(const char *name) {
-  std::ifstream f(std::string(VUND_FIXTURES) + "/" + name, std::ios::binary);
-  if (!f) {
+  std::string s;
+  if (!vund_read_fixture(name, &s)) {
     fprintf(stderr, "missing fixture %s\n", name);
     exit(2);
   }
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return s;
 }
 
 constexpr const char *kKey = "oom key/+";

@@ -3,9 +3,8 @@
 // provider handler's answers. Every operation is driven through every status
 // class, transport failures whose error text carries the full URL, and
 // answers of every wrong shape.
-#include <fstream>
-#include <sstream>
 
+#include "fixture_file.h"
 #include "stress_util.h"
 
 using namespace stress;
@@ -30,10 +29,9 @@ std::string encode(const std::string &s) {
 }
 
 std::string fixture(const char *name) {
-  std::ifstream f(std::string(VUND_FIXTURES) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  std::string s;
+  EXPECT_TRUE(vund_read_fixture(name, &s)) << "missing fixture " << name;
+  return s;
 }
 
 // Every text the global context hands out after a call.

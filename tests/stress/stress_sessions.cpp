@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include <array>
-#include <fstream>
 #include <functional>
 #include <latch>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixture_file.h"
 #include "kestrune-quorvane-indexer-client.h"
 
 namespace {
@@ -26,14 +26,12 @@ constexpr int kThreads = 8;
 constexpr int kRounds = 25;
 
 std::string fixture(const char *name) {
-  std::ifstream f(std::string(VUND_FIXTURES) + "/" + name, std::ios::binary);
-  if (!f) {
+  std::string s;
+  if (!vund_read_fixture(name, &s)) {
     fprintf(stderr, "missing fixture %s\n", name);
     exit(2);
   }
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return s;
 }
 
 // Either form of one function: on s, or on the default session for null.

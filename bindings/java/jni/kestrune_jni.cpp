@@ -500,17 +500,32 @@ jobjectArray texts_of(JNIEnv *env,
   return a;
 }
 
+// A Java array of the n numbers at v, int[] or long[] as their type is.
+jintArray java_array(JNIEnv *env, const jint *v, jsize n) {
+  jintArray a = env->NewIntArray(n);
+  if (a) env->SetIntArrayRegion(a, 0, n, v);
+  return a;
+}
+jlongArray java_array(JNIEnv *env, const jlong *v, jsize n) {
+  jlongArray a = env->NewLongArray(n);
+  if (a) env->SetLongArrayRegion(a, 0, n, v);
+  return a;
+}
+
+template <typename T, size_t N>
+auto numbers_of(JNIEnv *env, T (*const (&get)[N])(vund_session *, int),
+                vund_session *s, jint i) {
+  T v[N];
+  for (size_t k = 0; k < N; k++) v[k] = get[k](s, i);
+  return java_array(env, v, static_cast<jsize>(N));
+}
+
 jobjectArray n_lookup_texts(JNIEnv *env, jclass, jlong h, jint i) {
   return texts_of(env, k_lookup_texts, S(h), i);
 }
 
 jintArray n_lookup_numbers(JNIEnv *env, jclass, jlong h, jint i) {
-  constexpr jsize n = sizeof k_lookup_numbers / sizeof k_lookup_numbers[0];
-  jint v[n];
-  for (jsize k = 0; k < n; k++) v[k] = k_lookup_numbers[k](S(h), i);
-  jintArray a = env->NewIntArray(n);
-  if (a) env->SetIntArrayRegion(a, 0, n, v);
-  return a;
+  return numbers_of(env, k_lookup_numbers, S(h), i);
 }
 
 jobjectArray n_queue_texts(JNIEnv *env, jclass, jlong h, jint i) {
@@ -518,12 +533,7 @@ jobjectArray n_queue_texts(JNIEnv *env, jclass, jlong h, jint i) {
 }
 
 jlongArray n_queue_numbers(JNIEnv *env, jclass, jlong h, jint i) {
-  constexpr jsize n = sizeof k_queue_numbers / sizeof k_queue_numbers[0];
-  jlong v[n];
-  for (jsize k = 0; k < n; k++) v[k] = k_queue_numbers[k](S(h), i);
-  jlongArray a = env->NewLongArray(n);
-  if (a) env->SetLongArrayRegion(a, 0, n, v);
-  return a;
+  return numbers_of(env, k_queue_numbers, S(h), i);
 }
 
 jint n_library_find(JNIEnv *, jclass, jlong h, jint svc, jint id) {
@@ -1366,9 +1376,7 @@ jlongArray n_item_numbers(JNIEnv *env, jclass, jlong h, jint i) {
   jlong v[n];
   for (jsize k = 0; k < n; k++)
     v[k] = vund_s_item_number(S(h), i, k_item_numbers[k]);
-  jlongArray a = env->NewLongArray(n);
-  if (a) env->SetLongArrayRegion(a, 0, n, v);
-  return a;
+  return java_array(env, v, n);
 }
 
 jbyteArray n_items_json(JNIEnv *env, jclass, jlong h) {
