@@ -45,19 +45,25 @@ static bool vund_short_id(vund_text &t, vund_len &len, yyjson_val *v) {
   return true;
 }
 
+// A plain text the set made, n bytes at s: in the row when it is short, else
+// copied into r's arena.
+static void made_text(vund_rset *r, vund_text &t, vund_len &len, const char *s,
+                      size_t n, int *oom) {
+  if (n < sizeof t.in) {
+    vund_text_keep(t, len, s, n);
+    return;
+  }
+  vund_text_set(t, len, vund_rset_text(r, s, n), n, true);
+  if (!t.at) *oom = 1;
+}
+
 void vund_number_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
                        int *oom) {
   if (vund_short_id(t, len, v)) return;
   char buf[64];
   size_t n = 0;
   const char *s = vund_scalar_text(v, buf, &n);
-  if (n < sizeof t.in) {
-    vund_text_keep(t, len, s, n);
-    return;
-  }
-  // digits, sign, point and exponent: plain
-  vund_text_set(t, len, vund_rset_text(r, s, n), n, true);
-  if (!t.at) *oom = 1;
+  made_text(r, t, len, s, n, oom);  // digits, sign, point, exponent: plain
 }
 
 // The normalised IMDb number; a zero id is no id. When the number is the end
@@ -86,12 +92,7 @@ void vund_imdb_field(vund_rset *r, vund_text &t, vund_len &len, yyjson_val *v,
       return;
     }
   }
-  if (n < sizeof t.in) {
-    vund_text_keep(t, len, num, n);
-    return;
-  }
-  vund_text_set(t, len, vund_rset_text(r, num, n), n, true);
-  if (!t.at) *oom = 1;
+  made_text(r, t, len, num, n, oom);
 }
 
 // Category numbers from a number, an array of numbers or of objects with an
